@@ -1,0 +1,69 @@
+#include "testApp.h"
+
+#include "platform/ofAppRunner.h"
+#include "platform/ofConsole.h"
+#include "platform/ofGraphics.h"
+
+#include <iostream>
+
+Panning panning;
+MidiPlayer* mp = nullptr;
+DrumPlayer* dp = nullptr;
+
+testApp::testApp(const char* imageArgument) : imageName(imageArgument ? imageArgument : "") {}
+
+void testApp::setup() {
+    closingTime = 0;
+    if (!settings.load("config.ini"))
+        ofExit(1);
+    ofSetFrameRate(10);
+    loadImage(imageName.empty() ? settings.get("image", "") : imageName, true);
+}
+
+void testApp::update() {}
+
+void testApp::draw() {
+    int w = ofGetWidth(), h = ofGetHeight();
+    if (w < 10 || h < 10)
+        return;
+    ofPushStyle();
+    ofBackground(ofColor::black);
+    std::string text;
+    ofColor color;
+    if (info.visible(text, color)) {
+        ofSetColor(color);
+        ofDrawBitmapString(text, 220, 30);
+    }
+    ofPopStyle();
+}
+
+void testApp::exit() {}
+
+void testApp::windowResized(int, int) {}
+
+void testApp::keyPressed(int) {}
+
+void testApp::keyReleased(int) {}
+
+void testApp::mouseMoved(int, int) {}
+
+void testApp::mouseDragged(int, int, int) {}
+
+void testApp::mousePressed(int, int, int) {}
+
+void testApp::mouseReleased(int, int, int) {}
+
+void testApp::newMidiMessage(ofxMidiMessage&) {}
+
+void testApp::loadImage(const std::string& name, bool) {
+    if (name.size() > maxImageName)
+        errorExit("Cannot load " + name);
+    imageName = name;
+}
+
+void errorExit(const std::string& message) {
+    std::cout << message << std::endl;
+    std::cout << "Press any key." << std::flush;
+    ofConsoleReadChar();
+    ofExit(2);
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "app/InfoString.h"
+#include "app/MidiControl.h"
+#include "app/MidiKeyMapper.h"
+#include "engine/Analyzer.h"
+#include "engine/Controller.h"
+#include "engine/DrumKit.h"
+#include "engine/Envelope.h"
+#include "engine/Panning.h"
+#include "engine/PatternSet.h"
+#include "gui/Gui.h"
+#include "gui/NoteLine.h"
+#include "gui/TabMenu.h"
+#include "platform/ofBaseApp.h"
+#include "platform/ofImage.h"
+#include "platform/ofTexture.h"
+#include "platform/ofxIniSettings.h"
+#include "platform/ofxMidiIn.h"
+#include "platform/ofxMidiListener.h"
+#include "playback/AudioSampler.h"
+#include "playback/DrumPlayer.h"
+#include "playback/MidiOut.h"
+#include "playback/MidiPlayer.h"
+#include "playback/OscSender.h"
+#include "playback/SerialSender.h"
+#include "remote/Commander.h"
+#include "remote/Replicator.h"
+#include "remote/WebController.h"
+
+#include <list>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The application object: owns every component and wires them together.
+//
+// Threads: the runner calls every callback on the main thread. Other threads reach the
+// object through pointers: the timing threads take appLock for each step and read paused,
+// loading, beatPeriod, tick and bpm; the MIDI input thread publishes on info (which guards
+// itself). appLock also guards the melody list while an image is analysed or melodies are
+// drawn, and commandQueue.
+class testApp : public ofBaseApp, public ofxMidiListener {
+public:
+    // Longest image name the program accepts; a longer one is refused, never cut.
+    static constexpr size_t maxImageName = 255;
+
+    explicit testApp(const char* imageArgument);
+
+    void setup() override;
+    void update() override;
+    void draw() override;
+    void exit() override;
+    void windowResized(int w, int h) override;
+    void keyPressed(int key) override;
+    void keyReleased(int key) override;
+    void mouseMoved(int x, int y) override;
+    void mouseDragged(int x, int y, int button) override;
+    void mousePressed(int x, int y, int button) override;
+    void mouseReleased(int x, int y, int button) override;
+    void newMidiMessage(ofxMidiMessage& message) override;
+
+    void loadImage(const std::string& name, bool announce);
+
+    Gui gui;
+    ofxIniSettings settings;
+    int lastTickTime = 0;
+    int tick = 0;
+    int baseTick = 0;
+    int beatPeriod = 0;
+    int bpm = 0;
+    int avar = 0;
+    int pvar = 0;
+    float tick2drum = 0;
+    int tickCount = 0;
+    int lastClickTime = 0;
+    int doubleClickTime = 500;
+    float lastMouseX = 0, lastMouseY = 0;
+    MidiOut midiOut;
+    ofxMidiIn midiIn[8];
+    MidiControl bpmControl;
+    MidiControl tickControl;
+    MidiKeyMapper keyMapper;
+    OscSender oscSender;
+    SerialSender serialSender;
+    AudioSampler sampler;
+    WebController webController;
+    Replicator replicator;
+    std::vector<int> ignoredKeys;
+    bool showLines = false;
+    bool paused = false;
+    bool showInstruments = false;
+    bool loading = false;
+    int displayMode = 0;
+    int exitPromptTime = 0;
+    int alpha = 0;
+    bool aspect = false;
+    ofTexture trails;
+    Analyzer analyzer;
+    Controller controller;
+    Envelope envelope;
+    PatternSet patterns;
+    TabMenu tabMenu;
+    ofImage image;
+    NoteLine noteLine;
+    int synthValue = 0;
+    MidiControl synthControls[8];
+    std::recursive_mutex appLock;
+    Commander commander;
+    std::list<std::string> commandQueue;
+    DrumKit drumKit;
+    const char* modeLabel = nullptr;
+    int closingTime = 0;
+    std::string imageName;
+    InfoString info;
+};
+
+// Prints the message and "Press any key.", waits for a key (or the end of input) and ends
+// the process with status 2 through the exit hook.
+[[noreturn]] void errorExit(const std::string& message);
+
+extern Panning panning;
+extern MidiPlayer* mp;
+extern DrumPlayer* dp;

@@ -1,0 +1,4 @@
+#pragma once
+
+// The image analysis; owns the melody list.
+class Analyzer {};

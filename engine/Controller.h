@@ -1,0 +1,4 @@
+#pragma once
+
+// The melody collection: selection, solo and navigation.
+class Controller {};

@@ -1,0 +1,4 @@
+#pragma once
+
+// The 128-slot drum cycle.
+class DrumKit {};

@@ -1,0 +1,4 @@
+#pragma once
+
+// The beat-long volume envelope.
+class Envelope {};

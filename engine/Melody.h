@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Note.h"
+#include "SenderSet.h"
+#include "platform/ofColor.h"
+#include "platform/ofRectangle.h"
+#include "platform/ofVec3f.h"
+
+#include <list>
+#include <string>
+
+class DrumInfo;
+class Ptrn;
+
+// One shape of the picture turned into a looping note list, with how it is played.
+// No lock of its own: it is stepped, generated and drawn under the application lock.
+class Melody {
+public:
+    enum Destination { DEST_MIDI = 0, DEST_OSC = 1, DEST_MIDI_OSC = 2, DEST_SERIAL = 3, DEST_AUDIO = 4 };
+
+    explicit Melody(int id);
+    virtual ~Melody();
+    Melody(const Melody&) = delete;
+    Melody& operator=(const Melody&) = delete;
+
+    // A new melody from this one's shape and settings, with no notes yet; null when the shape
+    // has no extent around its centre. Marks this melody as copied.
+    Melody* copy(int newId);
+    // Sets centre and origin, the distances from the outline to the centre, the dynamic and
+    // the colour.
+    void setCenter(ofVec3f& center, ofColor color);
+    // Keeps only the notes at a local extreme of distance from the centre.
+    void extreme();
+    // Deletes all notes; the caller sets current again.
+    void clear();
+    // The outputs selected by dest.
+    SenderSet& getSenderSet();
+
+    int sumDurations() const;
+    bool hasNotes() const { return !notes.empty(); }
+
+    DrumInfo* drumState = nullptr;
+    int id;
+    int originId = -1;
+    bool copied = false;
+    int quality = 50;
+    int highlight = 0;
+    std::list<ofVec3f*> points;
+    std::list<Note*> notes;
+    std::list<Note*>::iterator current;
+    int instrument = -1;
+    bool paused = true;
+    bool marked = false;
+    bool maxVelocity = false;
+    bool drumMode = false;
+    bool effect = false;
+    bool modWheel = false;
+    bool portamento = false;
+    int chordMode = 0;
+    int totalDur = 0;
+    bool reverse = false;
+    int veloOffset = 0;
+    float legato = 1.0f;
+    std::string history;
+    int ccFlags = 0;
+    ofRectangle rect;
+    ofVec3f origin;
+    ofVec3f center;
+    ofColor color;
+    float maxDist = 0;
+    float minDist = 1e30f;
+    int width = 0;
+    int height = 0;
+    int dest = DEST_MIDI;
+    SenderSet senderSet;
+    int echo = 0;
+    float dynamic = 0.5f;
+    int patternIdx = 0;
+    Ptrn* pattern = nullptr;
+    MidiOut* midiOut = nullptr;
+    OscSender* osc = nullptr;
+    SerialSender* serial = nullptr;
+    AudioSampler* audio = nullptr;
+
+    static int gtype;
+    static std::string storedKeys;
+    static bool historyOn;
+    static bool multiPause;
+    static int pauseDuration;
+    static int echoDelay;
+    static int echoVelocity;
+    static int echoPitch;
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+// The stereo panning state.
+class Panning {};

@@ -1,0 +1,4 @@
+#pragma once
+
+// The rhythm patterns.
+class PatternSet {};

@@ -1,0 +1,4 @@
+#pragma once
+
+// The on-screen control panels.
+class Gui {};

@@ -1,0 +1,4 @@
+#pragma once
+
+// The staff view of a melody.
+class NoteLine {};

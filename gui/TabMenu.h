@@ -1,0 +1,4 @@
+#pragma once
+
+// The list overlay of playing or drumming melodies.
+class TabMenu {};

@@ -1,0 +1,178 @@
+#include "ofAppGlutWindow.h"
+
+#include "ofAppRunner.h"
+#include "ofBaseApp.h"
+#include "ofKeys.h"
+
+#include <GL/freeglut.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+ofAppGlutWindow* window = nullptr;
+ofBaseApp* app = nullptr;
+bool frameDue = false;
+std::chrono::steady_clock::time_point nextFrame;
+
+int modifiersOfEvent() {
+    int glut = glutGetModifiers();
+    int mods = 0;
+    if (glut & GLUT_ACTIVE_SHIFT)
+        mods |= OF_MODIFIER_SHIFT;
+    if (glut & GLUT_ACTIVE_CTRL)
+        mods |= OF_MODIFIER_CTRL;
+    if (glut & GLUT_ACTIVE_ALT)
+        mods |= OF_MODIFIER_ALT;
+    return mods;
+}
+
+void setupScreen(int w, int h) {
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, h, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void display() {
+    int w = glutGet(GLUT_WINDOW_WIDTH), h = glutGet(GLUT_WINDOW_HEIGHT);
+    setupScreen(w, h);
+    if (frameDue) {
+        frameDue = false;
+        app->update();
+    }
+    app->draw();
+    glutSwapBuffers();
+    ++window->frameNum;
+    if (window->frameLimit > 0 && window->frameNum >= window->frameLimit)
+        glutLeaveMainLoop();
+}
+
+void frameTimer(int) {
+    if (ofExitRequested())
+        ofExit(0);
+    frameDue = true;
+    glutPostRedisplay();
+    auto period = std::chrono::microseconds(1000000 / std::max(1, window->frameRate));
+    auto now = std::chrono::steady_clock::now();
+    nextFrame += period;
+    if (nextFrame < now)
+        nextFrame = now + period;
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - now);
+    glutTimerFunc(static_cast<unsigned>(wait.count()), frameTimer, 0);
+}
+
+void reshape(int w, int h) {
+    setupScreen(w, h);
+    app->windowResized(w, h);
+}
+
+void keyDown(int key) {
+    if (key == OF_KEY_ESC && window->escapeQuitsApp)
+        ofExit(0);
+    ofKeyEventArgs args;
+    args.key = key;
+    app->keyPressed(args);
+}
+
+void keyboard(unsigned char key, int, int) {
+    window->keyModifiers = modifiersOfEvent();
+    keyDown(key);
+}
+
+void keyboardUp(unsigned char key, int, int) {
+    window->keyModifiers = modifiersOfEvent();
+    ofKeyEventArgs args;
+    args.key = key;
+    app->keyReleased(args);
+}
+
+void special(int key, int, int) {
+    window->keyModifiers = modifiersOfEvent();
+    keyDown(key | OF_KEY_MODIFIER);
+}
+
+void specialUp(int key, int, int) {
+    window->keyModifiers = modifiersOfEvent();
+    ofKeyEventArgs args;
+    args.key = key | OF_KEY_MODIFIER;
+    app->keyReleased(args);
+}
+
+int pressedButton = 0;
+
+void mouse(int button, int state, int x, int y) {
+    window->keyModifiers = modifiersOfEvent();
+    ofMouseEventArgs args;
+    args.x = static_cast<float>(x);
+    args.y = static_cast<float>(y);
+    args.button = button;
+    if (state == GLUT_DOWN) {
+        pressedButton = button;
+        app->mousePressed(args);
+    } else {
+        app->mouseReleased(args);
+    }
+}
+
+void motion(int x, int y) {
+    ofMouseEventArgs args;
+    args.x = static_cast<float>(x);
+    args.y = static_cast<float>(y);
+    args.button = pressedButton;
+    app->mouseDragged(args);
+}
+
+void passiveMotion(int x, int y) {
+    ofMouseEventArgs args;
+    args.x = static_cast<float>(x);
+    args.y = static_cast<float>(y);
+    app->mouseMoved(args);
+}
+
+void entry(int state) { app->windowEntry(state == GLUT_ENTERED ? 1 : 0); }
+} // namespace
+
+void ofAppGlutWindow::setupOpenGL(int width, int height, ofWindowMode mode) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::cout << "cannot open a window: DISPLAY is not set" << std::endl;
+        std::exit(1);
+    }
+    int argc = 1;
+    char name[] = "te";
+    char* argv[] = {name, nullptr};
+    glutInit(&argc, argv);
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+    glutInitDisplayString(displayString.c_str());
+    glutInitWindowSize(width, height);
+    glutCreateWindow("");
+    if (mode == OF_FULLSCREEN)
+        glutFullScreen();
+    window = this;
+    open = true;
+}
+
+void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* application) {
+    app = application;
+    glutDisplayFunc(display);
+    glutReshapeFunc(reshape);
+    glutKeyboardFunc(keyboard);
+    glutKeyboardUpFunc(keyboardUp);
+    glutSpecialFunc(special);
+    glutSpecialUpFunc(specialUp);
+    glutMouseFunc(mouse);
+    glutMotionFunc(motion);
+    glutPassiveMotionFunc(passiveMotion);
+    glutEntryFunc(entry);
+    app->setup();
+    nextFrame = std::chrono::steady_clock::now();
+    frameTimer(0);
+    glutMainLoop();
+    app = nullptr;
+}
+
+void ofAppGlutWindow::leaveLoop() { glutLeaveMainLoop(); }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+class ofBaseApp;
+
+enum ofWindowMode { OF_WINDOW = 0, OF_FULLSCREEN = 1 };
+
+// The one GLUT window and its frame loop. Everything here runs on the main thread.
+class ofAppGlutWindow {
+public:
+    void setGlutDisplayString(const std::string& text) { displayString = text; }
+
+    // Opens the window; a missing display is reported and ends the process with status 1.
+    void setupOpenGL(int width, int height, ofWindowMode mode);
+    // Calls setup, then update and draw once per frame until the loop is left.
+    void runAppViaInfiniteLoop(ofBaseApp* app);
+    void leaveLoop();
+
+    std::string displayString = "rgba double";
+    int frameRate = 60;
+    // Frames after which the loop ends by itself; 0 = no limit.
+    int frameLimit = 0;
+    int frameNum = 0;
+    bool escapeQuitsApp = true;
+    int keyModifiers = 0;
+    bool open = false;
+};

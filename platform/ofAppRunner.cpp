@@ -1,0 +1,125 @@
+#include "ofAppRunner.h"
+
+#include <GL/freeglut.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+namespace {
+ofAppGlutWindow* currentWindow = nullptr;
+std::atomic<ofBaseApp*> runningApp{nullptr};
+std::atomic<bool> exitHookRan{false};
+volatile std::sig_atomic_t exitSignal = 0;
+int pendingFrameRate = 60;
+int pendingFrameLimit = 0;
+bool pendingEscapeQuits = true;
+
+void onSignal(int) { exitSignal = 1; }
+} // namespace
+
+void ofInstallSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a console read in progress returns, so the process can go on to exit.
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool ofExitRequested() { return exitSignal != 0; }
+
+bool ofRunExitHook() {
+    if (exitHookRan.exchange(true))
+        return false;
+    if (ofBaseApp* app = runningApp.load())
+        app->exit();
+    return true;
+}
+
+void ofSetupOpenGL(ofAppGlutWindow* window, int width, int height, ofWindowMode mode) {
+    currentWindow = window;
+    window->frameRate = pendingFrameRate;
+    window->frameLimit = pendingFrameLimit;
+    window->escapeQuitsApp = pendingEscapeQuits;
+    window->setupOpenGL(width, height, mode);
+}
+
+void ofRunApp(ofBaseApp* app) {
+    std::unique_ptr<ofBaseApp> owned(app);
+    ofInstallSignalHandlers();
+    runningApp = app;
+    if (currentWindow)
+        currentWindow->runAppViaInfiniteLoop(app);
+    ofRunExitHook();
+    runningApp = nullptr;
+    if (currentWindow && currentWindow->open) {
+        glutDestroyWindow(glutGetWindow());
+        currentWindow->open = false;
+    }
+}
+
+void ofExit(int status) {
+    ofRunExitHook();
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::exit(status);
+}
+
+void ofSetFrameRate(int fps) {
+    pendingFrameRate = fps;
+    if (currentWindow)
+        currentWindow->frameRate = fps;
+}
+
+int ofGetFrameRate() { return currentWindow ? currentWindow->frameRate : pendingFrameRate; }
+
+int ofGetFrameNum() { return currentWindow ? currentWindow->frameNum : 0; }
+
+void ofSetFrameLimit(int frames) {
+    pendingFrameLimit = frames;
+    if (currentWindow)
+        currentWindow->frameLimit = frames;
+}
+
+void ofSetEscapeQuitsApp(bool quits) {
+    pendingEscapeQuits = quits;
+    if (currentWindow)
+        currentWindow->escapeQuitsApp = quits;
+}
+
+void ofSetWindowTitle(const std::string& title) {
+    if (currentWindow && currentWindow->open)
+        glutSetWindowTitle(title.c_str());
+}
+
+int ofGetWidth() {
+    return currentWindow && currentWindow->open ? glutGet(GLUT_WINDOW_WIDTH) : 0;
+}
+
+int ofGetHeight() {
+    return currentWindow && currentWindow->open ? glutGet(GLUT_WINDOW_HEIGHT) : 0;
+}
+
+int ofGetScreenWidth() {
+    return currentWindow && currentWindow->open ? glutGet(GLUT_SCREEN_WIDTH) : 0;
+}
+
+int ofGetScreenHeight() {
+    return currentWindow && currentWindow->open ? glutGet(GLUT_SCREEN_HEIGHT) : 0;
+}
+
+void ofSetGlutCursor(int glutCursor) {
+    if (currentWindow && currentWindow->open)
+        glutSetCursor(glutCursor);
+}
+
+void ofHideCursor() { ofSetGlutCursor(GLUT_CURSOR_NONE); }
+
+void ofShowCursor() { ofSetGlutCursor(GLUT_CURSOR_CROSSHAIR); }
+
+int ofGetKeyModifiers() { return currentWindow ? currentWindow->keyModifiers : 0; }

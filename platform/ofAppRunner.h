@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ofAppGlutWindow.h"
+#include "ofBaseApp.h"
+
+// Opens the window the application will run in.
+void ofSetupOpenGL(ofAppGlutWindow* window, int width, int height, ofWindowMode mode);
+// Runs the application: setup, then the frame loop until the window closes or the loop is left.
+// Takes ownership of app; on return the exit hook has run and app is deleted.
+void ofRunApp(ofBaseApp* app);
+// Ends the process with status after the application's exit hook (which runs once, whichever
+// way the process ends).
+[[noreturn]] void ofExit(int status = 0);
+
+// Main-thread window state.
+void ofSetFrameRate(int fps);
+int ofGetFrameRate();
+int ofGetFrameNum();
+// Ends the frame loop by itself after this many frames (0 = never); for unattended runs.
+void ofSetFrameLimit(int frames);
+void ofSetEscapeQuitsApp(bool quits);
+void ofSetWindowTitle(const std::string& title);
+int ofGetWidth();
+int ofGetHeight();
+int ofGetScreenWidth();
+int ofGetScreenHeight();
+void ofSetGlutCursor(int glutCursor);
+void ofHideCursor();
+void ofShowCursor();
+// Modifier bits (OF_MODIFIER_*) held during the key or mouse event being handled.
+int ofGetKeyModifiers();
+
+// Interrupt and termination signals only raise a flag; the frame loop then ends the process
+// through ofExit(0). These are for the runner and tests.
+void ofInstallSignalHandlers();
+bool ofExitRequested();
+// Runs the application's exit hook if it has not yet run; true when this call ran it.
+bool ofRunExitHook();

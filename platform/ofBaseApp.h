@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ofVec3f.h"
+
+class ofBaseSoundInput {
+public:
+    virtual ~ofBaseSoundInput() = default;
+    virtual void audioIn(float* input, int bufferSize, int nChannels, int /*deviceId*/,
+                         uint64_t /*tickCount*/) {
+        audioIn(input, bufferSize, nChannels);
+    }
+    virtual void audioIn(float* input, int bufferSize, int nChannels) {
+        audioReceived(input, bufferSize, nChannels);
+    }
+    virtual void audioReceived(float*, int, int) {}
+};
+
+class ofBaseSoundOutput {
+public:
+    virtual ~ofBaseSoundOutput() = default;
+    virtual void audioOut(float* output, int bufferSize, int nChannels, int /*deviceId*/,
+                          uint64_t /*tickCount*/) {
+        audioOut(output, bufferSize, nChannels);
+    }
+    virtual void audioOut(float* output, int bufferSize, int nChannels) {
+        audioRequested(output, bufferSize, nChannels);
+    }
+    virtual void audioRequested(float*, int, int) {}
+};
+
+struct ofDragInfo {
+    std::vector<std::string> files;
+    ofVec3f position;
+};
+
+struct ofMessage {
+    std::string message;
+};
+
+struct ofKeyEventArgs {
+    int key = 0;
+};
+
+struct ofMouseEventArgs {
+    float x = 0, y = 0;
+    int button = 0;
+};
+
+// The application callbacks the runner drives, all on the main thread. mouseX and mouseY
+// keep the last mouse position in window pixels.
+class ofBaseApp : public ofBaseSoundInput, public ofBaseSoundOutput {
+public:
+    ~ofBaseApp() override = default;
+
+    virtual void setup() {}
+    virtual void update() {}
+    virtual void draw() {}
+    virtual void exit() {}
+
+    virtual void windowResized(int, int) {}
+
+    virtual void keyPressed(int) {}
+    virtual void keyReleased(int) {}
+
+    virtual void mouseMoved(int, int) {}
+    virtual void mouseDragged(int, int, int) {}
+    virtual void mousePressed(int, int, int) {}
+    virtual void mouseReleased(int, int, int) {}
+
+    virtual void dragEvent(ofDragInfo) {}
+    virtual void gotMessage(ofMessage) {}
+    virtual void windowEntry(int) {}
+
+    virtual void keyPressed(ofKeyEventArgs& key) { keyPressed(key.key); }
+    virtual void keyReleased(ofKeyEventArgs& key) { keyReleased(key.key); }
+    virtual void mouseMoved(ofMouseEventArgs& m) {
+        mouseX = static_cast<int>(m.x);
+        mouseY = static_cast<int>(m.y);
+        mouseMoved(mouseX, mouseY);
+    }
+    virtual void mouseDragged(ofMouseEventArgs& m) {
+        mouseX = static_cast<int>(m.x);
+        mouseY = static_cast<int>(m.y);
+        mouseDragged(mouseX, mouseY, m.button);
+    }
+    virtual void mousePressed(ofMouseEventArgs& m) {
+        mouseX = static_cast<int>(m.x);
+        mouseY = static_cast<int>(m.y);
+        mousePressed(mouseX, mouseY, m.button);
+    }
+    virtual void mouseReleased(ofMouseEventArgs& m) {
+        mouseX = static_cast<int>(m.x);
+        mouseY = static_cast<int>(m.y);
+        mouseReleased(mouseX, mouseY, m.button);
+    }
+
+    int mouseX = 0, mouseY = 0;
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+// A GL texture; empty until allocated.
+class ofTexture {
+public:
+    bool isAllocated() const { return false; }
+};

@@ -1,0 +1,52 @@
+#include "ofThread.h"
+
+#include <iostream>
+
+ofThread::~ofThread() {
+    if (thread.joinable()) {
+        stopThread();
+        if (isCurrentThread())
+            thread.detach();
+        else
+            thread.join();
+    }
+}
+
+void ofThread::startThread(bool blockingLock, bool verboseLog) {
+    if (thread.joinable()) {
+        if (verboseLog)
+            std::cout << getThreadName() << " already running" << std::endl;
+        return;
+    }
+    blocking = blockingLock;
+    verbose = verboseLog;
+    threadRunning = true;
+    thread = std::thread(&ofThread::run, this);
+}
+
+void ofThread::run() {
+    if (verbose)
+        std::cout << getThreadName() << " started" << std::endl;
+    threadedFunction();
+    threadRunning = false;
+}
+
+void ofThread::stopThread() { threadRunning = false; }
+
+void ofThread::waitForThread(bool stop) {
+    if (stop)
+        stopThread();
+    if (!thread.joinable() || isCurrentThread())
+        return;
+    thread.join();
+}
+
+bool ofThread::lock() {
+    if (blocking) {
+        mutex.lock();
+        return true;
+    }
+    return mutex.tryLock();
+}
+
+void ofThread::unlock() { mutex.unlock(); }

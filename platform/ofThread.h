@@ -1,0 +1,51 @@
+#pragma once
+
+#include <Poco/Mutex.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+// A worker thread with a running flag and a (non-recursive) mutex.
+//
+// Threads: startThread, stopThread, waitForThread and isThreadRunning may be called from any
+// thread; threadedFunction runs on the worker and should return soon after isThreadRunning()
+// turns false. stopThread only clears the flag; waitForThread joins. Every subclass stops and
+// joins in its own destructor, before its members go; the base destructor only guards against
+// a thread left running.
+class ofThread {
+public:
+    ofThread() = default;
+    virtual ~ofThread();
+    ofThread(const ofThread&) = delete;
+    ofThread& operator=(const ofThread&) = delete;
+
+    // blocking: lock() waits for the mutex rather than giving up when it is taken.
+    void startThread(bool blocking = true, bool verbose = false);
+    void stopThread();
+    // Joins the worker (after clearing the flag when stop is true). Called from the worker
+    // itself it only clears the flag.
+    void waitForThread(bool stop = true);
+    bool isThreadRunning() const { return threadRunning.load(); }
+    bool isCurrentThread() const { return std::this_thread::get_id() == thread.get_id(); }
+
+    bool lock();
+    void unlock();
+
+    std::string getThreadName() const { return threadName; }
+    void setThreadName(const std::string& name) { threadName = name; }
+
+protected:
+    virtual void threadedFunction() {}
+
+    Poco::FastMutex mutex;
+    bool blocking = true;
+    bool verbose = false;
+
+private:
+    void run();
+
+    std::atomic<bool> threadRunning{false};
+    std::thread thread;
+    std::string threadName = "thread";
+};

@@ -1,0 +1,119 @@
+#include "ofxIniSettings.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <locale>
+#include <sstream>
+
+namespace {
+bool onlyBlanks(const char* text) {
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    return *text == '\0';
+}
+
+void reportIgnored(const std::string& key, const std::string& value) {
+    std::cout << "ignored " << key << "=" << value << std::endl;
+}
+} // namespace
+
+bool ofxIniSettings::load(const std::string& filename) {
+    std::ifstream in(filename, std::ios::binary);
+    if (!in) {
+        std::cout << "file not found: " << filename << std::endl;
+        return false;
+    }
+    std::string section, line;
+    while (std::getline(in, line))
+        parseLine(line, section);
+    return true;
+}
+
+void ofxIniSettings::parse(const std::string& text) {
+    std::istringstream in(text);
+    std::string section, line;
+    while (std::getline(in, line))
+        parseLine(line, section);
+}
+
+void ofxIniSettings::parseLine(std::string line, std::string& section) {
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.empty() || line[0] == '#' || line[0] == ';')
+        return;
+    if (line[0] == '[') {
+        section = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string();
+        return;
+    }
+    size_t equals = line.find('=');
+    if (equals == std::string::npos) {
+        std::cout << "ignored " << line << std::endl;
+        return;
+    }
+    std::string key = line.substr(0, equals);
+    if (!section.empty())
+        key = section + "." + key;
+    keys[key] = line.substr(equals + 1);
+}
+
+const std::string* ofxIniSettings::find(const std::string& key) const {
+    auto it = keys.find(key);
+    if (it == keys.end() || it->second.empty())
+        return nullptr;
+    return &it->second;
+}
+
+bool ofxIniSettings::has(const std::string& key) const { return find(key) != nullptr; }
+
+int ofxIniSettings::get(const std::string& key, int defaultValue) const {
+    const std::string* value = find(key);
+    if (!value)
+        return defaultValue;
+    errno = 0;
+    char* end = nullptr;
+    long parsed = std::strtol(value->c_str(), &end, 0);
+    if (end == value->c_str() || !onlyBlanks(end) || errno == ERANGE || parsed > INT_MAX ||
+        parsed < INT_MIN) {
+        reportIgnored(key, *value);
+        return defaultValue;
+    }
+    return static_cast<int>(parsed);
+}
+
+double ofxIniSettings::get(const std::string& key, double defaultValue) const {
+    const std::string* value = find(key);
+    if (!value)
+        return defaultValue;
+    std::istringstream in(*value);
+    in.imbue(std::locale::classic());
+    double parsed = 0;
+    in >> parsed;
+    if (in.fail() || !(in >> std::ws).eof()) {
+        reportIgnored(key, *value);
+        return defaultValue;
+    }
+    return parsed;
+}
+
+float ofxIniSettings::get(const std::string& key, float defaultValue) const {
+    return static_cast<float>(get(key, static_cast<double>(defaultValue)));
+}
+
+bool ofxIniSettings::get(const std::string& key, bool defaultValue) const {
+    const std::string* value = find(key);
+    if (!value)
+        return defaultValue;
+    return *value == "true" || *value == "True" || *value == "TRUE" || *value == "1";
+}
+
+std::string ofxIniSettings::get(const std::string& key, const std::string& defaultValue) const {
+    const std::string* value = find(key);
+    return value ? *value : defaultValue;
+}
+
+std::string ofxIniSettings::get(const std::string& key, const char* defaultValue) const {
+    return get(key, std::string(defaultValue));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+// The configuration file: "key=value" lines read once, looked up by full key name.
+//
+// Rules: a line starting "[" opens a section, and later keys are stored as "section.key";
+// lines starting "#" or ";" are comments; a line is split at its first "=" and nothing is
+// trimmed; a final carriage return is dropped. An empty value counts as absent. Integers take
+// their base from the text ("0x" hexadecimal, a leading "0" octal); booleans are true only
+// for "true", "True", "TRUE" and "1". A value that is not a number where one is asked for is
+// reported as "ignored key=value" and the default is used.
+class ofxIniSettings {
+public:
+    std::map<std::string, std::string> keys;
+
+    // Reads the file, adding to the keys already held. A file that cannot be opened prints
+    // "file not found: " and its name and gives false.
+    bool load(const std::string& filename);
+    // Reads settings from text in the same form as a file.
+    void parse(const std::string& text);
+
+    bool has(const std::string& key) const;
+    int get(const std::string& key, int defaultValue) const;
+    float get(const std::string& key, float defaultValue) const;
+    double get(const std::string& key, double defaultValue) const;
+    bool get(const std::string& key, bool defaultValue) const;
+    std::string get(const std::string& key, const std::string& defaultValue) const;
+    std::string get(const std::string& key, const char* defaultValue) const;
+
+private:
+    void parseLine(std::string line, std::string& section);
+    const std::string* find(const std::string& key) const;
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+// The sample player.
+class AudioSampler {};

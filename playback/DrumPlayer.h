@@ -1,0 +1,4 @@
+#pragma once
+
+// The drum player thread.
+class DrumPlayer {};

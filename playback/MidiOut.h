@@ -1,0 +1,4 @@
+#pragma once
+
+// The MIDI output router.
+class MidiOut {};

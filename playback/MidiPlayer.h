@@ -1,0 +1,4 @@
+#pragma once
+
+// The melody player thread.
+class MidiPlayer {};

@@ -1,0 +1,4 @@
+#pragma once
+
+// The OSC output targets.
+class OscSender {};

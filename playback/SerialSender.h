@@ -1,0 +1,4 @@
+#pragma once
+
+// The serial output and input.
+class SerialSender {};

@@ -1,0 +1,4 @@
+#pragma once
+
+// The command file recorder and player.
+class Commander {};

@@ -1,0 +1,4 @@
+#pragma once
+
+// The OSC receiver, peer discovery and mirroring to peers.
+class Replicator {};

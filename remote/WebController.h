@@ -1,0 +1,4 @@
+#pragma once
+
+// The HTTP test page server.
+class WebController {};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// What a child process printed and how it ended.
+struct ChildResult {
+    bool exited = false;  // ended by exit (not by a signal or the timeout)
+    int status = -1;      // exit status when exited
+    bool timedOut = false;
+    std::string output;   // standard output and standard error, interleaved
+};
+
+// Runs fn in a forked child with standard input closed; the child ends with fn's exit, or
+// with status 0 when fn returns.
+ChildResult runInChild(const std::function<void()>& fn, int timeoutMs = 10000);
+
+// Runs a program in a folder with standard input closed. While it runs, onStarted (when
+// given) is called with its process id; the program is killed after timeoutMs.
+ChildResult runProgram(const std::vector<std::string>& argv, const std::string& folder,
+                       int timeoutMs, const std::function<void(int pid)>& onStarted = {});

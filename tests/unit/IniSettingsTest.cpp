@@ -1,0 +1,120 @@
+#include "platform/ofxIniSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+enum class Kind { Int, Bool, Float, Text };
+
+struct IniCase {
+    const char* name;
+    const char* text;
+    const char* key;
+    Kind kind;
+    const char* expected; // the value read, as text
+};
+
+std::string read(const ofxIniSettings& ini, const IniCase& c) {
+    switch (c.kind) {
+    case Kind::Int: return std::to_string(ini.get(c.key, -7));
+    case Kind::Bool: return ini.get(c.key, true) ? "true" : "false";
+    case Kind::Float: return std::to_string(ini.get(c.key, -7.5f));
+    case Kind::Text: return ini.get(c.key, "default");
+    }
+    return {};
+}
+
+// Defaults: int -7, bool true, float -7.5, text "default".
+const IniCase cases[] = {
+    {"plain key", "tick=200\n", "tick", Kind::Int, "200"},
+    {"key after section is dotted", "[pan]\ncamera=1\n", "pan.camera", Kind::Bool, "true"},
+    {"key after section loses plain name", "[pan]\ncamera=5\n", "camera", Kind::Int, "-7"},
+    {"dotted key before sections", "pan.camera=0\n[x]\n", "pan.camera", Kind::Bool, "false"},
+    {"keys before any section stay plain", "bpm=90\n[s]\nbpm=10\n", "bpm", Kind::Int, "90"},
+    {"later section key", "bpm=90\n[s]\nbpm=10\n", "s.bpm", Kind::Int, "10"},
+    {"hash comment", "#tick=5\n", "#tick", Kind::Int, "-7"},
+    {"semicolon comment", ";tick=5\n", ";tick", Kind::Int, "-7"},
+    {"split at first equals", "osc=a=b\n", "osc", Kind::Text, "a=b"},
+    {"no trimming of value", "name= x \n", "name", Kind::Text, " x "},
+    {"no trimming of key", "name =x\n", "name", Kind::Text, "default"},
+    {"blank-named key kept apart", "name =x\n", "name ", Kind::Text, "x"},
+    {"empty value takes default", "tick=\n", "tick", Kind::Int, "-7"},
+    {"empty text takes default", "image=\n", "image", Kind::Text, "default"},
+    {"hexadecimal", "n=0x10\n", "n", Kind::Int, "16"},
+    {"octal", "n=010\n", "n", Kind::Int, "8"},
+    {"bad octal digit is ignored", "n=090\n", "n", Kind::Int, "-7"},
+    {"negative", "n=-12\n", "n", Kind::Int, "-12"},
+    {"not a number is ignored", "n=abc\n", "n", Kind::Int, "-7"},
+    {"trailing junk is ignored", "n=12abc\n", "n", Kind::Int, "-7"},
+    {"out of int range is ignored", "n=99999999999\n", "n", Kind::Int, "-7"},
+    {"true", "b=true\n", "b", Kind::Bool, "true"},
+    {"True", "b=True\n", "b", Kind::Bool, "true"},
+    {"TRUE", "b=TRUE\n", "b", Kind::Bool, "true"},
+    {"one", "b=1\n", "b", Kind::Bool, "true"},
+    {"yes is false", "b=yes\n", "b", Kind::Bool, "false"},
+    {"tRUE is false", "b=tRUE\n", "b", Kind::Bool, "false"},
+    {"float", "f=1.5\n", "f", Kind::Float, "1.500000"},
+    {"float not a number", "f=1,5\n", "f", Kind::Float, "-7.500000"},
+    {"CRLF line", "tick=300\r\nbpm=70\r\n", "tick", Kind::Int, "300"},
+    {"CRLF text value", "image=a.jpg\r\n", "image", Kind::Text, "a.jpg"},
+    {"CRLF section", "[pan]\r\ncamera=true\r\n", "pan.camera", Kind::Bool, "true"},
+    {"last line without newline", "a=1\nb=2", "b", Kind::Int, "2"},
+    {"later duplicate wins", "a=1\na=2\n", "a", Kind::Int, "2"},
+};
+
+class IniRules : public testing::TestWithParam<IniCase> {};
+
+TEST_P(IniRules, ReadsValueByTheRules) {
+    const IniCase& c = GetParam();
+    ofxIniSettings ini;
+    testing::internal::CaptureStdout();
+    ini.parse(c.text);
+    std::string value = read(ini, c);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(value, c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IniRules, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<IniCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST(IniSettings, ReportsIgnoredItems) {
+    ofxIniSettings ini;
+    ini.parse("n=090\nf=x\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ini.get("n", 3), 3);
+    EXPECT_EQ(ini.get("f", 2.f), 2.f);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("ignored n=090"), std::string::npos) << out;
+    EXPECT_NE(out.find("ignored f=x"), std::string::npos) << out;
+}
+
+TEST(IniSettings, LoadsFileWithCrlfAndSections) {
+    char folder[] = "/tmp/te-ini-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string path = std::string(folder) + "/config.ini";
+    std::ofstream(path, std::ios::binary) << "# comment\r\ntick=150\r\n[pan]\r\ncamera=TRUE\r\n";
+    ofxIniSettings ini;
+    ASSERT_TRUE(ini.load(path));
+    EXPECT_EQ(ini.get("tick", 0), 150);
+    EXPECT_TRUE(ini.get("pan.camera", false));
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
+TEST(IniSettings, MissingFileIsReported) {
+    ofxIniSettings ini;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ini.load("/nonexistent-te-folder/config.ini"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "file not found: /nonexistent-te-folder/config.ini\n");
+    EXPECT_TRUE(ini.keys.empty());
+}
+} // namespace

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs a command with the test bench up: a virtual X display and a JACK server with a dummy
+# sound card, each private to this run, stopped by process id when the command ends.
+set -euo pipefail
+
+workdir=$(mktemp -d /tmp/te-bench-XXXXXX)
+xvfb_pid=""
+jack_pid=""
+stop_bench() {
+    [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$workdir"
+}
+trap stop_bench EXIT
+
+# Xvfb picks a free display number and writes it to the descriptor.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$workdir/display" ] && break
+    sleep 0.1
+done
+if [ ! -s "$workdir/display" ]; then
+    echo "Xvfb did not start:" >&2
+    cat "$workdir/xvfb.log" >&2
+    exit 1
+fi
+export DISPLAY=":$(head -n1 "$workdir/display")"
+
+export JACK_DEFAULT_SERVER="te-bench-$$"
+export JACK_NO_AUDIO_RESERVATION=1
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$workdir/jack.log" 2>&1 &
+jack_pid=$!
+if ! jack_wait -w -t 10 >/dev/null 2>&1; then
+    echo "jackd did not start:" >&2
+    cat "$workdir/jack.log" >&2
+    exit 1
+fi
+
+export OPENCV_LOG_LEVEL=ERROR
+export SDL_AUDIODRIVER=dummy
+echo "test bench: DISPLAY=$DISPLAY JACK server $JACK_DEFAULT_SERVER"
+"$@"
