@@ -14,11 +14,11 @@ public:
     // The text lives in one static buffer that the next call overwrites; main thread only.
     static const char* noteString(int step);
 
-    int note;        // scale step; below 0 a rest
-    int played = 0;  // pitch last sent; -1 in rests the edits insert
-    int velo;        // 0..127 before dynamic, volume and echo rules
-    int synlev;      // once ended, the next note waits for a beat position of this level
-    int dur;         // ticks
-    ofVec3f pt;      // source point in picture pixels
+    int note;         // scale step; below 0 a rest
+    int played = 0;   // pitch last sent; -1 in rests the edits insert
+    int velo;         // 0..127 before dynamic, volume and echo rules
+    int synlev;       // once ended, the next note waits for a beat position of this level
+    int dur;          // ticks
+    ofVec3f pt;       // source point in picture pixels
     int counter = -1; // -1 not started, above 0 ticks left, 0 ended
 };

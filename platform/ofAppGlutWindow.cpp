@@ -40,12 +40,15 @@ void setupScreen(int w, int h) {
 void display() {
     int w = glutGet(GLUT_WINDOW_WIDTH), h = glutGet(GLUT_WINDOW_HEIGHT);
     setupScreen(w, h);
-    if (frameDue) {
-        frameDue = false;
+    // A redraw the window system asks for (an expose) repeats the last frame without an update.
+    bool newFrame = frameDue;
+    frameDue = false;
+    if (newFrame)
         app->update();
-    }
     app->draw();
     glutSwapBuffers();
+    if (!newFrame)
+        return;
     ++window->frameNum;
     if (window->frameLimit > 0 && window->frameNum >= window->frameLimit)
         glutLeaveMainLoop();
@@ -133,7 +136,9 @@ void passiveMotion(int x, int y) {
     app->mouseMoved(args);
 }
 
-void entry(int state) { app->windowEntry(state == GLUT_ENTERED ? 1 : 0); }
+void entry(int state) {
+    app->windowEntry(state == GLUT_ENTERED ? 1 : 0);
+}
 } // namespace
 
 void ofAppGlutWindow::setupOpenGL(int width, int height, ofWindowMode mode) {
@@ -175,4 +180,6 @@ void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* application) {
     app = nullptr;
 }
 
-void ofAppGlutWindow::leaveLoop() { glutLeaveMainLoop(); }
+void ofAppGlutWindow::leaveLoop() {
+    glutLeaveMainLoop();
+}

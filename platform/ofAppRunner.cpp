@@ -18,7 +18,9 @@ int pendingFrameRate = 60;
 int pendingFrameLimit = 0;
 bool pendingEscapeQuits = true;
 
-void onSignal(int) { exitSignal = 1; }
+void onSignal(int) {
+    exitSignal = 1;
+}
 } // namespace
 
 void ofInstallSignalHandlers() {
@@ -31,7 +33,9 @@ void ofInstallSignalHandlers() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-bool ofExitRequested() { return exitSignal != 0; }
+bool ofExitRequested() {
+    return exitSignal != 0;
+}
 
 bool ofRunExitHook() {
     if (exitHookRan.exchange(true))
@@ -57,10 +61,9 @@ void ofRunApp(ofBaseApp* app) {
         currentWindow->runAppViaInfiniteLoop(app);
     ofRunExitHook();
     runningApp = nullptr;
-    if (currentWindow && currentWindow->open) {
-        glutDestroyWindow(glutGetWindow());
+    // Leaving the loop has already closed the window and shut the window system down.
+    if (currentWindow)
         currentWindow->open = false;
-    }
 }
 
 void ofExit(int status) {
@@ -76,9 +79,13 @@ void ofSetFrameRate(int fps) {
         currentWindow->frameRate = fps;
 }
 
-int ofGetFrameRate() { return currentWindow ? currentWindow->frameRate : pendingFrameRate; }
+int ofGetFrameRate() {
+    return currentWindow ? currentWindow->frameRate : pendingFrameRate;
+}
 
-int ofGetFrameNum() { return currentWindow ? currentWindow->frameNum : 0; }
+int ofGetFrameNum() {
+    return currentWindow ? currentWindow->frameNum : 0;
+}
 
 void ofSetFrameLimit(int frames) {
     pendingFrameLimit = frames;
@@ -118,8 +125,14 @@ void ofSetGlutCursor(int glutCursor) {
         glutSetCursor(glutCursor);
 }
 
-void ofHideCursor() { ofSetGlutCursor(GLUT_CURSOR_NONE); }
+void ofHideCursor() {
+    ofSetGlutCursor(GLUT_CURSOR_NONE);
+}
 
-void ofShowCursor() { ofSetGlutCursor(GLUT_CURSOR_CROSSHAIR); }
+void ofShowCursor() {
+    ofSetGlutCursor(GLUT_CURSOR_CROSSHAIR);
+}
 
-int ofGetKeyModifiers() { return currentWindow ? currentWindow->keyModifiers : 0; }
+int ofGetKeyModifiers() {
+    return currentWindow ? currentWindow->keyModifiers : 0;
+}

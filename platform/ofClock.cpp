@@ -35,18 +35,26 @@ void ofManualClock::sleepMillis(int ms) {
     std::this_thread::yield();
 }
 
-void ofSetClock(ofClock* clock) { installedClock = clock; }
+void ofSetClock(ofClock* clock) {
+    installedClock = clock;
+}
 
 ofClock& ofGetClock() {
     ofClock* clock = installedClock.load();
     return clock ? *clock : systemClock();
 }
 
-uint64_t ofGetElapsedTimeMillis() { return ofGetClock().elapsedMillis(); }
+uint64_t ofGetElapsedTimeMillis() {
+    return ofGetClock().elapsedMillis();
+}
 
-float ofGetElapsedTimef() { return ofGetElapsedTimeMillis() / 1000.f; }
+float ofGetElapsedTimef() {
+    return ofGetElapsedTimeMillis() / 1000.f;
+}
 
-void ofSleepMillis(int ms) { ofGetClock().sleepMillis(ms); }
+void ofSleepMillis(int ms) {
+    ofGetClock().sleepMillis(ms);
+}
 
 std::string ofGetTimestampString(const std::string& format) {
     std::time_t now = std::time(nullptr);

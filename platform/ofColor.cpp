@@ -23,9 +23,13 @@ const ofColor ofColor::yellow(255, 255, 0);
 const ofColor ofColor::aqua(0, 255, 255);
 const ofColor ofColor::aquamarine(127, 255, 212);
 
-ofColor::ofColor(int r, int g, int b, int a) { set(r, g, b, a); }
+ofColor::ofColor(int r, int g, int b, int a) {
+    set(r, g, b, a);
+}
 
-ofColor::ofColor(int gray, int a) { set(gray, gray, gray, a); }
+ofColor::ofColor(int gray, int a) {
+    set(gray, gray, gray, a);
+}
 
 ofColor::ofColor(const ofColor& c, int alpha) : ofColor(c.r, c.g, c.b, alpha) {}
 
@@ -53,11 +57,17 @@ void ofColor::setHex(int hex, int alpha) {
     set((hex >> 16) & 0xff, (hex >> 8) & 0xff, hex & 0xff, alpha);
 }
 
-int ofColor::getHex() const { return (r << 16) | (g << 8) | b; }
+int ofColor::getHex() const {
+    return (r << 16) | (g << 8) | b;
+}
 
-float ofColor::getBrightness() const { return std::max({r, g, b}); }
+float ofColor::getBrightness() const {
+    return std::max({r, g, b});
+}
 
-float ofColor::getLightness() const { return (r + g + b) / 3.f; }
+float ofColor::getLightness() const {
+    return (r + g + b) / 3.f;
+}
 
 float ofColor::getSaturation() const {
     float max = getBrightness();
@@ -104,12 +114,24 @@ void ofColor::setHsb(float hue, float saturation, float brightness) {
     float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     float rr, gg, bb;
     switch (sector) {
-    case 0: rr = v, gg = t, bb = p; break;
-    case 1: rr = q, gg = v, bb = p; break;
-    case 2: rr = p, gg = v, bb = t; break;
-    case 3: rr = p, gg = q, bb = v; break;
-    case 4: rr = t, gg = p, bb = v; break;
-    default: rr = v, gg = p, bb = q; break;
+    case 0:
+        rr = v, gg = t, bb = p;
+        break;
+    case 1:
+        rr = q, gg = v, bb = p;
+        break;
+    case 2:
+        rr = p, gg = v, bb = t;
+        break;
+    case 3:
+        rr = p, gg = q, bb = v;
+        break;
+    case 4:
+        rr = t, gg = p, bb = v;
+        break;
+    default:
+        rr = v, gg = p, bb = q;
+        break;
     }
     r = clampByte(std::round(rr));
     g = clampByte(std::round(gg));

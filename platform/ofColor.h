@@ -25,9 +25,7 @@ public:
     void setHsb(float hue, float saturation, float brightness);
     void setBrightness(float brightness);
 
-    bool operator==(const ofColor& o) const {
-        return r == o.r && g == o.g && b == o.b && a == o.a;
-    }
+    bool operator==(const ofColor& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
     bool operator!=(const ofColor& o) const { return !(*this == o); }
 
     static const ofColor white, black, gray, red, green, blue, yellow, aqua, aquamarine;

@@ -1,10 +1,10 @@
 #include "ofGraphics.h"
 
 #define GL_GLEXT_PROTOTYPES
+#include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glu.h>
-#include <GL/freeglut.h>
 
 #include <vector>
 
@@ -36,24 +36,38 @@ void ofSetColor(const ofColor& color) {
     glColor4ub(color.r, color.g, color.b, color.a);
 }
 
-void ofSetColor(const ofColor& color, int alpha) { ofSetColor(ofColor(color, alpha)); }
+void ofSetColor(const ofColor& color, int alpha) {
+    ofSetColor(ofColor(color, alpha));
+}
 
-void ofSetColor(int r, int g, int b, int a) { ofSetColor(ofColor(r, g, b, a)); }
+void ofSetColor(int r, int g, int b, int a) {
+    ofSetColor(ofColor(r, g, b, a));
+}
 
-void ofSetColor(int gray) { ofSetColor(ofColor(gray)); }
+void ofSetColor(int gray) {
+    ofSetColor(ofColor(gray));
+}
 
-void ofSetHexColor(int hex) { ofSetColor(ofColor::fromHex(hex)); }
+void ofSetHexColor(int hex) {
+    ofSetColor(ofColor::fromHex(hex));
+}
 
 void ofBackground(const ofColor& color) {
     glClearColor(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void ofBackground(int gray) { ofBackground(ofColor(gray)); }
+void ofBackground(int gray) {
+    ofBackground(ofColor(gray));
+}
 
-void ofFill() { style.fill = true; }
+void ofFill() {
+    style.fill = true;
+}
 
-void ofNoFill() { style.fill = false; }
+void ofNoFill() {
+    style.fill = false;
+}
 
 void ofSetLineWidth(float width) {
     style.lineWidth = width;
@@ -111,7 +125,9 @@ void ofDrawBitmapString(const std::string& text, float x, float y) {
     }
 }
 
-void ofPushStyle() { styleStack.push_back(style); }
+void ofPushStyle() {
+    styleStack.push_back(style);
+}
 
 void ofPopStyle() {
     if (styleStack.empty())

@@ -36,7 +36,9 @@ double ofScriptedRandom::next01() {
     return v;
 }
 
-void ofSetRandomSource(ofRandomSource* s) { installedSource = s; }
+void ofSetRandomSource(ofRandomSource* s) {
+    installedSource = s;
+}
 
 float ofRandom(float min, float max) {
     if (min == max)
@@ -50,12 +52,22 @@ float ofRandom(float min, float max) {
     return result;
 }
 
-float ofRandom(float max) { return ofRandom(0.f, max); }
+float ofRandom(float max) {
+    return ofRandom(0.f, max);
+}
 
-float ofRandomf() { return ofRandom(-1.f, 1.f); }
+float ofRandomf() {
+    return ofRandom(-1.f, 1.f);
+}
 
-float ofRandomuf() { return ofRandom(0.f, 1.f); }
+float ofRandomuf() {
+    return ofRandom(0.f, 1.f);
+}
 
-void ofSeedRandom(uint32_t seed) { engineSource().seed(seed); }
+void ofSeedRandom(uint32_t seed) {
+    engineSource().seed(seed);
+}
 
-void ofSeedRandom() { engineSource().seed(std::random_device{}()); }
+void ofSeedRandom() {
+    engineSource().seed(std::random_device{}());
+}

@@ -31,7 +31,9 @@ void ofThread::run() {
     threadRunning = false;
 }
 
-void ofThread::stopThread() { threadRunning = false; }
+void ofThread::stopThread() {
+    threadRunning = false;
+}
 
 void ofThread::waitForThread(bool stop) {
     if (stop)
@@ -49,4 +51,6 @@ bool ofThread::lock() {
     return mutex.tryLock();
 }
 
-void ofThread::unlock() { mutex.unlock(); }
+void ofThread::unlock() {
+    mutex.unlock();
+}

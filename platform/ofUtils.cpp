@@ -52,7 +52,9 @@ double ofToDouble(const std::string& text) {
     return in.fail() ? 0 : value;
 }
 
-float ofToFloat(const std::string& text) { return static_cast<float>(ofToDouble(text)); }
+float ofToFloat(const std::string& text) {
+    return static_cast<float>(ofToDouble(text));
+}
 
 bool ofIsStringInString(const std::string& haystack, const std::string& needle) {
     return haystack.find(needle) != std::string::npos;

@@ -17,12 +17,20 @@ struct IniCase {
     const char* expected; // the value read, as text
 };
 
+void PrintTo(const IniCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::string read(const ofxIniSettings& ini, const IniCase& c) {
     switch (c.kind) {
-    case Kind::Int: return std::to_string(ini.get(c.key, -7));
-    case Kind::Bool: return ini.get(c.key, true) ? "true" : "false";
-    case Kind::Float: return std::to_string(ini.get(c.key, -7.5f));
-    case Kind::Text: return ini.get(c.key, "default");
+    case Kind::Int:
+        return std::to_string(ini.get(c.key, -7));
+    case Kind::Bool:
+        return ini.get(c.key, true) ? "true" : "false";
+    case Kind::Float:
+        return std::to_string(ini.get(c.key, -7.5f));
+    case Kind::Text:
+        return ini.get(c.key, "default");
     }
     return {};
 }

@@ -1,0 +1,135 @@
+#include "app/testApp.h"
+#include "platform/ofAppRunner.h"
+#include "support/ChildProcess.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <unistd.h>
+
+// Each run opens its own window in a child process: the window system allows one loop per
+// process, and a run ends the process in some of these cases.
+namespace {
+std::string makeFolder(const std::string& config) {
+    char folder[] = "/tmp/te-window-XXXXXX";
+    if (!mkdtemp(folder))
+        return {};
+    if (!config.empty())
+        std::ofstream(std::string(folder) + "/config.ini") << config;
+    return folder;
+}
+
+int countOccurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The application as the program builds it, with hooks that report what a run did.
+class ProbeApp : public testApp {
+public:
+    enum class Action { None, ErrorExit, Signal, OfExit };
+
+    explicit ProbeApp(Action action) : testApp(""), action(action) {}
+
+    void setup() override {
+        testApp::setup();
+        info.publish("INFO LINE", ofColor(255, 0, 0), 60000);
+        if (action == Action::ErrorExit)
+            errorExit("Cannot load probe.jpg");
+    }
+
+    void update() override {
+        ++updates;
+        if (updates == 3 && action == Action::Signal)
+            raise(SIGTERM);
+        if (updates == 3 && action == Action::OfExit)
+            ofExit(0);
+    }
+
+    void draw() override {
+        testApp::draw();
+        // Read the back buffer before the swap: count red text pixels in the info line's row
+        // and red pixels anywhere else.
+        int w = ofGetWidth(), h = ofGetHeight();
+        std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        redInLine = redElsewhere = 0;
+        for (int row = 0; row < h; ++row) {
+            int top = h - 1 - row; // rows count from the bottom
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* p = &pixels[(static_cast<size_t>(row) * w + x) * 3];
+                if (p[0] < 200 || p[1] > 40 || p[2] > 40)
+                    continue;
+                bool inLine = top >= 17 && top <= 32 && x >= 220 && x < 220 + 8 * 9;
+                ++(inLine ? redInLine : redElsewhere);
+            }
+        }
+    }
+
+    void exit() override {
+        std::printf("exit hook: frames=%d updates=%d redInLine=%d redElsewhere=%d\n",
+                    ofGetFrameNum(), updates, redInLine, redElsewhere);
+        std::fflush(stdout);
+    }
+
+    Action action;
+    int updates = 0;
+    int redInLine = 0;
+    int redElsewhere = 0;
+};
+
+ChildResult runProbe(ProbeApp::Action action, int frameLimit) {
+    std::string folder = makeFolder("image=probe.jpg\n");
+    return runInChild([&] {
+        if (chdir(folder.c_str()) != 0)
+            std::exit(9);
+        ofAppGlutWindow window;
+        ofSetFrameLimit(frameLimit);
+        ofSetupOpenGL(&window, 480, 360, OF_FULLSCREEN);
+        ofRunApp(new ProbeApp(action));
+        std::printf("runner returned\n");
+    });
+}
+
+TEST(Runner, DrawsInfoLineAndEndsAfterFrameLimit) {
+    ChildResult r = runProbe(ProbeApp::Action::None, 5);
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(countOccurrences(r.output, "exit hook:"), 1) << r.output;
+    EXPECT_NE(r.output.find("frames=5 updates=5"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("runner returned"), std::string::npos) << r.output;
+    int redInLine = 0, redElsewhere = -1;
+    size_t at = r.output.find("redInLine=");
+    ASSERT_NE(at, std::string::npos);
+    std::sscanf(r.output.c_str() + at, "redInLine=%d redElsewhere=%d", &redInLine, &redElsewhere);
+    EXPECT_GT(redInLine, 50) << "the info line text is not where it belongs";
+    EXPECT_EQ(redElsewhere, 0);
+}
+
+TEST(Runner, EveryWayOutRunsTheExitHookOnce) {
+    struct Case {
+        ProbeApp::Action action;
+        int status;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {ProbeApp::Action::ErrorExit, 2, "Cannot load probe.jpg\nPress any key."},
+        {ProbeApp::Action::Signal, 0, "updates=3 "},
+        {ProbeApp::Action::OfExit, 0, "exit hook: frames=2 updates=3 "},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = runProbe(c.action, 0);
+        ASSERT_TRUE(r.exited) << r.output;
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_EQ(countOccurrences(r.output, "exit hook:"), 1) << r.output;
+        EXPECT_NE(r.output.find(c.printed), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("runner returned"), std::string::npos) << r.output;
+    }
+}
+} // namespace
