@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 class InfoStringTest : public testing::Test {
 protected:
@@ -44,5 +47,34 @@ TEST_F(InfoStringTest, ZeroDurationOrEmptyTextIsNeverShown) {
     EXPECT_FALSE(info.visible(text, color));
     info.publish("", ofColor::white, 1000);
     EXPECT_FALSE(info.visible(text, color));
+}
+} // namespace
+
+namespace {
+TEST(InfoStringThreads, TextAndColourStayTogether) {
+    InfoString info;
+    std::atomic<bool> done{false};
+    std::thread publisher([&] {
+        for (int i = 0; i < 20000; ++i) {
+            if (i % 2)
+                info.publish("red", ofColor::red, 60000);
+            else
+                info.publish("a longer aqua line", ofColor::aqua, 60000);
+        }
+        done = true;
+    });
+    int mismatches = 0, reads = 0;
+    while (!done) {
+        std::string text;
+        ofColor color;
+        if (!info.visible(text, color))
+            continue;
+        ++reads;
+        if ((text == "red") != (color == ofColor::red))
+            ++mismatches;
+    }
+    publisher.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(mismatches, 0);
 }
 } // namespace
