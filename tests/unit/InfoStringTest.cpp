@@ -64,7 +64,10 @@ TEST(InfoStringThreads, TextAndColourStayTogether) {
         done = true;
     });
     int mismatches = 0, reads = 0;
-    while (!done) {
+    // The last read comes after the last publish, so there is always one.
+    bool finished;
+    do {
+        finished = done;
         std::string text;
         ofColor color;
         if (!info.visible(text, color))
@@ -72,7 +75,7 @@ TEST(InfoStringThreads, TextAndColourStayTogether) {
         ++reads;
         if ((text == "red") != (color == ofColor::red))
             ++mismatches;
-    }
+    } while (!finished);
     publisher.join();
     EXPECT_GT(reads, 0);
     EXPECT_EQ(mismatches, 0);
