@@ -1,4 +1,5 @@
 #include "platform/ofxIniSettings.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -105,16 +106,14 @@ TEST(IniSettings, ReportsIgnoredItems) {
 }
 
 TEST(IniSettings, LoadsFileWithCrlfAndSections) {
-    char folder[] = "/tmp/te-ini-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string path = std::string(folder) + "/config.ini";
-    std::ofstream(path, std::ios::binary) << "# comment\r\ntick=150\r\n[pan]\r\ncamera=TRUE\r\n";
+    std::string folder = makeTempFolder("# comment\r\ntick=150\r\n[pan]\r\ncamera=TRUE\r\n");
+    std::string path = folder + "/config.ini";
     ofxIniSettings ini;
     ASSERT_TRUE(ini.load(path));
     EXPECT_EQ(ini.get("tick", 0), 150);
     EXPECT_TRUE(ini.get("pan.camera", false));
     std::remove(path.c_str());
-    rmdir(folder);
+    rmdir(folder.c_str());
 }
 
 TEST(IniSettings, MissingFileIsReported) {

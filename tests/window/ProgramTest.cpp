@@ -1,4 +1,5 @@
 #include "support/ChildProcess.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,9 @@
 
 // The real program, started in a folder of its own.
 namespace {
-std::string makeFolder(const std::string& config) {
-    char folder[] = "/tmp/te-program-XXXXXX";
-    if (!mkdtemp(folder))
-        return {};
-    if (!config.empty())
-        std::ofstream(std::string(folder) + "/config.ini") << config;
-    return folder;
-}
 
 TEST(Program, MissingConfigurationEndsWithStatusOne) {
-    ChildResult r = runProgram({TE_BINARY}, makeFolder(""), 20000);
+    ChildResult r = runProgram({TE_BINARY}, makeTempFolder(""), 20000);
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("file not found: config.ini\n"), std::string::npos) << r.output;
@@ -29,7 +22,7 @@ TEST(Program, OverlongImageNameIsRefusedNotCut) {
     // Cut to 255 characters this name would open "aaa...a.jpg" instead.
     std::string name(251, 'a');
     name += ".jpg-and-more";
-    std::string folder = makeFolder("image=unused.jpg\n");
+    std::string folder = makeTempFolder("image=unused.jpg\n");
     ChildResult r = runProgram({TE_BINARY, name, "second-argument-ignored"}, folder, 20000);
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 2);
@@ -38,7 +31,7 @@ TEST(Program, OverlongImageNameIsRefusedNotCut) {
 }
 
 TEST(Program, TerminationSignalEndsCleanly) {
-    std::string folder = makeFolder("image=x.jpg\n");
+    std::string folder = makeTempFolder("image=x.jpg\n");
     ChildResult r = runProgram({TE_BINARY}, folder, 20000, [](int pid) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         kill(pid, SIGTERM);

@@ -1,6 +1,7 @@
 #include "app/testApp.h"
 #include "platform/ofAppRunner.h"
 #include "support/ChildProcess.h"
+#include "support/TempFolder.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -12,14 +13,6 @@
 // Each run opens its own window in a child process: the window system allows one loop per
 // process, and a run ends the process in some of these cases.
 namespace {
-std::string makeFolder(const std::string& config) {
-    char folder[] = "/tmp/te-window-XXXXXX";
-    if (!mkdtemp(folder))
-        return {};
-    if (!config.empty())
-        std::ofstream(std::string(folder) + "/config.ini") << config;
-    return folder;
-}
 
 int countOccurrences(const std::string& text, const std::string& part) {
     int n = 0;
@@ -85,7 +78,7 @@ public:
 };
 
 ChildResult runProbe(ProbeApp::Action action, int frameLimit) {
-    std::string folder = makeFolder("image=probe.jpg\n");
+    std::string folder = makeTempFolder("image=probe.jpg\n");
     return runInChild([&] {
         if (chdir(folder.c_str()) != 0)
             std::exit(9);
