@@ -1,13 +1,45 @@
 #pragma once
 
 #include <atomic>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
 
-// The tuning in force. Read from any thread; loading a tuning replaces it in one step.
+// The tuning in force: a scale of any number of steps per octave, loaded from a Scala file.
+//
+// Threads: loadScale and m_ScaleFile belong to the main thread. midiNoteToScaled, getNumNotes
+// and m_NumNotes may be used from any thread (melody player, scheduler, sample player) while
+// a load runs: a load builds the new ratio table completely and publishes it in one atomic
+// step, and a reader keeps the table it took alive until it is done with it.
 class Scale {
 public:
-    // Steps per octave of the loaded tuning; 0 when none is loaded.
+    // Largest number of steps per octave a tuning file may state.
+    static const int maxNotes = 4096;
+
+    // Name of the loaded tuning file; empty when none.
+    static std::string m_ScaleFile;
+    // Steps per octave of the loaded tuning; 0 when none is loaded (twelve-tone, no bends).
     static std::atomic<int> m_NumNotes;
+
+    // Replaces the tuning with the named Scala file. True on success, and for a null or empty
+    // name, which leaves no tuning. False, with no tuning left, when the file cannot be opened
+    // or is not a valid tuning (the reason is written to standard output).
+    static bool loadScale(const char* name);
+
+    // The MIDI note at or below the pitch of a scale step, and the rest of the pitch in
+    // semitones (0 to below 1) as bend. Without a tuning, the step limited to 0..127 and 0.
+    static void midiNoteToScaled(int step, int& note, float& bend);
 
     // Steps per octave every note rule uses: the tuning's, or 12 without one.
     static int getNumNotes();
+
+private:
+    using Ratios = std::vector<double>;
+    // Ratio of step k + 1 above the octave's base at entry k, in file order; null without a
+    // tuning. Read and replaced only through std::atomic_load / std::atomic_store.
+    static std::shared_ptr<const Ratios> m_Ratios;
+
+    static std::shared_ptr<const Ratios> parse(std::istream& in);
+    static void publish(std::shared_ptr<const Ratios> ratios, const std::string& name);
 };
