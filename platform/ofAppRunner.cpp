@@ -46,6 +46,8 @@ bool ofRunExitHook() {
 }
 
 void ofSetupOpenGL(ofAppGlutWindow* window, int width, int height, ofWindowMode mode) {
+    // From here on a signal waits for the frame loop, even during window setup.
+    ofInstallSignalHandlers();
     currentWindow = window;
     window->frameRate = pendingFrameRate;
     window->frameLimit = pendingFrameLimit;
@@ -55,7 +57,6 @@ void ofSetupOpenGL(ofAppGlutWindow* window, int width, int height, ofWindowMode 
 
 void ofRunApp(ofBaseApp* app) {
     std::unique_ptr<ofBaseApp> owned(app);
-    ofInstallSignalHandlers();
     runningApp = app;
     if (currentWindow)
         currentWindow->runAppViaInfiniteLoop(app);

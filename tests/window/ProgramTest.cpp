@@ -10,6 +10,21 @@
 
 // The real program, started in a folder of its own.
 namespace {
+// Waits (at most 10 s) until the process has installed its own handler for the signal, so
+// the test sends it to the program rather than to a process still starting.
+void waitUntilCatching(int pid, int signal) {
+    for (int i = 0; i < 1000; ++i) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigCgt:", 0) == 0 &&
+                (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1)
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 
 TEST(Program, MissingConfigurationEndsWithStatusOne) {
     ChildResult r = runProgram({TE_BINARY}, makeTempFolder(""), 20000);
@@ -33,7 +48,7 @@ TEST(Program, OverlongImageNameIsRefusedNotCut) {
 TEST(Program, TerminationSignalEndsCleanly) {
     std::string folder = makeTempFolder("image=x.jpg\n");
     ChildResult r = runProgram({TE_BINARY}, folder, 20000, [](int pid) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        waitUntilCatching(pid, SIGTERM);
         kill(pid, SIGTERM);
     });
     ASSERT_TRUE(r.exited) << r.output;
