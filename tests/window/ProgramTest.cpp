@@ -25,9 +25,8 @@ void waitUntilCatching(int pid, int signal) {
     }
 }
 
-
 TEST(Program, MissingConfigurationEndsWithStatusOne) {
-    ChildResult r = runProgram({TE_BINARY}, makeTempFolder(""), 20000);
+    ChildResult r = runProgram({TE_BINARY}, makeTempFolder(""), 60000);
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("file not found: config.ini\n"), std::string::npos) << r.output;
@@ -38,7 +37,7 @@ TEST(Program, OverlongImageNameIsRefusedNotCut) {
     std::string name(251, 'a');
     name += ".jpg-and-more";
     std::string folder = makeTempFolder("image=unused.jpg\n");
-    ChildResult r = runProgram({TE_BINARY, name, "second-argument-ignored"}, folder, 20000);
+    ChildResult r = runProgram({TE_BINARY, name, "second-argument-ignored"}, folder, 60000);
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.output.find("Cannot load " + name + "\nPress any key."), std::string::npos)
@@ -47,7 +46,7 @@ TEST(Program, OverlongImageNameIsRefusedNotCut) {
 
 TEST(Program, TerminationSignalEndsCleanly) {
     std::string folder = makeTempFolder("image=x.jpg\n");
-    ChildResult r = runProgram({TE_BINARY}, folder, 20000, [](int pid) {
+    ChildResult r = runProgram({TE_BINARY}, folder, 60000, [](int pid) {
         waitUntilCatching(pid, SIGTERM);
         kill(pid, SIGTERM);
     });

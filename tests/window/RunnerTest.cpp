@@ -79,15 +79,17 @@ public:
 
 ChildResult runProbe(ProbeApp::Action action, int frameLimit) {
     std::string folder = makeTempFolder("image=probe.jpg\n");
-    return runInChild([&] {
-        if (chdir(folder.c_str()) != 0)
-            std::exit(9);
-        ofAppGlutWindow window;
-        ofSetFrameLimit(frameLimit);
-        ofSetupOpenGL(&window, 480, 360, OF_FULLSCREEN);
-        ofRunApp(new ProbeApp(action));
-        std::printf("runner returned\n");
-    });
+    return runInChild(
+        [&] {
+            if (chdir(folder.c_str()) != 0)
+                std::exit(9);
+            ofAppGlutWindow window;
+            ofSetFrameLimit(frameLimit);
+            ofSetupOpenGL(&window, 480, 360, OF_FULLSCREEN);
+            ofRunApp(new ProbeApp(action));
+            std::printf("runner returned\n");
+        },
+        60000);
 }
 
 TEST(Runner, DrawsInfoLineAndEndsAfterFrameLimit) {
