@@ -55,7 +55,6 @@ void ofTexture::loadScreenData(int x, int y, int width, int height) {
     if (width <= 0 || height <= 0)
         return;
     makeReady();
-    pendingPixels.clear();
     // GL counts window rows from the bottom.
     glBindTexture(GL_TEXTURE_2D, id);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, ofGetHeight() - y - height, width, height);
@@ -101,15 +100,13 @@ void ofTexture::makeReady() {
     }
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (!storageSized) {
+    if (!storageSized || !pendingPixels.empty()) {
+        // Black until loaded: the trails are drawn once before the first screen copy.
+        pendingPixels.resize(static_cast<size_t>(allocatedWidth) * allocatedHeight * 3);
         glTexImage2D(GL_TEXTURE_2D, 0, format, allocatedWidth, allocatedHeight, 0, GL_RGB,
-                     GL_UNSIGNED_BYTE, nullptr);
-        storageSized = true;
-    }
-    if (!pendingPixels.empty()) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, allocatedWidth, allocatedHeight, GL_RGB,
-                        GL_UNSIGNED_BYTE, pendingPixels.data());
+                     GL_UNSIGNED_BYTE, pendingPixels.data());
         pendingPixels = {};
+        storageSized = true;
     }
     glBindTexture(GL_TEXTURE_2D, 0);
 }

@@ -16,8 +16,7 @@ public:
     ofTexture(ofTexture&& other) noexcept;
     ofTexture& operator=(ofTexture&& other) noexcept;
 
-    // Room for width x height texels of the GL format (GL_RGB); the content is undefined until
-    // something is loaded.
+    // Room for width x height texels of the GL format (GL_RGB), black until something is loaded.
     void allocate(int width, int height, int glFormat);
     // Copies RGB pixels, rows from the top, 3 bytes a pixel, no row padding; the texture takes
     // their size.

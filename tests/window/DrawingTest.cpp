@@ -140,6 +140,12 @@ void drawScreenCopy() {
                "a screen copy gives the texture the size of the area");
     ofBackground(black);
     trails.draw(200, 150, 40, 20);
+    ofTexture fresh;
+    fresh.allocate(30, 30, GL_RGB);
+    ofSetColor(red);
+    ofRect(300, 10, 30, 30);
+    ofSetColor(white);
+    fresh.draw(300, 10, 30, 30);
 }
 
 void drawBlended() {
@@ -246,13 +252,14 @@ const std::vector<DrawingCase>& drawingCases() {
           {80, 40, ofColor(128)},
           {20, 70, black},
           {80, 70, green}}},
-        {"screen copy drawn elsewhere",
+        {"screen copy drawn elsewhere, a fresh texture black",
          drawScreenCopy,
          {{210, 155, red},
           {230, 155, green},
           {210, 165, blue},
           {230, 165, white},
-          {20, 15, black}}},
+          {20, 15, black},
+          {315, 25, black}}},
         {"alpha blending mixes colours",
          drawBlended,
          {{30, 30, ofColor(128, 0, 127)}, {80, 30, ofColor(128, 128, 255)}, {130, 30, red}}},
