@@ -3,6 +3,7 @@
 #include "platform/ofTexture.h"
 #include "support/ChildProcess.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -314,6 +315,7 @@ TEST(Drawing, ShapesStylesMatricesBlendingAndTexturesDrawTheirPixels) {
     ChildResult r = runInChild([] {
         ofAppGlutWindow window;
         ofSetFrameLimit(1);
+        // A plain window has its size from the first frame on; a full-screen one grows later.
         ofSetupOpenGL(&window, 480, 360, OF_WINDOW);
         ofRunApp(new DrawingApp);
     });
