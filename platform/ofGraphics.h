@@ -23,6 +23,28 @@ void ofDisableAlphaBlending();
 
 void ofRect(float x, float y, float width, float height);
 void ofLine(float x1, float y1, float x2, float y2);
+// A disc when fill is on, a ring of the line width when it is off; round at any radius.
+void ofCircle(float x, float y, float radius);
+
+// A shape through the vertices given between begin and end. Filled, the outline may be concave
+// or cross itself: it is filled by the odd winding rule. Unfilled, it is a line through the
+// vertices, back to the first one when closed.
+void ofBeginShape();
+void ofVertex(float x, float y);
+void ofEndShape(bool close = false);
+
+// Transforms of everything drawn after them, saved and restored in nested pairs.
+void ofPushMatrix();
+void ofPopMatrix();
+void ofTranslate(float x, float y, float z = 0);
+void ofScale(float x, float y, float z = 1);
+
+// Antialiased lines; they show their soft edges where alpha blending is on.
+void ofEnableSmoothing();
+// Textures here are always 2D textures of any size, addressed over their content: there is no
+// rectangle-texture mode to leave, and no edge correction to switch off.
+void ofDisableArbTex();
+void ofDisableTextureEdgeHack();
 
 // Text in the 8x13 bitmap font; (x, y) is the start of the first line's baseline, and each
 // further line ("\n") goes 13 pixels lower. Drawn wherever it lands, also partly off screen.

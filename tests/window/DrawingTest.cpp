@@ -1,0 +1,327 @@
+#include "platform/ofAppRunner.h"
+#include "platform/ofGraphics.h"
+#include "platform/ofTexture.h"
+#include "support/ChildProcess.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Every case draws on a cleared frame and its probes read the back buffer before the swap. All
+// cases run in one window, in a child process: the window system allows one loop per process.
+namespace {
+struct Probe {
+    int x, y;
+    ofColor want;
+};
+
+struct DrawingCase {
+    const char* name;
+    std::function<void()> draw;
+    std::vector<Probe> probes;
+};
+
+const ofColor black(0), white(255), red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255);
+
+// Facts checked inside a case's drawing, beside its pixels.
+std::vector<std::string> failures;
+
+void expectThat(bool fact, const char* what) {
+    if (!fact)
+        failures.push_back(what);
+}
+
+// The back buffer as drawn so far, read once per case.
+class Frame {
+public:
+    Frame() : width(ofGetWidth()), height(ofGetHeight()) {
+        pixels.resize(static_cast<size_t>(width) * height * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    }
+
+    // A pixel outside the window reads as a colour no case draws.
+    ofColor at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return ofColor(100, 50, 200);
+        const unsigned char* p = &pixels[(static_cast<size_t>(height - 1 - y) * width + x) * 3];
+        return ofColor(p[0], p[1], p[2]);
+    }
+
+private:
+    int width, height;
+    std::vector<unsigned char> pixels;
+};
+
+// Texture sampling between texels and blending round to within a few levels.
+bool near(const ofColor& got, const ofColor& want) {
+    const int tolerance = 24;
+    return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+           std::abs(got.b - want.b) <= tolerance;
+}
+
+std::string describe(const ofColor& c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+// Begins a shape through an L: a vertical bar joined to a horizontal bar, with its notch at the
+// top right; the caller ends it.
+void beginLShape(float x, float y) {
+    ofBeginShape();
+    ofVertex(x + 20, y + 20);
+    ofVertex(x + 40, y + 20);
+    ofVertex(x + 40, y + 80);
+    ofVertex(x + 100, y + 80);
+    ofVertex(x + 100, y + 100);
+    ofVertex(x + 20, y + 100);
+}
+
+// A five-pointed star drawn in one stroke: its edges cross, and its centre is wound twice.
+void drawStar(float cx, float cy, float radius) {
+    ofBeginShape();
+    for (int k = 0; k < 5; ++k) {
+        double angle = (-90 + 144 * k) * M_PI / 180;
+        ofVertex(cx + radius * std::cos(angle), cy + radius * std::sin(angle));
+    }
+    ofEndShape(true);
+}
+
+// The pixels whose centres lie just inside or just outside a circle, all round it: a polygon of
+// too few sides leaves those inside uncovered between its corners.
+std::vector<Probe> rimProbes(float cx, float cy, float radius) {
+    std::vector<Probe> probes;
+    int reach = static_cast<int>(radius) + 2;
+    for (int y = static_cast<int>(cy) - reach; y <= cy + reach; ++y) {
+        for (int x = static_cast<int>(cx) - reach; x <= cx + reach; ++x) {
+            double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) - radius;
+            if (d > -0.7 && d < -0.4)
+                probes.push_back({x, y, white});
+            else if (d > 0.1 && d < 0.7)
+                probes.push_back({x, y, black});
+        }
+    }
+    return probes;
+}
+
+void drawTexture() {
+    const unsigned char rgb[] = {
+        255, 0,   0, 0, 255, 0,   0,   0, 255, 255, 255, 255, // red green blue white
+        255, 255, 0, 0, 255, 255, 255, 0, 255, 128, 128, 128, // yellow cyan magenta grey
+    };
+    ofTexture texture;
+    expectThat(!texture.isAllocated(), "a new texture is not allocated");
+    texture.loadData(rgb, 4, 2);
+    expectThat(texture.isAllocated() && texture.getWidth() == 4 && texture.getHeight() == 2,
+               "loaded pixels give the texture their size");
+    texture.draw(10, 10, 80, 40);
+    ofSetColor(0, 255, 0);
+    texture.draw(10, 60, 80, 40);
+}
+
+void drawScreenCopy() {
+    ofSetColor(red);
+    ofRect(10, 10, 20, 10);
+    ofSetColor(green);
+    ofRect(30, 10, 20, 10);
+    ofSetColor(blue);
+    ofRect(10, 20, 20, 10);
+    ofSetColor(white);
+    ofRect(30, 20, 20, 10);
+    ofTexture trails;
+    trails.allocate(100, 100, GL_RGB);
+    trails.loadScreenData(10, 10, 40, 20);
+    expectThat(trails.getWidth() == 40 && trails.getHeight() == 20,
+               "a screen copy gives the texture the size of the area");
+    ofBackground(black);
+    trails.draw(200, 150, 40, 20);
+    ofTexture fresh;
+    fresh.allocate(30, 30, GL_RGB);
+    ofSetColor(red);
+    ofRect(300, 10, 30, 30);
+    ofSetColor(white);
+    fresh.draw(300, 10, 30, 30);
+}
+
+void drawBlended() {
+    ofBackground(blue);
+    ofEnableAlphaBlending();
+    ofSetColor(255, 0, 0, 128);
+    ofRect(10, 10, 40, 40);
+    const unsigned char whitePixels[12] = {255, 255, 255, 255, 255, 255,
+                                           255, 255, 255, 255, 255, 255};
+    ofTexture texture;
+    texture.loadData(whitePixels, 2, 2);
+    ofSetColor(255, 255, 255, 128);
+    texture.draw(60, 10, 40, 40);
+    ofDisableAlphaBlending();
+    ofSetColor(255, 0, 0, 128);
+    ofRect(110, 10, 40, 40);
+}
+
+void drawStyles() {
+    ofSetColor(red);
+    ofNoFill();
+    ofSetLineWidth(3);
+    ofPushStyle();
+    ofSetColor(green);
+    ofFill();
+    ofSetLineWidth(9);
+    ofRect(10, 10, 40, 40);
+    ofPopStyle();
+    ofRect(110, 10, 40, 40);
+}
+
+const std::vector<DrawingCase>& drawingCases() {
+    static const std::vector<DrawingCase> cases = {
+        {"filled concave and crossing outlines",
+         [] {
+             beginLShape(0, 0);
+             ofEndShape(true);
+             drawStar(200, 60, 40);
+         },
+         {{30, 50, white},
+          {90, 90, white},
+          {60, 70, black},
+          {70, 40, black},
+          {200, 28, white},
+          {200, 42, white},
+          {200, 52, black},
+          {200, 60, black},
+          {200, 85, black}}},
+        {"unfilled outline closes only when asked",
+         [] {
+             ofNoFill();
+             ofSetLineWidth(3);
+             beginLShape(0, 0);
+             ofEndShape(true);
+             beginLShape(150, 0);
+             ofEndShape(false);
+         },
+         {{20, 60, white}, {60, 100, white}, {30, 50, black}, {170, 60, black}, {210, 100, white}}},
+        {"disc and ring",
+         [] {
+             ofCircle(60, 180, 30);
+             ofNoFill();
+             ofSetLineWidth(4);
+             ofCircle(160, 180, 30);
+         },
+         {{60, 180, white},
+          {85, 180, white},
+          {79, 199, white},
+          {85, 205, black},
+          {95, 180, black},
+          {160, 180, black},
+          {180, 180, black},
+          {190, 180, white},
+          {196, 180, black}}},
+        {"large disc is round", [] { ofCircle(240, 180, 150); }, rimProbes(240, 180, 150)},
+        {"matrices move and scale, pops restore",
+         [] {
+             ofPushMatrix();
+             ofTranslate(100, 50);
+             ofPushMatrix();
+             ofScale(2, 3);
+             ofRect(10, 10, 10, 10);
+             ofPopMatrix();
+             ofRect(0, 0, 5, 5);
+             ofPopMatrix();
+             ofRect(0, 0, 5, 5);
+         },
+         {{130, 95, white},
+          {118, 95, black},
+          {130, 112, black},
+          {15, 15, black},
+          {102, 52, white},
+          {107, 52, black},
+          {2, 2, white}}},
+        {"texture shows loaded pixels in the current colour",
+         drawTexture,
+         {{20, 20, red},
+          {40, 20, green},
+          {60, 20, blue},
+          {80, 20, white},
+          {20, 40, ofColor(255, 255, 0)},
+          {40, 40, ofColor(0, 255, 255)},
+          {60, 40, ofColor(255, 0, 255)},
+          {80, 40, ofColor(128)},
+          {20, 70, black},
+          {80, 70, green}}},
+        {"screen copy drawn elsewhere, a fresh texture black",
+         drawScreenCopy,
+         {{210, 155, red},
+          {230, 155, green},
+          {210, 165, blue},
+          {230, 165, white},
+          {20, 15, black},
+          {315, 25, black}}},
+        {"alpha blending mixes colours",
+         drawBlended,
+         {{30, 30, ofColor(128, 0, 127)}, {80, 30, ofColor(128, 128, 255)}, {130, 30, red}}},
+        {"pop style restores colour, fill and line width",
+         drawStyles,
+         {{30, 30, green}, {110, 30, red}, {130, 30, black}, {113, 30, black}}},
+    };
+    return cases;
+}
+
+class DrawingApp : public ofBaseApp {
+public:
+    void draw() override {
+        failures.clear();
+        casesRun = 0;
+        for (const DrawingCase& c : drawingCases())
+            runCase(c);
+    }
+
+    void exit() override {
+        std::printf("cases run: %d\n", casesRun);
+        for (const std::string& failure : failures)
+            std::printf("FAILED %s\n", failure.c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    void runCase(const DrawingCase& c) {
+        ofBackground(black);
+        ofSetColor(white);
+        ofFill();
+        ofSetLineWidth(1);
+        ofDisableAlphaBlending();
+        size_t before = failures.size();
+        c.draw();
+        Frame frame;
+        for (const Probe& p : c.probes) {
+            ofColor got = frame.at(p.x, p.y);
+            if (!near(got, p.want))
+                failures.push_back("(" + std::to_string(p.x) + "," + std::to_string(p.y) + ") is " +
+                                   describe(got) + ", not " + describe(p.want));
+        }
+        for (size_t i = before; i < failures.size(); ++i)
+            failures[i] = std::string(c.name) + ": " + failures[i];
+        ++casesRun;
+    }
+
+    int casesRun = 0;
+};
+
+TEST(Drawing, ShapesStylesMatricesBlendingAndTexturesDrawTheirPixels) {
+    ChildResult r = runInChild([] {
+        ofAppGlutWindow window;
+        ofSetFrameLimit(1);
+        // A plain window has its size from the first frame on; a full-screen one grows later.
+        ofSetupOpenGL(&window, 480, 360, OF_WINDOW);
+        ofRunApp(new DrawingApp);
+    });
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("cases run: 9\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
+}
+} // namespace
