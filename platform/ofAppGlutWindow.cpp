@@ -38,8 +38,7 @@ void setupScreen(int w, int h) {
 }
 
 void display() {
-    int w = glutGet(GLUT_WINDOW_WIDTH), h = glutGet(GLUT_WINDOW_HEIGHT);
-    setupScreen(w, h);
+    setupScreen(window->width, window->height);
     // A redraw the window system asks for (an expose) repeats the last frame without an update.
     bool newFrame = frameDue;
     frameDue = false;
@@ -68,7 +67,11 @@ void frameTimer(int) {
     glutTimerFunc(static_cast<unsigned>(wait.count()), frameTimer, 0);
 }
 
+// The size the drawing area has now; the window system may report a requested size (such as
+// full screen) before the area has grown to it.
 void reshape(int w, int h) {
+    window->width = w;
+    window->height = h;
     setupScreen(w, h);
     app->windowResized(w, h);
 }
@@ -154,6 +157,8 @@ void ofAppGlutWindow::setupOpenGL(int width, int height, ofWindowMode mode) {
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutInitDisplayString(displayString.c_str());
     glutInitWindowSize(width, height);
+    this->width = width;
+    this->height = height;
     glutCreateWindow("");
     if (mode == OF_FULLSCREEN)
         glutFullScreen();

@@ -18,6 +18,7 @@ public:
     void leaveLoop();
 
     std::string displayString = "rgba double";
+    int width = 0, height = 0;
     int frameRate = 60;
     // Frames after which the loop ends by itself; 0 = no limit.
     int frameLimit = 0;

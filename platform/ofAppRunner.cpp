@@ -106,11 +106,11 @@ void ofSetWindowTitle(const std::string& title) {
 }
 
 int ofGetWidth() {
-    return currentWindow && currentWindow->open ? glutGet(GLUT_WINDOW_WIDTH) : 0;
+    return currentWindow && currentWindow->open ? currentWindow->width : 0;
 }
 
 int ofGetHeight() {
-    return currentWindow && currentWindow->open ? glutGet(GLUT_WINDOW_HEIGHT) : 0;
+    return currentWindow && currentWindow->open ? currentWindow->height : 0;
 }
 
 int ofGetScreenWidth() {
