@@ -1,5 +1,13 @@
 #include "ofxCvColorImage.h"
 
+ofxCvColorImage::ofxCvColorImage(const ofxCvColorImage& other) : mat(other.mat.clone()) {}
+
+ofxCvColorImage& ofxCvColorImage::operator=(const ofxCvColorImage& other) {
+    if (this != &other)
+        other.mat.copyTo(mat);
+    return *this;
+}
+
 void ofxCvColorImage::allocate(int width, int height) {
     mat.create(height, width, CV_8UC3);
 }

@@ -4,6 +4,15 @@
 
 #include <opencv2/imgproc.hpp>
 
+ofxCvGrayscaleImage::ofxCvGrayscaleImage(const ofxCvGrayscaleImage& other)
+    : mat(other.mat.clone()) {}
+
+ofxCvGrayscaleImage& ofxCvGrayscaleImage::operator=(const ofxCvGrayscaleImage& other) {
+    if (this != &other)
+        other.mat.copyTo(mat);
+    return *this;
+}
+
 void ofxCvGrayscaleImage::allocate(int width, int height) {
     mat.create(height, width, CV_8UC1);
 }

@@ -7,6 +7,11 @@ class ofxCvColorImage;
 // An 8-bit grey picture for OpenCV work.
 class ofxCvGrayscaleImage {
 public:
+    ofxCvGrayscaleImage() = default;
+    // Copies hold their own pixels, never share them.
+    ofxCvGrayscaleImage(const ofxCvGrayscaleImage& other);
+    ofxCvGrayscaleImage& operator=(const ofxCvGrayscaleImage& other);
+
     void allocate(int width, int height);
     // Converts a colour picture to grey (0.299 R + 0.587 G + 0.114 B) at its size.
     ofxCvGrayscaleImage& operator=(const ofxCvColorImage& color);
