@@ -5,8 +5,6 @@
 #include "platform/ofImage.h"
 #include "platform/ofRandom.h"
 #include "platform/ofUtils.h"
-#include "platform/ofxCvColorImage.h"
-#include "platform/ofxCvGrayscaleImage.h"
 #include "platform/ofxIniSettings.h"
 
 #include <algorithm>
@@ -64,21 +62,17 @@ int Analyzer::analyze(ofImage& image) {
     if (!image.isAllocated())
         return 0;
 
-    ofxCvColorImage color;
-    color.setFromPixels(image.getPixels(), width, height);
     // Grey conversion and stretch give the same picture in every pass, so they are done
-    // once; each pass thresholds its own copy.
-    ofxCvGrayscaleImage grey;
-    grey = color;
-    grey.contrastStretch();
-    ofxCvGrayscaleImage pass;
+    // once, straight from the picture's pixels (a colour copy would only cost time); each
+    // pass thresholds the grey picture into one of its own.
+    greyImage.setFromColorPixels(image.getPixels(), width, height);
+    greyImage.contrastStretch();
 
     int id = 0;
     int made = 0;
     for (int t = 1; t <= passes; t++) {
-        pass = grey;
-        pass.threshold(thresholdStep * t, false);
-        cf.findContours(pass, minContourArea, width * height / 2, contoursPerPass, true, true);
+        passImage.threshold(greyImage, thresholdStep * t, false);
+        cf.findContours(passImage, minContourArea, width * height / 2, contoursPerPass, true, true);
         for (int k = 0; k < cf.nBlobs; k++) {
             const ofxCvBlob& blob = cf.blobs[k];
             if (blob.nPts <= 3)

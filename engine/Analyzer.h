@@ -2,6 +2,7 @@
 
 #include "platform/ofColor.h"
 #include "platform/ofxCvContourFinder.h"
+#include "platform/ofxCvGrayscaleImage.h"
 
 #include <list>
 #include <vector>
@@ -57,4 +58,8 @@ public:
 
 private:
     void deleteMelodies();
+
+    // Working pictures, kept between analyses so that their buffers are reused.
+    ofxCvGrayscaleImage greyImage;
+    ofxCvGrayscaleImage passImage;
 };

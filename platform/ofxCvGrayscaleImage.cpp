@@ -25,12 +25,28 @@ ofxCvGrayscaleImage& ofxCvGrayscaleImage::operator=(const ofxCvColorImage& color
     return *this;
 }
 
+void ofxCvGrayscaleImage::setFromColorPixels(const unsigned char* pixels, int width, int height) {
+    if (!pixels || width <= 0 || height <= 0) {
+        mat.release();
+        return;
+    }
+    cv::Mat rgb(height, width, CV_8UC3, const_cast<unsigned char*>(pixels));
+    cv::cvtColor(rgb, mat, cv::COLOR_RGB2GRAY);
+}
+
 void ofxCvGrayscaleImage::contrastStretch() {
     if (!mat.empty())
         cv::normalize(mat, mat, 0, 255, cv::NORM_MINMAX);
 }
 
 void ofxCvGrayscaleImage::threshold(int value, bool invert) {
-    if (!mat.empty())
-        cv::threshold(mat, mat, value, 255, invert ? cv::THRESH_BINARY_INV : cv::THRESH_BINARY);
+    threshold(*this, value, invert);
+}
+
+void ofxCvGrayscaleImage::threshold(const ofxCvGrayscaleImage& source, int value, bool invert) {
+    if (source.mat.empty())
+        mat.release();
+    else
+        cv::threshold(source.mat, mat, value, 255,
+                      invert ? cv::THRESH_BINARY_INV : cv::THRESH_BINARY);
 }
