@@ -17,13 +17,7 @@ class Ptrn;
 // No lock of its own: it is stepped, generated and drawn under the application lock.
 class Melody {
 public:
-    enum Destination {
-        DEST_MIDI = 0,
-        DEST_OSC = 1,
-        DEST_MIDI_OSC = 2,
-        DEST_SERIAL = 3,
-        DEST_AUDIO = 4
-    };
+    enum Destination { DEST_MIDI = 0, DEST_OSC = 1, DEST_MIDI_OSC = 2, DEST_SERIAL = 3, DEST_AUDIO = 4 };
 
     explicit Melody(int id);
     virtual ~Melody();

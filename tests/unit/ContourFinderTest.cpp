@@ -167,4 +167,27 @@ TEST(CvImages, CopiesOwnTheirPixels) {
     copy.getCvImage().setTo(0);
     EXPECT_EQ(color.getCvImage().at<cv::Vec3b>(0, 0), cv::Vec3b(1, 2, 3));
 }
+TEST(CvImages, GreyStraightFromPixelsAndThresholdFromSource) {
+    const unsigned char rgb[] = {100, 0, 0, 0, 100, 0, 0, 0, 100, 50, 50, 50};
+    ofxCvColorImage color;
+    color.setFromPixels(rgb, 2, 2);
+    ofxCvGrayscaleImage viaColor, direct;
+    viaColor = color;
+    direct.setFromColorPixels(rgb, 2, 2);
+    ASSERT_EQ(direct.getWidth(), 2);
+    ASSERT_EQ(direct.getHeight(), 2);
+    EXPECT_EQ(cv::countNonZero(direct.getCvImage() != viaColor.getCvImage()), 0);
+
+    ofxCvGrayscaleImage binary;
+    binary.threshold(direct, 40);
+    EXPECT_EQ(direct.getCvImage().at<uchar>(0, 1), 59); // the source stays as it was
+    EXPECT_EQ(binary.getCvImage().at<uchar>(0, 0), 0);
+    EXPECT_EQ(binary.getCvImage().at<uchar>(0, 1), 255);
+    EXPECT_EQ(binary.getCvImage().at<uchar>(1, 1), 255);
+
+    direct.setFromColorPixels(nullptr, 2, 2);
+    EXPECT_FALSE(direct.bAllocated());
+    binary.threshold(direct, 40);
+    EXPECT_FALSE(binary.bAllocated());
+}
 } // namespace
