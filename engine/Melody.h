@@ -53,7 +53,8 @@ public:
     // The step, or (with a chance of quality percent) the major-triad tone it pulls to.
     int harmonize(int step);
 
-    // Whether the melody plays (1), drums (2) or is marked (4).
+    // Bits: 1 playing (not paused), 2 drumming, 4 marked. Drum parts and condition rules do
+    // not exist yet, so bit 2 is never set and bit 1 follows paused alone.
     int getPlayingState();
     // Appends the key to the history when history is on and the key is one that is stored.
     void storeKey(int key);
