@@ -4,6 +4,9 @@
 #include "platform/ofConsole.h"
 #include "platform/ofGraphics.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 Panning panning;
@@ -59,6 +62,14 @@ void testApp::loadImage(const std::string& name, bool) {
     if (name.size() > maxImageName)
         errorExit("Cannot load " + name);
     imageName = name;
+}
+
+float testApp::getIniFloat(ofxIniSettings& settings, const char* key, const char* defaultText) {
+    double value = std::atof(settings.get(key, defaultText).c_str());
+    // Beyond the float range the conversion is undefined; infinity is what it would give.
+    if (std::fabs(value) > FLT_MAX)
+        return std::copysign(INFINITY, value);
+    return static_cast<float>(value);
 }
 
 void errorExit(const std::string& message) {

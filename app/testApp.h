@@ -62,6 +62,10 @@ public:
 
     void loadImage(const std::string& name, bool announce);
 
+    // The key's text (or defaultText) read as a float the way atof reads it: a text that is
+    // no number gives 0.
+    static float getIniFloat(ofxIniSettings& settings, const char* key, const char* defaultText);
+
     Gui gui;
     ofxIniSettings settings;
     int lastTickTime = 0;

@@ -1,4 +1,65 @@
 #pragma once
 
-// The image analysis; owns the melody list.
-class Analyzer {};
+#include "platform/ofColor.h"
+#include "platform/ofxCvContourFinder.h"
+#include "platform/ofxCvGrayscaleImage.h"
+
+#include <list>
+#include <vector>
+
+class Melody;
+class NoteDuration;
+class NoteSplitter;
+class ofImage;
+class ofxIniSettings;
+
+// Finds the shapes of a picture at four brightness thresholds and makes one melody of each;
+// owns the resulting melody list, the collection the whole program plays.
+//
+// Threads: analyze, generate and addPauses run on the main thread under appLock, which the
+// melody player also takes for every step over the list. The statics are set once by init
+// at start-up and only read afterwards; getNoteSplit runs under its caller's lock.
+class Analyzer {
+public:
+    Analyzer() = default;
+    virtual ~Analyzer();
+    Analyzer(const Analyzer&) = delete;
+    Analyzer& operator=(const Analyzer&) = delete;
+
+    // Reads the pitch range, the duration caps, the minimum shape size and the splitters.
+    void init(ofxIniSettings& settings);
+    // Replaces the melodies with those of the picture (no notes yet); returns how many.
+    int analyze(ofImage& image);
+    // Makes the melody of contour k of the finder and appends it; null when the shape has
+    // no extent around its centroid.
+    Melody* addMelody(int contour, int id, ofColor color);
+    // Generates the notes of every melody, without a pattern.
+    void generate(NoteDuration* duration);
+    // Pads every playing melody without a pattern with rests to the longest playing loop.
+    void addPauses();
+
+    // A splitter chosen at random, weighted by probability (capped at 1); null when none
+    // has a probability above 0.
+    static NoteSplitter* getNoteSplit();
+
+    int width = 0;
+    int height = 0;
+    int minShapeWidth = 5;
+    int minShapeHeight = 5;
+    std::list<Melody*> melodies;
+    int shapeCount = 0;
+
+    static int lowest;
+    static int highest;
+    static int maxnote;
+    static int maxpause;
+    static std::vector<NoteSplitter*> splitters;
+    static ofxCvContourFinder cf;
+
+private:
+    void deleteMelodies();
+
+    // Working pictures, kept between analyses so that their buffers are reused.
+    ofxCvGrayscaleImage greyImage;
+    ofxCvGrayscaleImage passImage;
+};

@@ -1,6 +1,15 @@
 #include "Melody.h"
 
+#include "Analyzer.h"
+#include "Duration.h"
+#include "Ptrn.h"
+#include "Scale.h"
+#include "platform/ofRandom.h"
+
 #include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <string>
 
 int Melody::gtype = 1;
 std::string Melody::storedKeys = "ruiasjzvmU0123456789ABCDEFGZLVN";
@@ -117,4 +126,184 @@ int Melody::sumDurations() const {
     for (const Note* n : notes)
         sum += n->dur;
     return sum;
+}
+
+namespace {
+// The scale step of a point's height: the top row is highest, the bottom about lowest.
+int stepOfHeight(float y, int height) {
+    float s = static_cast<float>(Analyzer::highest - Analyzer::lowest) / height;
+    int step = static_cast<int>(Analyzer::highest - y * s);
+    step = std::min(step, Analyzer::highest);
+    return std::max(step, Analyzer::lowest);
+}
+
+int clampVelocity(int velo) {
+    return std::max(0, std::min(127, velo));
+}
+} // namespace
+
+void Melody::generate(int w, int h, Ptrn* ptrn, NoteDuration* duration) {
+    history.clear();
+    center = origin;
+    // A pattern without items counts as none: there is nothing to read from it.
+    pattern = ptrn && !ptrn->isEmpty() ? ptrn : nullptr;
+    width = w;
+    height = h;
+    clear();
+    highlight = 10;
+    if (pattern) {
+        for (ofVec3f* p : points) {
+            PtrnItem* item = pattern->getNext();
+            if (item->divisor == 0)
+                item->divisor = 1;
+            // A negative divisor would give a negative duration; -1 means "not started".
+            int dur = std::max(0, 32 / item->divisor);
+            notes.push_back(new Note(*p, stepOfHeight(p->y, height), clampVelocity(item->velo),
+                                     item->index == 0 ? 0 : 4, dur));
+        }
+        current = notes.begin();
+        std::cout << "Made " << notes.size() << " using " << pattern->name << std::endl;
+    } else if (gtype == 2) {
+        generateAllPoints(width, height);
+        gravityDurations();
+        limitDurations();
+    } else {
+        if (gtype == 0)
+            generateAllPoints(width, height);
+        else
+            generateVert(width, height);
+        if (duration)
+            duration->assignDurations(this);
+        limitDurations();
+    }
+    countDurations();
+}
+
+void Melody::generateAllPoints(int, int h) {
+    int n = static_cast<int>(points.size());
+    float step = n > 0 ? 128.0f / std::min(n, 512) : 0;
+    for (ofVec3f* p : points) {
+        float r = ofRandom(1, 8);
+        int d = static_cast<int>(r * step);
+        if (static_cast<int>(p->x) % 4 == 0 || static_cast<int>(p->y) % 4 == 0)
+            d = 4 * d;
+        notes.push_back(new Note(*p, stepOfHeight(p->y, h), 127, 0, d));
+    }
+    current = notes.begin();
+}
+
+void Melody::generateVert(int w, int h) {
+    auto runStart = points.begin();
+    while (runStart != points.end()) {
+        auto runEnd = std::next(runStart);
+        int length = 1;
+        while (runEnd != points.end() && (*runEnd)->x == (*runStart)->x) {
+            ++runEnd;
+            ++length;
+        }
+        if (length >= 2) {
+            const ofVec3f& p = **runStart;
+            int velo = static_cast<int>(p.x * (Analyzer::highest - Analyzer::lowest) / w + 63);
+            int step = static_cast<int>(Analyzer::highest - p.y * 64 / h);
+            step = std::max(std::min(step, Analyzer::highest), Analyzer::lowest);
+            notes.push_back(new Note(p, step, clampVelocity(velo), 0, length));
+        }
+        runStart = runEnd;
+    }
+    if (notes.empty()) {
+        std::cerr << "nothing!" << std::endl;
+        current = notes.end();
+        return;
+    }
+    current = notes.begin();
+}
+
+void Melody::gravityDurations() {
+    if (notes.empty())
+        return;
+    Note* previous = notes.back();
+    for (Note* n : notes) {
+        float a = std::atan2(previous->pt.y - n->pt.y, previous->pt.x - n->pt.x);
+        n->dur = static_cast<int>(std::fabs(a) * 5 + 1);
+        previous = n;
+    }
+}
+
+void Melody::limitDurations() {
+    for (Note* n : notes) {
+        int cap = n->note >= 0 ? Analyzer::maxnote : Analyzer::maxpause;
+        if (n->dur > cap)
+            n->dur = cap;
+    }
+}
+
+int Melody::harmonize(int step) {
+    if (ofRandom(0, 100) >= quality)
+        return step;
+    int n = Scale::getNumNotes();
+    int m = step % n;
+    int base = step - m;
+    if (m == 0)
+        return step;
+    if (m <= 4)
+        return base + 4;
+    if (m <= 7)
+        return base + 7;
+    return base;
+}
+
+int Melody::getPlayingState() {
+    return (paused ? 0 : 1) | (marked ? 4 : 0);
+}
+
+void Melody::storeKey(int key) {
+    if (!historyOn || key < 0 || key > 255)
+        return;
+    char c = static_cast<char>(key);
+    if (storedKeys.find(c) == std::string::npos)
+        return;
+    history += c;
+    if (c == 'z' && !multiPause)
+        history += "[" + std::to_string(getCurrentIdx()) + "]";
+}
+
+int Melody::getCurrentIdx() {
+    int index = 0;
+    for (auto it = notes.begin(); it != notes.end(); ++it, ++index)
+        if (it == current)
+            return index;
+    return index;
+}
+
+void Melody::removePauses() {
+    for (auto it = notes.begin(); it != notes.end();) {
+        if ((*it)->note < 0) {
+            delete *it;
+            it = notes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    current = notes.begin();
+    countDurations();
+}
+
+void Melody::addPauses(int total) {
+    int gap = total - totalDur;
+    if (gap <= 0 || notes.empty())
+        return;
+    // The longest note, the first of equals; the first note when none lasts above 0.
+    auto longest = notes.begin();
+    int longestDur = 0;
+    for (auto it = notes.begin(); it != notes.end(); ++it) {
+        if ((*it)->dur > longestDur) {
+            longest = it;
+            longestDur = (*it)->dur;
+        }
+    }
+    Note* rest = new Note((*longest)->pt, -1, (*longest)->velo, 0, gap % (totalDur + 3));
+    rest->played = -1;
+    notes.insert(std::next(longest), rest);
+    limitDurations();
+    countDurations();
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 class DrumInfo;
+class NoteDuration;
 class Ptrn;
 
 // One shape of the picture turned into a looping note list, with how it is played.
@@ -41,6 +42,35 @@ public:
     void clear();
     // The outputs selected by dest.
     SenderSet& getSenderSet();
+
+    // Rebuilds the notes from the outline: pitch from each point's height in a picture of
+    // width x height; durations and velocities from the pattern when it has items, else from
+    // the generator type gtype (with the duration rule for "all" and "vert"; null skips it).
+    void generate(int width, int height, Ptrn* pattern, NoteDuration* duration);
+    // One note per outline point, with random durations.
+    void generateAllPoints(int width, int height);
+    // One note per vertical run of two or more outline points.
+    void generateVert(int width, int height);
+    // Durations from the direction of the step into each note: 1 tick leftwards to 16
+    // rightwards.
+    void gravityDurations();
+    // Caps notes at Analyzer::maxnote and rests at Analyzer::maxpause ticks.
+    void limitDurations();
+    // The step, or (with a chance of quality percent) the major-triad tone it pulls to.
+    int harmonize(int step);
+
+    // Bits: 1 playing (not paused), 2 drumming, 4 marked. Drum parts and condition rules do
+    // not exist yet, so bit 2 is never set and bit 1 follows paused alone.
+    int getPlayingState();
+    // Appends the key to the history when history is on and the key is one that is stored.
+    void storeKey(int key);
+    // Position of the current note in the list; the note count when there is none.
+    int getCurrentIdx();
+    // Deletes every rest; the first note becomes current.
+    void removePauses();
+    // Pads the loop towards total ticks with one rest after the longest note.
+    void addPauses(int total);
+    void countDurations() { totalDur = sumDurations(); }
 
     int sumDurations() const;
     bool hasNotes() const { return !notes.empty(); }

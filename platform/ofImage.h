@@ -1,8 +1,33 @@
 #pragma once
 
-// The loaded picture.
+#include "ofColor.h"
+
+#include <string>
+#include <vector>
+
+// A picture held as 8-bit RGB rows, whatever the file's format, depth or channels. Loading
+// and pixel access need no GL context. Main thread only.
 class ofImage {
 public:
-    int getWidth() const { return 0; }
-    int getHeight() const { return 0; }
+    // Pictures wider or taller than this are refused like unreadable ones.
+    static constexpr int maxSide = 16384;
+
+    // Loads the file at that path. On failure (unreadable, not a picture, too large) the
+    // image is left empty and the result is false.
+    bool loadImage(const std::string& path);
+    void clear();
+
+    bool isAllocated() const { return !pixels.empty(); }
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+    // Rows of width * 3 bytes, red first; null when empty.
+    unsigned char* getPixels() { return pixels.empty() ? nullptr : pixels.data(); }
+    const unsigned char* getPixels() const { return pixels.empty() ? nullptr : pixels.data(); }
+    // The pixel's colour; black outside the picture.
+    ofColor getColor(int x, int y) const;
+
+private:
+    std::vector<unsigned char> pixels;
+    int width = 0;
+    int height = 0;
 };

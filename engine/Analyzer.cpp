@@ -1,0 +1,155 @@
+#include "Analyzer.h"
+
+#include "Melody.h"
+#include "NoteSplitter.h"
+#include "platform/ofImage.h"
+#include "platform/ofRandom.h"
+#include "platform/ofUtils.h"
+#include "platform/ofxIniSettings.h"
+
+#include <algorithm>
+
+int Analyzer::lowest = 0;
+int Analyzer::highest = 127;
+int Analyzer::maxnote = 5000;
+int Analyzer::maxpause = 8000;
+std::vector<NoteSplitter*> Analyzer::splitters;
+ofxCvContourFinder Analyzer::cf;
+
+namespace {
+constexpr int passes = 4;
+constexpr int thresholdStep = 51;
+constexpr int minContourArea = 10;
+constexpr int contoursPerPass = 10;
+} // namespace
+
+Analyzer::~Analyzer() {
+    deleteMelodies();
+}
+
+void Analyzer::deleteMelodies() {
+    for (Melody* m : melodies)
+        delete m;
+    melodies.clear();
+}
+
+void Analyzer::init(ofxIniSettings& settings) {
+    lowest = settings.get("lowest", 0);
+    highest = settings.get("highest", 127);
+    maxnote = settings.get("maxNoteDuration", 5000);
+    maxpause = settings.get("maxPauseDuration", 8000);
+    minShapeWidth = settings.get("minShapeWidth", 5);
+    minShapeHeight = settings.get("minShapeHeight", 5);
+
+    for (NoteSplitter* s : splitters)
+        delete s;
+    splitters.clear();
+    for (const std::string& piece :
+         ofSplitString(settings.get("splits", "4,7:1.0"), ";", true, true)) {
+        NoteSplitter* splitter = new NoteSplitter(piece);
+        if (splitter->probability != 0)
+            splitters.push_back(splitter);
+        else
+            delete splitter;
+    }
+}
+
+int Analyzer::analyze(ofImage& image) {
+    deleteMelodies();
+    width = image.getWidth();
+    height = image.getHeight();
+    shapeCount = 0;
+    if (!image.isAllocated())
+        return 0;
+
+    // Grey conversion and stretch give the same picture in every pass, so they are done
+    // once, straight from the picture's pixels (a colour copy would only cost time); each
+    // pass thresholds the grey picture into one of its own.
+    greyImage.setFromColorPixels(image.getPixels(), width, height);
+    greyImage.contrastStretch();
+
+    int id = 0;
+    int made = 0;
+    for (int t = 1; t <= passes; t++) {
+        passImage.threshold(greyImage, thresholdStep * t, false);
+        cf.findContours(passImage, minContourArea, width * height / 2, contoursPerPass, true, true);
+        for (int k = 0; k < cf.nBlobs; k++) {
+            const ofxCvBlob& blob = cf.blobs[k];
+            if (blob.nPts <= 3)
+                continue;
+            if (blob.boundingRect.width <= minShapeWidth &&
+                blob.boundingRect.height <= minShapeHeight)
+                continue;
+            ofColor c = image.getColor(static_cast<int>(blob.centroid.x),
+                                       static_cast<int>(blob.centroid.y));
+            if (addMelody(k, id, c))
+                made++;
+            id++;
+        }
+    }
+    shapeCount = id;
+    cf.reset();
+    return made;
+}
+
+Melody* Analyzer::addMelody(int contour, int id, ofColor color) {
+    const ofxCvBlob& blob = cf.blobs[contour];
+    Melody* m = new Melody(id);
+    for (const ofPoint& p : blob.pts)
+        m->points.push_back(new ofVec3f(p.x, p.y, 0));
+    m->rect = blob.boundingRect;
+    ofVec3f centroid = blob.centroid;
+    m->setCenter(centroid, color);
+    if (m->maxDist == 0) {
+        delete m;
+        return nullptr;
+    }
+    melodies.push_back(m);
+    return m;
+}
+
+void Analyzer::generate(NoteDuration* duration) {
+    for (Melody* m : melodies)
+        m->generate(width, height, nullptr, duration);
+}
+
+void Analyzer::addPauses() {
+    auto alignable = [](Melody* m) { return (m->getPlayingState() & 1) && !m->pattern; };
+    for (Melody* m : melodies)
+        if (alignable(m))
+            m->removePauses();
+    int longest = 0;
+    for (Melody* m : melodies)
+        if (m->getPlayingState() & 1)
+            longest = std::max(longest, m->totalDur);
+    for (Melody* m : melodies) {
+        if (alignable(m)) {
+            m->addPauses(longest);
+            m->storeKey('U');
+        }
+    }
+}
+
+NoteSplitter* Analyzer::getNoteSplit() {
+    // A splitter of probability p is accepted with chance min(p, 1) when picked, so one
+    // weighted draw gives the same choice as picking and retrying, and cannot loop.
+    auto weight = [](const NoteSplitter* s) {
+        return s->probability > 0 ? std::min(s->probability, 1.0f) : 0.0f;
+    };
+    float total = 0;
+    for (const NoteSplitter* s : splitters)
+        total += weight(s);
+    if (total <= 0)
+        return nullptr;
+    float r = ofRandom(0, total);
+    NoteSplitter* chosen = nullptr;
+    for (NoteSplitter* s : splitters) {
+        if (weight(s) <= 0)
+            continue;
+        chosen = s;
+        if (r < weight(s))
+            break;
+        r -= weight(s);
+    }
+    return chosen;
+}

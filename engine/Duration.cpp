@@ -1,0 +1,54 @@
+#include "Duration.h"
+
+#include "Melody.h"
+#include "app/testApp.h"
+#include "platform/ofxIniSettings.h"
+
+#include <climits>
+#include <cmath>
+#include <iostream>
+
+void NoteDuration::init(ofxIniSettings& settings) {
+    dscaleShort = testApp::getIniFloat(settings, "dscale.short", "2.0");
+    dscaleMedium = testApp::getIniFloat(settings, "dscale.medium", "1.0");
+    dscaleLong = testApp::getIniFloat(settings, "dscale.long", "0.2");
+    cntShort = settings.get("cnt.short", 20);
+    cntMedium = settings.get("cnt.medium", 50);
+    cntLong = settings.get("cnt.long", 200);
+    std::cout << dscaleShort << " " << dscaleMedium << " " << dscaleLong << std::endl;
+}
+
+int NoteDuration::setDuration(Note* note, Note* previous, float scale) {
+    float dx = note->pt.x - previous->pt.x;
+    float dy = note->pt.y - previous->pt.y;
+    float ticks = std::ceil(std::sqrt(dx * dx + dy * dy) * scale);
+    // A negative, huge or undefined scale from the settings must not give a negative
+    // duration (-1 means "not started") or an out-of-range conversion.
+    if (!(ticks > 0))
+        note->dur = 0;
+    else if (ticks >= static_cast<float>(INT_MAX))
+        note->dur = INT_MAX;
+    else
+        note->dur = static_cast<int>(ticks);
+    return note->dur;
+}
+
+float NoteDuration::getDurationScale(Melody* melody) {
+    int n = static_cast<int>(melody->notes.size());
+    if (n < cntShort)
+        return dscaleShort;
+    if (n > cntLong)
+        return dscaleLong;
+    return dscaleMedium;
+}
+
+void NoteDuration::assignDurations(Melody* melody) {
+    if (melody->notes.empty())
+        return;
+    float scale = getDurationScale(melody);
+    Note* previous = melody->notes.back();
+    for (Note* note : melody->notes) {
+        setDuration(note, previous, scale);
+        previous = note;
+    }
+}

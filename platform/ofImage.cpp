@@ -1,0 +1,41 @@
+#include "ofImage.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <new>
+
+bool ofImage::loadImage(const std::string& path) {
+    clear();
+    cv::Mat decoded;
+    try {
+        // IMREAD_COLOR gives three 8-bit channels for grey, alpha and 16-bit files alike.
+        decoded = cv::imread(path, cv::IMREAD_COLOR);
+        if (decoded.empty() || decoded.cols > maxSide || decoded.rows > maxSide)
+            return false;
+        std::vector<unsigned char> rgb(static_cast<size_t>(decoded.cols) * decoded.rows * 3);
+        cv::Mat target(decoded.rows, decoded.cols, CV_8UC3, rgb.data());
+        cv::cvtColor(decoded, target, cv::COLOR_BGR2RGB);
+        pixels.swap(rgb);
+    } catch (const cv::Exception&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    width = decoded.cols;
+    height = decoded.rows;
+    return true;
+}
+
+void ofImage::clear() {
+    std::vector<unsigned char>().swap(pixels);
+    width = 0;
+    height = 0;
+}
+
+ofColor ofImage::getColor(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return ofColor(0, 0, 0);
+    const unsigned char* p = pixels.data() + (static_cast<size_t>(y) * width + x) * 3;
+    return ofColor(p[0], p[1], p[2]);
+}
