@@ -1,4 +1,18 @@
 #pragma once
 
 // The 128-slot drum cycle.
-class DrumKit {};
+class DrumKit {
+public:
+    static const int maxDrumTypes = 57;
+
+    // The drum types, each a General MIDI percussion note, in configured order.
+    static inline int drumTypes[maxDrumTypes] = {};
+    static inline int numDrumTypes = 0;
+
+    // The drum type at index, counted round the table (also from below); 0 when there are none.
+    static int getDrumType(int index) {
+        if (numDrumTypes <= 0)
+            return 0;
+        return drumTypes[((index % numDrumTypes) + numDrumTypes) % numDrumTypes];
+    }
+};

@@ -1,13 +1,20 @@
 #include "Melody.h"
 
 #include "Analyzer.h"
+#include "DrumInfo.h"
+#include "DrumKit.h"
 #include "Duration.h"
+#include "MidiInstruments.h"
 #include "Ptrn.h"
 #include "Scale.h"
+#include "platform/ofGraphics.h"
 #include "platform/ofRandom.h"
+#include "playback/MidiOut.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -306,4 +313,176 @@ void Melody::addPauses(int total) {
     notes.insert(std::next(longest), rest);
     limitDurations();
     countDurations();
+}
+
+namespace {
+// Where a point of the picture lands on the screen.
+struct ScreenMap {
+    float x0, y0, sx, sy;
+
+    float x(float pictureX) const { return x0 + sx * pictureX; }
+    float y(float pictureY) const { return y0 + sy * pictureY; }
+    void vertex(const ofVec3f& p) const { ofVertex(x(p.x), y(p.y)); }
+};
+
+void drawOutline(const std::list<ofVec3f*>& points, const ScreenMap& screen) {
+    ofSetLineWidth(1);
+    ofBeginShape();
+    for (const ofVec3f* p : points)
+        screen.vertex(*p);
+    ofEndShape(true);
+}
+
+// Melodies of this many notes or more are drawn without their outline, and without note dots.
+const size_t outlineNoteLimit = 200;
+const size_t dotNoteLimit = 20;
+
+const char* const destNames[] = {"MIDI", "OSC", "MIDI+OSC", "SERIAL", "AUDIO"};
+const char* const destShortNames[] = {"M", "O", "M+O", "S", "A"};
+const char* const chordNames[] = {"None", "Up", "Down", "Random"};
+
+template <size_t N>
+const char* nameOf(const char* const (&names)[N], int value, const char* other) {
+    return value >= 0 && value < static_cast<int>(N) ? names[value] : other;
+}
+} // namespace
+
+void Melody::draw(float x0, float y0, float sx, float sy, bool detailed, bool filled,
+                  ofColor color) {
+    if (highlight > 0)
+        --highlight;
+    bool highlighted = highlight > 0;
+    ofColor drawColor = highlighted ? ofColor::white : color;
+    if (filled) {
+        ofFill();
+        // A melody moved away from where it was made stands out more solidly.
+        drawColor.a = static_cast<unsigned char>(std::min(center.distance(origin) + 10, 80.0f));
+    } else {
+        ofNoFill();
+    }
+    ofSetColor(drawColor);
+    const ScreenMap screen{x0, y0, sx, sy};
+    if (notes.empty()) {
+        drawOutline(points, screen);
+        return;
+    }
+    if (detailed && notes.size() < outlineNoteLimit)
+        drawOutline(points, screen);
+    ofSetLineWidth(2);
+    ofBeginShape();
+    for (const Note* n : notes)
+        if (n->velo != 0)
+            screen.vertex(n->pt);
+    ofEndShape(true);
+    ofFill();
+    ofSetColor(drawColor);
+    if (notes.size() < dotNoteLimit) {
+        for (const Note* n : notes) {
+            if (n->velo == 0)
+                continue;
+            bool accented = (detailed || highlighted) && n->synlev != 0;
+            ofSetColor(accented ? ofColor::red : drawColor);
+            ofCircle(screen.x(n->pt.x), screen.y(n->pt.y), 2);
+        }
+    }
+    if (detailed) {
+        ofSetColor(drawColor);
+        float cx = screen.x(center.x), cy = screen.y(center.y);
+        ofLine(cx - 3, cy, cx + 3, cy);
+        ofLine(cx, cy - 3, cx, cy + 3);
+    }
+}
+
+const char* Melody::info(float seconds) {
+    static char buffer[5120];
+    // However long the history, the status ends here and a pattern name still finds room.
+    const size_t statusLength = 5019;
+    char flags[6];
+    ccFlagsInfo(flags);
+    std::string instrumentText = instrInfo();
+    std::string drumText = drumInfo();
+    std::snprintf(
+        buffer, statusLength + 1,
+        "%i n=%i %.1fs v=%i %s %s %s %s q=%i ch=%i %.1f [%s] (%s) (%s) (%s) E%i D%.2f =%s", id,
+        static_cast<int>(notes.size()), seconds, veloOffset,
+        (getPlayingState() & 1) ? "playing" : "paused", maxVelocity ? "max" : "",
+        getChordName().c_str(), reverse ? "Back" : "Forth", quality, instrument, legato, flags,
+        instrumentText.c_str(), nameOf(destShortNames, dest, "???"), drumText.c_str(), echo,
+        dynamic, history.c_str());
+    if (pattern) {
+        size_t used = std::strlen(buffer);
+        std::snprintf(buffer + used, sizeof buffer - used, " %s", pattern->name);
+    }
+    return buffer;
+}
+
+const char* Melody::instrInfo() {
+    static char buffer[200];
+    const char* text;
+    if (instrument < 0) {
+        text = "undefined";
+    } else if (dest == DEST_OSC) {
+        std::snprintf(buffer, sizeof buffer, "OSC %i", instrument);
+        return buffer;
+    } else if (dest == DEST_SERIAL) {
+        text = "SER";
+    } else if (dest == DEST_AUDIO) {
+        text = "AUDIO";
+    } else {
+        int low = instrument & 0xff;
+        int channel = low == 0 ? 0 : ((low - 1) & 15) + 1;
+        text = MidiInstruments::getName(instrument >> 8, channel, drumMode);
+        if (!text || !*text)
+            text = "undefined";
+    }
+    std::snprintf(buffer, sizeof buffer, "%s", text);
+    return buffer;
+}
+
+const char* Melody::drumInfo() {
+    static char buffer[256];
+    if (!drumState) {
+        buffer[0] = '\0';
+    } else if (dest == DEST_OSC || dest == DEST_MIDI_OSC) {
+        std::snprintf(buffer, sizeof buffer, "OSC %i[%i]", drumState->typeIndex, drumState->hits);
+    } else {
+        bool drumChannel = instrument < 0 || (instrument & 15) == 10;
+        const char* name =
+            drumChannel
+                ? MidiInstruments::getName(0, DrumKit::getDrumType(drumState->typeIndex), true)
+                : instrInfo();
+        std::snprintf(buffer, sizeof buffer, "%s[%i]", name, drumState->hits);
+    }
+    return buffer;
+}
+
+std::string Melody::getDestName(int d) {
+    return nameOf(destNames, d, "");
+}
+
+std::string Melody::getDestName() {
+    return getDestName(dest);
+}
+
+std::string Melody::getChordName(int mode) {
+    return nameOf(chordNames, mode, "");
+}
+
+std::string Melody::getChordName() {
+    return getChordName(chordMode);
+}
+
+void Melody::ccFlagsInfo(char* out) {
+    static const struct {
+        int bit;
+        char letter;
+    } letters[] = {{4, 'L'}, {2, 'N'}, {8, 'K'}, {1, 'V'}, {16, 'U'}};
+    for (const auto& l : letters)
+        if (ccFlags & l.bit)
+            *out++ = l.letter;
+    *out = '\0';
+}
+
+std::string Melody::getCCLabel(int group) {
+    return midiOut ? midiOut->getControlName(instrument, group) : "";
 }

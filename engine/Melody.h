@@ -59,6 +59,31 @@ public:
     // The step, or (with a chance of quality percent) the major-triad tone it pulls to.
     int harmonize(int step);
 
+    // What the melody shows of itself. Main thread only: the texts returned as pointers live in
+    // a static buffer of each function, valid until its next call.
+    //
+    // Draws the note path, and with detailed the outline, the note dots and the centre cross; a
+    // picture point (x, y) lands at (x0 + sx * x, y0 + sy * y). Filled shapes grow more solid
+    // the further the melody has been moved. Counts the highlight down: while it lasts the
+    // melody is drawn white. A melody without notes shows its outline alone.
+    void draw(float x0, float y0, float sx, float sy, bool detailed, bool filled, ofColor color);
+    // The status line; seconds is the loop length.
+    const char* info(float seconds);
+    // The output's name: the program name of a MIDI channel, "OSC n", "SER", "AUDIO" or
+    // "undefined".
+    const char* instrInfo();
+    // Drum type and hits per cycle, as "name[hits]"; empty without a drum part.
+    const char* drumInfo();
+    // Names of a Destination and of a chord mode; empty for values outside them.
+    static std::string getDestName(int dest);
+    std::string getDestName();
+    static std::string getChordName(int mode);
+    std::string getChordName();
+    // The letters L, N, K, V, U of the set ccFlags bits 4, 2, 8, 1, 16; out holds at least 6.
+    void ccFlagsInfo(char* out);
+    // The router's label of a controller group of this melody's channel; empty without router.
+    std::string getCCLabel(int group);
+
     // Bits: 1 playing (not paused), 2 drumming, 4 marked. Drum parts and condition rules do
     // not exist yet, so bit 2 is never set and bit 1 follows paused alone.
     int getPlayingState();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iostream>
+#include <string>
 
 // One MIDI output port with its own lock.
 class MidiOutEx {
@@ -14,4 +15,12 @@ public:
 };
 
 // The MIDI output router.
-class MidiOut {};
+class MidiOut {
+public:
+    // Label of a controller group of channel number c. No port is open here, so no label.
+    std::string getControlName(int c, int group) {
+        (void)c;
+        (void)group;
+        return "";
+    }
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+// The drum part of one melody: which drum type it strikes and how often in every beat cycle.
+class DrumInfo {
+public:
+    int hits = 0;      // hits per cycle
+    int typeIndex = 0; // index into DrumKit::drumTypes
+};
