@@ -1,0 +1,265 @@
+#include "engine/Melody.h"
+#include "platform/ofAppRunner.h"
+#include "platform/ofGraphics.h"
+#include "support/ChildProcess.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Melodies drawn as the frame drawing draws them; each case's probes read the back buffer before
+// the swap. All cases run in one window, in a child process: one loop per process.
+namespace {
+const ofColor black(0), white(255), red(255, 0, 0), green(0, 200, 0), blue(0, 0, 255);
+
+// Where a melody's picture lands: picture (x, y) at (x0 + s * x, y0 + s * y). Half-pixel
+// origins put every point on a pixel centre, so thin lines cover the pixel probed.
+struct Place {
+    float x0, y0, s;
+
+    int x(float pictureX) const { return static_cast<int>(x0 + s * pictureX); }
+    int y(float pictureY) const { return static_cast<int>(y0 + s * pictureY); }
+};
+
+struct Probe {
+    int x, y;
+    ofColor want;
+};
+
+struct DrawCase {
+    const char* name;
+    std::function<std::vector<Probe>()> draw; // draws, and gives the pixels to check
+};
+
+std::vector<std::string> failures;
+
+// Outline: the square (10, 10)-(50, 50), centred at (30, 30). Notes, in order: (20, 20) on a
+// beat, (40, 20), a silent (45, 45) on a beat, then (30, 40) and as many more there as it takes
+// to make noteCount.
+std::unique_ptr<Melody> squareMelody(size_t noteCount) {
+    auto m = std::make_unique<Melody>(1);
+    for (ofVec3f p : {ofVec3f(10, 10), ofVec3f(50, 10), ofVec3f(50, 50), ofVec3f(10, 50)})
+        m->points.push_back(new ofVec3f(p));
+    ofVec3f c(30, 30);
+    m->setCenter(c, ofColor::white);
+    if (noteCount == 0)
+        return m;
+    m->notes.push_back(new Note(ofVec3f(20, 20), 60, 100, 4, 2));
+    m->notes.push_back(new Note(ofVec3f(40, 20), 62, 100, 0, 2));
+    m->notes.push_back(new Note(ofVec3f(45, 45), 64, 0, 4, 2));
+    while (m->notes.size() < noteCount)
+        m->notes.push_back(new Note(ofVec3f(30, 40), 65, 100, 0, 2));
+    m->current = m->notes.begin();
+    return m;
+}
+
+// Pixels named by their picture point.
+Probe outlineEdge(const Place& p, ofColor want) {
+    return {p.x(10), p.y(30), want};
+}
+Probe firstNote(const Place& p, ofColor want) {
+    return {p.x(20), p.y(20), want};
+}
+Probe secondNote(const Place& p, ofColor want) {
+    return {p.x(40), p.y(20), want};
+}
+Probe silentNote(const Place& p) {
+    return {p.x(45), p.y(45), black};
+}
+// Inside the note path's triangle, clear of its edges and of the centre cross.
+Probe insidePath(const Place& p, ofColor want) {
+    return {p.x(30), p.y(24), want};
+}
+// On the horizontal arm of the centre cross, inside the note path.
+Probe crossArm(const Place& p, ofColor want) {
+    return {static_cast<int>(p.x0 + p.s * 30) - 2, p.y(30), want};
+}
+
+std::vector<Probe> drawDetailed() {
+    const Place at{100.5f, 50.5f, 2};
+    auto m = squareMelody(4);
+    m->draw(at.x0, at.y0, at.s, at.s, true, false, green);
+    return {outlineEdge(at, green),
+            {at.x(30), at.y(10), green}, // top of the outline
+            {at.x(15), at.y(45), black}, // inside the outline, off the note path
+            {at.x(30), at.y(20), green}, // note path between the first two notes
+            {at.x(35), at.y(30), green}, // note path straight on past the silent note
+            silentNote(at),
+            firstNote(at, red),
+            secondNote(at, green),
+            crossArm(at, green),
+            {at.x(30), at.y(31), green}, // vertical arm of the cross
+            insidePath(at, black)};
+}
+
+std::vector<Probe> drawFilledPlain() {
+    const Place at{100.5f, 50.5f, 2};
+    auto m = squareMelody(4);
+    m->draw(at.x0, at.y0, at.s, at.s, false, true, blue);
+    return {outlineEdge(at, black), insidePath(at, blue), firstNote(at, blue), silentNote(at)};
+}
+
+// White over black shows the alpha as grey level.
+std::vector<Probe> drawFilledAlpha() {
+    const float shifts[] = {0, 25.9f, 300};
+    const int alphas[] = {10, 35, 80};
+    std::vector<Probe> probes;
+    ofEnableAlphaBlending();
+    for (int i = 0; i < 3; ++i) {
+        const Place at{20.5f + 100 * i, 20.5f, 1};
+        auto m = squareMelody(4);
+        m->center.x += shifts[i];
+        m->draw(at.x0, at.y0, at.s, at.s, false, true, white);
+        probes.push_back(insidePath(at, ofColor(alphas[i])));
+    }
+    ofDisableAlphaBlending();
+    return probes;
+}
+
+// A highlight of 2 whitens one frame, with its beat notes red even undetailed.
+std::vector<Probe> drawHighlighted() {
+    const Place first{20.5f, 20.5f, 2}, second{220.5f, 20.5f, 2};
+    auto m = squareMelody(4);
+    m->highlight = 2;
+    m->draw(first.x0, first.y0, first.s, first.s, false, false, blue);
+    m->draw(second.x0, second.y0, second.s, second.s, false, false, blue);
+    if (m->highlight != 0)
+        failures.push_back("highlight counted down to " + std::to_string(m->highlight));
+    return {secondNote(first, white), firstNote(first, red), outlineEdge(first, black),
+            secondNote(second, blue), firstNote(second, blue)};
+}
+
+// 199 notes keep the outline and 200 lose it; 19 keep the dots and 20 lose them.
+std::vector<Probe> drawNoteLimits() {
+    struct Size {
+        size_t notes;
+        ofColor outline, firstNote;
+    };
+    const Size sizes[] = {
+        {199, green, green}, {200, black, green}, {19, green, red}, {20, green, green}};
+    std::vector<Probe> probes;
+    for (int i = 0; i < 4; ++i) {
+        const Place at{20.5f + 110 * i, 100.5f, 1};
+        auto m = squareMelody(sizes[i].notes);
+        m->draw(at.x0, at.y0, at.s, at.s, true, false, green);
+        probes.push_back(outlineEdge(at, sizes[i].outline));
+        probes.push_back(firstNote(at, sizes[i].firstNote));
+    }
+    return probes;
+}
+
+// A melody without notes is its outline alone, detailed or not: no cross, no path.
+std::vector<Probe> drawWithoutNotes() {
+    const Place detailed{20.5f, 20.5f, 2}, plain{220.5f, 20.5f, 2};
+    auto m = squareMelody(0);
+    m->draw(detailed.x0, detailed.y0, detailed.s, detailed.s, true, false, green);
+    m->draw(plain.x0, plain.y0, plain.s, plain.s, false, false, green);
+    return {outlineEdge(detailed, green), crossArm(detailed, black), outlineEdge(plain, green),
+            crossArm(plain, black)};
+}
+
+const std::vector<DrawCase>& drawCases() {
+    static const std::vector<DrawCase> cases = {
+        {"detailed: outline, note path, dots and cross", drawDetailed},
+        {"filled, not detailed: the note path alone, filled", drawFilledPlain},
+        {"filled alpha grows with the distance moved, up to 80", drawFilledAlpha},
+        {"highlight draws white, then the own colour", drawHighlighted},
+        {"note counts that drop the outline and the dots", drawNoteLimits},
+        {"no notes: outline only", drawWithoutNotes},
+    };
+    return cases;
+}
+
+// The back buffer as drawn so far.
+class Frame {
+public:
+    Frame() : width(ofGetWidth()), height(ofGetHeight()) {
+        pixels.resize(static_cast<size_t>(width) * height * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    }
+
+    // A pixel outside the window reads as a colour no case draws.
+    ofColor at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return ofColor(100, 50, 200);
+        const unsigned char* p = &pixels[(static_cast<size_t>(height - 1 - y) * width + x) * 3];
+        return ofColor(p[0], p[1], p[2]);
+    }
+
+private:
+    int width, height;
+    std::vector<unsigned char> pixels;
+};
+
+// Blending rounds to within a level or two.
+bool near(const ofColor& got, const ofColor& want) {
+    const int tolerance = 3;
+    return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+           std::abs(got.b - want.b) <= tolerance;
+}
+
+std::string describe(const ofColor& c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+class MelodyDrawApp : public ofBaseApp {
+public:
+    void draw() override {
+        failures.clear();
+        casesRun = 0;
+        for (const DrawCase& c : drawCases())
+            runCase(c);
+    }
+
+    void exit() override {
+        std::printf("cases run: %d\n", casesRun);
+        for (const std::string& failure : failures)
+            std::printf("FAILED %s\n", failure.c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    void runCase(const DrawCase& c) {
+        ofBackground(black);
+        ofSetColor(white);
+        ofFill();
+        ofSetLineWidth(1);
+        ofDisableAlphaBlending();
+        size_t before = failures.size();
+        std::vector<Probe> probes = c.draw();
+        Frame frame;
+        for (const Probe& p : probes) {
+            ofColor got = frame.at(p.x, p.y);
+            if (!near(got, p.want))
+                failures.push_back("(" + std::to_string(p.x) + "," + std::to_string(p.y) + ") is " +
+                                   describe(got) + ", not " + describe(p.want));
+        }
+        for (size_t i = before; i < failures.size(); ++i)
+            failures[i] = std::string(c.name) + ": " + failures[i];
+        ++casesRun;
+    }
+
+    int casesRun = 0;
+};
+
+TEST(MelodyDraw, OutlinePathDotsAndCrossLandWhereTheirPointsMap) {
+    ChildResult r = runInChild([] {
+        ofAppGlutWindow window;
+        ofSetFrameLimit(1);
+        ofSetupOpenGL(&window, 480, 360, OF_WINDOW);
+        ofRunApp(new MelodyDrawApp);
+    });
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("cases run: 6\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
+}
+} // namespace
