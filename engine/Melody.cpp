@@ -333,7 +333,7 @@ void drawOutline(const std::list<ofVec3f*>& points, const ScreenMap& screen) {
     ofEndShape(true);
 }
 
-// Melodies of this many notes or more are drawn without their outline, and without note dots.
+// From these note counts on, the outline and the note dots would only clutter the picture.
 const size_t outlineNoteLimit = 200;
 const size_t dotNoteLimit = 20;
 
