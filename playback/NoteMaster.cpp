@@ -4,8 +4,12 @@
 #include "platform/ofClock.h"
 
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 NoteMaster* forkGuarded = nullptr;
@@ -20,9 +24,9 @@ private:
 };
 } // namespace
 
-NoteMaster::NoteMaster() {
-    // A forked child (the tests run code in one) must not inherit these locks held by a
-    // thread that does not exist there.
+NoteMaster::NoteMaster() : wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    // A forked child (the tests run code in one) must not inherit the scheduler lock held by
+    // a thread that does not exist there.
     if (!forkGuarded) {
         forkGuarded = this;
         pthread_atfork(lockForFork, unlockAfterFork, unlockAfterFork);
@@ -36,23 +40,21 @@ NoteMaster::~NoteMaster() {
     waitForThread(false);
     if (forkGuarded == this)
         forkGuarded = nullptr;
+    if (wakeFd >= 0)
+        close(wakeFd);
     for (NotePlayer* player : players)
         delete player;
     players.clear();
 }
 
 void NoteMaster::lockForFork() {
-    if (forkGuarded) {
+    if (forkGuarded)
         forkGuarded->lock();
-        forkGuarded->wakeMutex.lock();
-    }
 }
 
 void NoteMaster::unlockAfterFork() {
-    if (forkGuarded) {
-        forkGuarded->wakeMutex.unlock();
+    if (forkGuarded)
         forkGuarded->unlock();
-    }
 }
 
 void NoteMaster::play(NotePlayer* player) {
@@ -98,24 +100,27 @@ int NoteMaster::runPass(long now) {
 }
 
 void NoteMaster::wake() {
-    {
-        std::lock_guard<std::mutex> lock(wakeMutex);
-        handedOver = true;
+    uint64_t one = 1;
+    if (wakeFd >= 0 && write(wakeFd, &one, sizeof one) < 0) {
+        // The counter is full: the thread is woken anyway.
     }
-    wakeUp.notify_one();
+}
+
+void NoteMaster::sleepUnlessWoken(int ms) {
+    if (ms > 0) {
+        pollfd wakeUp{wakeFd, POLLIN, 0};
+        poll(&wakeUp, 1, ms);
+    } else {
+        // A note is due within this millisecond: pass again as soon as the clock moves.
+        std::this_thread::yield();
+    }
+    uint64_t count;
+    if (read(wakeFd, &count, sizeof count) < 0) {
+        // Nothing was handed over.
+    }
 }
 
 void NoteMaster::threadedFunction() {
-    while (isThreadRunning()) {
-        int sleep = runPass(static_cast<long>(ofGetElapsedTimeMillis()));
-        std::unique_lock<std::mutex> lock(wakeMutex);
-        if (sleep > 0 && !handedOver)
-            wakeUp.wait_for(lock, std::chrono::milliseconds(sleep), [this] { return handedOver; });
-        handedOver = false;
-        if (sleep == 0) {
-            // A note is due within this millisecond: pass again as soon as the clock moves.
-            lock.unlock();
-            std::this_thread::yield();
-        }
-    }
+    while (isThreadRunning())
+        sleepUnlessWoken(runPass(static_cast<long>(ofGetElapsedTimeMillis())));
 }

@@ -2,9 +2,7 @@
 
 #include "platform/ofThread.h"
 
-#include <condition_variable>
 #include <list>
-#include <mutex>
 
 class NotePlayer;
 
@@ -45,12 +43,13 @@ protected:
 
 private:
     void wake();
+    void sleepUnlessWoken(int ms);
     static void lockForFork();
     static void unlockAfterFork();
 
-    std::mutex wakeMutex; // guards handedOver; innermost, held only briefly
-    std::condition_variable wakeUp;
-    bool handedOver = false;
+    // Counts hand-overs since the thread last looked (an eventfd: it needs no lock and
+    // survives a fork, unlike a condition variable with a waiter).
+    int wakeFd = -1;
 };
 
 // The one scheduler of the process, running from static initialisation.
