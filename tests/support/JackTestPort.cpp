@@ -3,6 +3,7 @@
 #include "platform/ofxMidiApi.h"
 
 #include <RtMidi.h>
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -39,26 +40,19 @@ void JackTestPort::onMessage(double, std::vector<unsigned char>* message, void* 
 std::vector<MidiBytes> JackTestPort::receiveUntil(const MidiBytes& last, int times, int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex);
     auto count = [&] {
-        int seen = 0;
-        for (const MidiBytes& message : messages)
-            seen += message == last;
-        return seen;
+        return static_cast<int>(std::count(messages.begin(), messages.end(), last));
     };
     arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return count() >= times; });
     std::vector<MidiBytes> before;
     int seen = 0;
-    for (const MidiBytes& message : messages) {
-        if (message == last) {
-            if (++seen == times)
-                break;
-            continue;
-        }
-        before.push_back(message);
+    size_t used = 0;
+    while (used < messages.size() && seen < times) {
+        const MidiBytes& message = messages[used++];
+        if (message == last)
+            ++seen;
+        else
+            before.push_back(message);
     }
+    messages.erase(messages.begin(), messages.begin() + static_cast<long>(used));
     return before;
-}
-
-std::vector<MidiBytes> JackTestPort::received() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return messages;
 }
