@@ -24,8 +24,8 @@ JackTestPort::JackTestPort(const std::string& portName) : fullName(prefix() + po
 }
 
 JackTestPort::~JackTestPort() {
-    if (input)
-        input->closePort();
+    // Closing the client ends its callbacks before the members they use go.
+    input.reset();
 }
 
 void JackTestPort::onMessage(double, std::vector<unsigned char>* message, void* self) {
