@@ -25,11 +25,12 @@ private:
 } // namespace
 
 NoteMaster::NoteMaster() : wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    // A forked child (the tests run code in one) must not inherit the scheduler lock held by
-    // a thread that does not exist there.
+    // A forked child (the tests run code in one) has no scheduler thread: the thread is
+    // stopped across the fork, so the child neither inherits the lock held by it nor sees a
+    // thread that does not exist there; the parent's thread then starts again.
     if (!forkGuarded) {
         forkGuarded = this;
-        pthread_atfork(lockForFork, unlockAfterFork, unlockAfterFork);
+        pthread_atfork(beforeFork, afterForkInParent, afterForkInChild);
     }
     startThread(true, false);
 }
@@ -47,14 +48,30 @@ NoteMaster::~NoteMaster() {
     players.clear();
 }
 
-void NoteMaster::lockForFork() {
-    if (forkGuarded)
-        forkGuarded->lock();
+void NoteMaster::beforeFork() {
+    NoteMaster* scheduler = forkGuarded;
+    if (!scheduler || scheduler->isCurrentThread())
+        return;
+    scheduler->runningAtFork = scheduler->isThreadRunning();
+    scheduler->stopThread();
+    scheduler->wake();
+    scheduler->waitForThread(false);
+    scheduler->lock();
 }
 
-void NoteMaster::unlockAfterFork() {
-    if (forkGuarded)
-        forkGuarded->unlock();
+void NoteMaster::afterForkInParent() {
+    NoteMaster* scheduler = forkGuarded;
+    if (!scheduler || scheduler->isCurrentThread())
+        return;
+    scheduler->unlock();
+    if (scheduler->runningAtFork)
+        scheduler->startThread(true, false);
+}
+
+void NoteMaster::afterForkInChild() {
+    NoteMaster* scheduler = forkGuarded;
+    if (scheduler && !scheduler->isCurrentThread())
+        scheduler->unlock();
 }
 
 void NoteMaster::play(NotePlayer* player) {

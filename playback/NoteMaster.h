@@ -44,12 +44,14 @@ protected:
 private:
     void wake();
     void sleepUnlessWoken(int ms);
-    static void lockForFork();
-    static void unlockAfterFork();
+    static void beforeFork();
+    static void afterForkInParent();
+    static void afterForkInChild();
 
     // Counts hand-overs since the thread last looked (an eventfd: it needs no lock and
     // survives a fork, unlike a condition variable with a waiter).
     int wakeFd = -1;
+    bool runningAtFork = false;
 };
 
 // The one scheduler of the process, running from static initialisation.
