@@ -65,10 +65,6 @@ std::vector<std::string> ofxMidiOut::getPortList() {
     return names;
 }
 
-int ofxMidiOut::getNumPorts() {
-    return static_cast<int>(getPortList().size());
-}
-
 std::string ofxMidiOut::getPortName(int number) {
     std::vector<std::string> names = getPortList();
     return number >= 0 && number < static_cast<int>(names.size()) ? names[number] : std::string();
@@ -99,7 +95,6 @@ bool ofxMidiOut::openPort(int number) {
         return false;
     }
     open = true;
-    portNumber = number;
     portName = name;
     return true;
 }
@@ -113,7 +108,6 @@ void ofxMidiOut::closePort() {
         }
     }
     open = false;
-    portNumber = -1;
     portName.clear();
 }
 

@@ -23,7 +23,6 @@ public:
 
     // The system's output ports (destinations this object can open), in system order.
     std::vector<std::string> getPortList();
-    int getNumPorts();
     std::string getPortName(int portNumber);
     // Prints the port list, one port a line with its number.
     void listPorts();
@@ -32,8 +31,7 @@ public:
     bool openPort(int portNumber);
     void closePort();
     bool isOpen() const { return open; }
-    // Number and name of the opened system port; -1 and empty when none is open.
-    int getPort() const { return open ? portNumber : -1; }
+    // Name of the opened system port; empty when none is open.
     std::string getName() const { return open ? portName : std::string(); }
 
     void sendNoteOn(int channel, int pitch, int velocity);
@@ -51,7 +49,6 @@ private:
     std::unique_ptr<RtMidiOut> rtMidi;
     bool triedToConnect = false;
     bool open = false;
-    int portNumber = -1;
     std::string portName;
     // Set by the error callback during a library call.
     bool failed = false;

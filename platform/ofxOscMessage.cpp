@@ -1,10 +1,5 @@
 #include "ofxOscMessage.h"
 
-void ofxOscMessage::clear() {
-    address.clear();
-    args.clear();
-}
-
 void ofxOscMessage::addIntArg(int32_t value) {
     args.push_back({OFXOSC_TYPE_INT32, value, 0, {}});
 }

@@ -10,7 +10,6 @@ enum ofxOscArgType { OFXOSC_TYPE_INT32, OFXOSC_TYPE_FLOAT, OFXOSC_TYPE_STRING };
 // not exist gives 0 or the empty string; numbers convert between int and float.
 class ofxOscMessage {
 public:
-    void clear();
     void setAddress(const std::string& address) { this->address = address; }
     const std::string& getAddress() const { return address; }
 
