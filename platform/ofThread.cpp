@@ -1,11 +1,12 @@
 #include "ofThread.h"
 
 #include <iostream>
+#include <unistd.h>
 
 ofThread::~ofThread() {
     if (thread.joinable()) {
         stopThread();
-        if (isCurrentThread())
+        if (isCurrentThread() || !startedInThisProcess())
             thread.detach();
         else
             thread.join();
@@ -21,6 +22,7 @@ void ofThread::startThread(bool blockingLock, bool verboseLog) {
     blocking = blockingLock;
     verbose = verboseLog;
     threadRunning = true;
+    ownerProcess = getpid();
     thread = std::thread(&ofThread::run, this);
 }
 
@@ -40,7 +42,16 @@ void ofThread::waitForThread(bool stop) {
         stopThread();
     if (!thread.joinable() || isCurrentThread())
         return;
+    // A child made by fork has only the forking thread; joining the others would never end.
+    if (!startedInThisProcess()) {
+        thread.detach();
+        return;
+    }
     thread.join();
+}
+
+bool ofThread::startedInThisProcess() const {
+    return ownerProcess == getpid();
 }
 
 bool ofThread::lock() {

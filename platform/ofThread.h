@@ -24,7 +24,8 @@ public:
     void startThread(bool blocking = true, bool verbose = false);
     void stopThread();
     // Joins the worker (after clearing the flag when stop is true). Called from the worker
-    // itself it only clears the flag.
+    // itself it only clears the flag. In a forked child the worker does not exist and is
+    // let go instead.
     void waitForThread(bool stop = true);
     bool isThreadRunning() const { return threadRunning.load(); }
     bool isCurrentThread() const { return std::this_thread::get_id() == thread.get_id(); }
@@ -45,7 +46,10 @@ protected:
 private:
     void run();
 
+    bool startedInThisProcess() const;
+
     std::atomic<bool> threadRunning{false};
     std::thread thread;
+    int ownerProcess = 0;
     std::string threadName = "thread";
 };

@@ -2,17 +2,25 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <locale>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 bool onlyBlanks(const char* text) {
     while (*text == ' ' || *text == '\t')
         ++text;
     return *text == '\0';
+}
+
+bool holdsLineBreak(const std::string& text) {
+    return text.find_first_of("\r\n") != std::string::npos;
 }
 
 void reportIgnored(const std::string& key, const std::string& value) {
@@ -118,4 +126,68 @@ std::string ofxIniSettings::get(const std::string& key, const std::string& defau
 
 std::string ofxIniSettings::get(const std::string& key, const char* defaultValue) const {
     return get(key, std::string(defaultValue));
+}
+
+bool ofxIniSettings::set(const std::string& key, const std::string& value) {
+    if (key.empty() || holdsLineBreak(key) || holdsLineBreak(value) ||
+        key.find('=') != std::string::npos) {
+        std::cout << "setting not saved, it would break the file: " << key << std::endl;
+        return false;
+    }
+    keys[key] = value;
+    return outputFilename.empty() || writeBack(key, value);
+}
+
+bool ofxIniSettings::writeBack(const std::string& key, const std::string& value) const {
+    std::vector<std::string> lines;
+    struct stat original {};
+    bool exists = stat(outputFilename.c_str(), &original) == 0;
+    if (exists) {
+        std::ifstream in(outputFilename, std::ios::binary);
+        if (!in) {
+            std::cout << "cannot read " << outputFilename << std::endl;
+            return false;
+        }
+        std::string line;
+        while (std::getline(in, line))
+            lines.push_back(line);
+    }
+
+    std::string entry = key + "=" + value;
+    bool replaced = false;
+    size_t firstSection = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (!line.empty() && line[0] == '[') {
+            firstSection = i;
+            break;
+        }
+        if (line.compare(0, key.size() + 1, key + "=") == 0) {
+            bool crlf = line.back() == '\r';
+            lines[i] = entry + (crlf ? "\r" : "");
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        lines.insert(lines.begin() + static_cast<long>(firstSection), entry);
+
+    std::string temporary = outputFilename + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        std::cout << "cannot write " << outputFilename << std::endl;
+        return false;
+    }
+    fchmod(fd, exists ? (original.st_mode & 07777) : 0644);
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    written = fsync(fd) == 0 && written;
+    written = close(fd) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), outputFilename.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        std::cout << "cannot write " << outputFilename << std::endl;
+        return false;
+    }
+    return true;
 }

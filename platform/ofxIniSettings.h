@@ -29,7 +29,17 @@ public:
     std::string get(const std::string& key, const std::string& defaultValue) const;
     std::string get(const std::string& key, const char* defaultValue) const;
 
+    // Where set() writes back; empty: nowhere.
+    std::string outputFilename;
+    // Sets a key of the loaded settings and writes it back into outputFilename: the key's line
+    // is replaced where it stands (before the first section), or put before the first section;
+    // every other line is kept. The file is replaced in one step (a temporary file, then a
+    // rename). A key or value holding a line break is refused. False, reported, when the
+    // setting was not made or not written.
+    bool set(const std::string& key, const std::string& value);
+
 private:
     void parseLine(std::string line, std::string& section);
+    bool writeBack(const std::string& key, const std::string& value) const;
     const std::string* find(const std::string& key) const;
 };

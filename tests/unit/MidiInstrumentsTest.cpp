@@ -27,7 +27,7 @@ protected:
 
     int entry(int port, int channel) { return MidiInstruments::m_Instrs[port * 16 + channel - 1]; }
 
-    MidiOutEx out;
+    MidiOutEx out{"te test"};
 };
 
 TEST(ProgramTableStart, EveryEntryStartsUnassigned) {

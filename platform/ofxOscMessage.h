@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum ofxOscArgType { OFXOSC_TYPE_INT32, OFXOSC_TYPE_FLOAT, OFXOSC_TYPE_STRING };
+
+// One OSC message: an address and typed arguments in order. Reading an argument that does
+// not exist gives 0 or the empty string; numbers convert between int and float.
+class ofxOscMessage {
+public:
+    void setAddress(const std::string& address) { this->address = address; }
+    const std::string& getAddress() const { return address; }
+
+    void addIntArg(int32_t value);
+    void addFloatArg(float value);
+    void addStringArg(const std::string& value);
+
+    int getNumArgs() const { return static_cast<int>(args.size()); }
+    ofxOscArgType getArgType(int index) const;
+    int32_t getArgAsInt32(int index) const;
+    float getArgAsFloat(int index) const;
+    std::string getArgAsString(int index) const;
+
+private:
+    struct Arg {
+        ofxOscArgType type;
+        int32_t intValue = 0;
+        float floatValue = 0;
+        std::string text;
+    };
+    const Arg* arg(int index) const;
+
+    std::string address;
+    std::vector<Arg> args;
+};

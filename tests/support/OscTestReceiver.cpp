@@ -1,0 +1,89 @@
+#include "OscTestReceiver.h"
+
+#include <osc/OscReceivedElements.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+ReceivedOsc readMessage(const osc::ReceivedMessage& m, bool immediateBundle) {
+    ReceivedOsc out;
+    out.immediateBundle = immediateBundle;
+    out.address = m.AddressPattern();
+    out.types = std::string(",") + m.TypeTags();
+    for (auto arg = m.ArgumentsBegin(); arg != m.ArgumentsEnd(); ++arg) {
+        if (arg->IsInt32())
+            out.numbers.push_back(arg->AsInt32());
+        else if (arg->IsFloat())
+            out.numbers.push_back(arg->AsFloat());
+        else if (arg->IsString())
+            out.texts.push_back(arg->AsString());
+    }
+    return out;
+}
+} // namespace
+
+OscTestReceiver::OscTestReceiver(int port) {
+    fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    local.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        ADD_FAILURE() << "cannot bind a UDP socket on 127.0.0.1";
+        return;
+    }
+    socklen_t length = sizeof local;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+    boundPort = ntohs(local.sin_port);
+}
+
+OscTestReceiver::~OscTestReceiver() {
+    if (fd >= 0)
+        close(fd);
+}
+
+bool OscTestReceiver::receive(ReceivedOsc& message, int timeoutMs) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (fd < 0 || poll(&pfd, 1, timeoutMs) <= 0)
+        return false;
+    char buffer[65536];
+    ssize_t size = recv(fd, buffer, sizeof buffer, 0);
+    if (size <= 0)
+        return false;
+    try {
+        osc::ReceivedPacket packet(buffer, static_cast<osc::osc_bundle_element_size_t>(size));
+        if (packet.IsBundle()) {
+            osc::ReceivedBundle bundle(packet);
+            EXPECT_EQ(bundle.ElementCount(), 1u) << "one message per bundle";
+            osc::ReceivedMessage inner(*bundle.ElementsBegin());
+            message = readMessage(inner, bundle.TimeTag() == 1);
+        } else {
+            message = readMessage(osc::ReceivedMessage(packet), false);
+        }
+    } catch (const osc::Exception& e) {
+        ADD_FAILURE() << "not OSC: " << e.what();
+        return false;
+    }
+    return true;
+}
+
+std::vector<ReceivedOsc> OscTestReceiver::receiveUntil(const std::string& last, int timeoutMs) {
+    std::vector<ReceivedOsc> messages;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    ReceivedOsc message;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (!receive(message, static_cast<int>(left.count()) + 1))
+            break;
+        messages.push_back(message);
+        if (message.address == last)
+            break;
+    }
+    return messages;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One OSC message as it arrived, read with oscpack.
+struct ReceivedOsc {
+    bool immediateBundle = false; // alone in a bundle with the time tag "immediately"
+    std::string address;
+    std::string types;           // type tags with their leading ","
+    std::vector<double> numbers; // int and float arguments in order
+    std::vector<std::string> texts;
+};
+
+// A UDP socket on 127.0.0.1 (a free port unless one is given) that reads OSC datagrams.
+class OscTestReceiver {
+public:
+    explicit OscTestReceiver(int port = 0);
+    ~OscTestReceiver();
+    OscTestReceiver(const OscTestReceiver&) = delete;
+    OscTestReceiver& operator=(const OscTestReceiver&) = delete;
+
+    int port() const { return boundPort; }
+    // The next datagram within timeoutMs, parsed; false on timeout. A datagram that is not
+    // valid OSC fails the current test.
+    bool receive(ReceivedOsc& message, int timeoutMs = 5000);
+    // Every datagram up to and including the first with address last (within timeoutMs).
+    std::vector<ReceivedOsc> receiveUntil(const std::string& last, int timeoutMs = 5000);
+
+private:
+    int fd = -1;
+    int boundPort = 0;
+};
