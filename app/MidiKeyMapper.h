@@ -1,4 +1,12 @@
 #pragma once
 
-// Controller buttons, knob and command maps of the MIDI inputs.
-class MidiKeyMapper {};
+#include "platform/ofxIniSettings.h"
+
+class testApp;
+
+// Controller buttons, knob and command maps of the MIDI inputs. Until MIDI input is
+// supported it maps nothing.
+class MidiKeyMapper {
+public:
+    void init(ofxIniSettings& /*settings*/, testApp* /*app*/) {}
+};

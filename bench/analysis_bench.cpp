@@ -55,7 +55,7 @@ const ofImage& picture(int width, int height) {
 }
 
 void analysis(benchmark::State& state) {
-    ofImage image = picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const ofImage& image = picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     Analyzer analyzer;
     // The first analysis of a size pays for fresh working buffers; later ones reuse them.
     int made = analyzer.analyze(image);

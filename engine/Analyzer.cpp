@@ -54,7 +54,7 @@ void Analyzer::init(ofxIniSettings& settings) {
     }
 }
 
-int Analyzer::analyze(ofImage& image) {
+int Analyzer::analyze(const ofImage& image) {
     deleteMelodies();
     width = image.getWidth();
     height = image.getHeight();

@@ -29,7 +29,7 @@ public:
     // Reads the pitch range, the duration caps, the minimum shape size and the splitters.
     void init(ofxIniSettings& settings);
     // Replaces the melodies with those of the picture (no notes yet); returns how many.
-    int analyze(ofImage& image);
+    int analyze(const ofImage& image);
     // Makes the melody of contour k of the finder and appends it; null when the shape has
     // no extent around its centroid.
     Melody* addMelody(int contour, int id, ofColor color);

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "platform/ofImage.h"
+#include "platform/ofxIniSettings.h"
+
+class OscSender;
+
 // The stereo panning state. Until the panning is supported it stays off and neutral.
 class Panning {
 public:
@@ -8,7 +13,16 @@ public:
     // Velocity change of a note at x, y.
     float getAttenuation(float /*x*/, float /*y*/) { return 0; }
 
+    void init(ofxIniSettings& /*settings*/, OscSender* sender) { osc = sender; }
+    // Glides the listener; nothing moves until the panning is supported.
+    void update() {}
+    // Draws the panning view into the rectangle; nothing to show while the panning is off.
+    void draw(float /*x*/, float /*y*/, float /*w*/, float /*h*/, ofImage& /*picture*/) {}
+
+    float offsetX = 0.5f, offsetY = 0.5f;
+    float scale = 2.0f;
     bool enabled = false;
+    OscSender* osc = nullptr;
 };
 
 // The one panning state of the process.

@@ -1,4 +1,9 @@
 #pragma once
 
-// The staff view of a melody.
-class NoteLine {};
+class Melody;
+
+// The staff view of a melody. Until it is supported it draws nothing.
+class NoteLine {
+public:
+    void drawMelody(Melody* /*melody*/, int /*color*/, int /*secondColor*/) {}
+};

@@ -27,7 +27,18 @@ bool ofImage::loadImage(const std::string& path) {
     return true;
 }
 
+void ofImage::draw(float x, float y, float w, float h) {
+    if (pixels.empty())
+        return;
+    if (!textureCurrent) {
+        texture.loadData(pixels.data(), width, height);
+        textureCurrent = true;
+    }
+    texture.draw(x, y, w, h);
+}
+
 void ofImage::clear() {
+    textureCurrent = false;
     std::vector<unsigned char>().swap(pixels);
     width = 0;
     height = 0;

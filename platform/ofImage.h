@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ofColor.h"
+#include "ofTexture.h"
 
 #include <string>
 #include <vector>
@@ -25,9 +26,14 @@ public:
     const unsigned char* getPixels() const { return pixels.empty() ? nullptr : pixels.data(); }
     // The pixel's colour; black outside the picture.
     ofColor getColor(int x, int y) const;
+    // Draws the picture stretched over the rectangle, tinted by the current colour. Needs a
+    // frame being drawn; the pixels go to the graphics card once per loaded picture.
+    void draw(float x, float y, float w, float h);
 
 private:
     std::vector<unsigned char> pixels;
     int width = 0;
     int height = 0;
+    ofTexture texture;
+    bool textureCurrent = false;
 };

@@ -1,4 +1,23 @@
 #pragma once
 
-// The command file recorder and player.
-class Commander {};
+#include <string>
+
+class testApp;
+
+// The command file recorder and player. Until command files are supported nothing is
+// recorded and nothing replayed; queued commands are handed over but not yet carried out.
+class Commander {
+public:
+    void openIn(const std::string& /*name*/) {}
+    void openOut(const std::string& /*name*/) {}
+    // Runs the command-file lines whose time has come.
+    void act() {}
+    // Runs one queued text command.
+    void act(const std::string& /*command*/) {}
+    // Records a loaded picture, tuning or melodies file.
+    void image(const std::string& /*name*/) {}
+    void scale(const std::string& /*name*/) {}
+    void restored(const std::string& /*name*/) {}
+
+    testApp* app = nullptr;
+};

@@ -1,4 +1,11 @@
 #pragma once
 
-// The HTTP test page server.
-class WebController {};
+#include "platform/ofxIniSettings.h"
+
+class testApp;
+
+// The HTTP test page server. Until it is supported no server is started.
+class WebController {
+public:
+    void init(testApp* /*app*/, ofxIniSettings& /*settings*/) {}
+};

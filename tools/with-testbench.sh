@@ -12,6 +12,9 @@ stop_bench() {
     rm -rf "$workdir"
 }
 trap stop_bench EXIT
+# Killed or interrupted, the script still goes through its exit trap.
+trap "exit 143" TERM
+trap "exit 130" INT
 
 # Xvfb picks a free display number and writes it to the descriptor.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
