@@ -33,9 +33,7 @@ void ofThread::run() {
     threadRunning = false;
 }
 
-void ofThread::stopThread() {
-    threadRunning = false;
-}
+void ofThread::stopThread() { threadRunning = false; }
 
 void ofThread::waitForThread(bool stop) {
     if (stop)
@@ -62,6 +60,4 @@ bool ofThread::lock() {
     return mutex.tryLock();
 }
 
-void ofThread::unlock() {
-    mutex.unlock();
-}
+void ofThread::unlock() { mutex.unlock(); }

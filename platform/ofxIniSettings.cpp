@@ -74,9 +74,7 @@ const std::string* ofxIniSettings::find(const std::string& key) const {
     return &it->second;
 }
 
-bool ofxIniSettings::has(const std::string& key) const {
-    return find(key) != nullptr;
-}
+bool ofxIniSettings::has(const std::string& key) const { return find(key) != nullptr; }
 
 int ofxIniSettings::get(const std::string& key, int defaultValue) const {
     const std::string* value = find(key);

@@ -6,10 +6,10 @@
 
 // What a child process printed and how it ended.
 struct ChildResult {
-    bool exited = false; // ended by exit (not by a signal or the timeout)
-    int status = -1;     // exit status when exited
+    bool exited = false;  // ended by exit (not by a signal or the timeout)
+    int status = -1;      // exit status when exited
     bool timedOut = false;
-    std::string output; // standard output and standard error, interleaved
+    std::string output;   // standard output and standard error, interleaved
 };
 
 // Runs fn in a forked child with standard input closed; the child ends with fn's exit, or

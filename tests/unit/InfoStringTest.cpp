@@ -17,9 +17,7 @@ protected:
     ofColor color;
 };
 
-TEST_F(InfoStringTest, NothingShownAtStart) {
-    EXPECT_FALSE(info.visible(text, color));
-}
+TEST_F(InfoStringTest, NothingShownAtStart) { EXPECT_FALSE(info.visible(text, color)); }
 
 TEST_F(InfoStringTest, ShownUntilExpiry) {
     info.publish("image: a.jpg", ofColor::gray, 2000);

@@ -24,14 +24,10 @@ void PrintTo(const IniCase& c, std::ostream* os) {
 
 std::string read(const ofxIniSettings& ini, const IniCase& c) {
     switch (c.kind) {
-    case Kind::Int:
-        return std::to_string(ini.get(c.key, -7));
-    case Kind::Bool:
-        return ini.get(c.key, true) ? "true" : "false";
-    case Kind::Float:
-        return std::to_string(ini.get(c.key, -7.5f));
-    case Kind::Text:
-        return ini.get(c.key, "default");
+    case Kind::Int: return std::to_string(ini.get(c.key, -7));
+    case Kind::Bool: return ini.get(c.key, true) ? "true" : "false";
+    case Kind::Float: return std::to_string(ini.get(c.key, -7.5f));
+    case Kind::Text: return ini.get(c.key, "default");
     }
     return {};
 }
