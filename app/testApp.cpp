@@ -1,9 +1,23 @@
 #include "testApp.h"
 
+#include "engine/Chord.h"
+#include "engine/DrumInfo.h"
+#include "engine/Melody.h"
+#include "engine/MidiInstruments.h"
+#include "engine/Scale.h"
 #include "platform/ofAppRunner.h"
+#include "platform/ofClock.h"
 #include "platform/ofConsole.h"
 #include "platform/ofGraphics.h"
+#include "platform/ofMath.h"
+#include "platform/ofUtils.h"
+#include "platform/ofxOscMessage.h"
+#include "playback/AllThreads.h"
+#include "playback/NoteMaster.h"
 
+#include <Poco/Net/Net.h>
+
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -15,32 +29,205 @@ DrumPlayer* dp = nullptr;
 
 testApp::testApp(const char* imageArgument) : imageName(imageArgument ? imageArgument : "") {}
 
+namespace {
+constexpr int closingGraceMs = 10000;
+constexpr int maxMidiInputs = 8;
+
+int nowMs() {
+    return static_cast<int>(ofGetElapsedTimeMillis());
+}
+} // namespace
+
 void testApp::setup() {
+    Poco::Net::initializeNetwork();
+    mp = nullptr;
     closingTime = 0;
     if (!settings.load("config.ini"))
         ofExit(1);
-    ofSetFrameRate(10);
-    loadImage(imageName.empty() ? settings.get("image", "") : imageName, true);
-}
+    webController.init(this, settings);
+    setupTitle();
 
-void testApp::update() {}
+    ofDisableArbTex();
+    ofDisableTextureEdgeHack();
+    ofEnableSmoothing();
+    trails.allocate(ofGetScreenWidth() + 2, ofGetScreenHeight() + 2, GL_RGB);
+    displayMode = 0;
+    alpha = settings.get("alpha", 30);
+    aspect = settings.get("aspect", false);
 
-void testApp::draw() {
-    int w = ofGetWidth(), h = ofGetHeight();
-    if (w < 10 || h < 10)
-        return;
-    ofPushStyle();
-    ofBackground(ofColor::black);
-    std::string text;
-    ofColor color;
-    if (info.visible(text, color)) {
-        ofSetColor(color);
-        ofDrawBitmapString(text, 220, 30);
+    bpm = settings.get("bpm", 60);
+    if (bpm <= 0) {
+        std::cout << "ignored bpm=" << bpm << ", using 60" << std::endl;
+        bpm = 60;
     }
-    ofPopStyle();
+    bpmControl.init(settings, "bpm", &bpm);
+    beatPeriod = 60000 / bpm;
+    baseTick = settings.get("tick", 200);
+    tickControl.init(settings, "tick", &baseTick);
+    tick = baseTick;
+
+    envelope.init(settings);
+    sampler.init(settings);
+    avar = settings.get("avar", 100);
+    pvar = settings.get("pvar", 1000);
+    tick2drum = getIniFloat(settings, "tick2drum", "1.0");
+    oscSender.init(settings);
+    std::cout << "OSC setup done" << std::endl;
+    replicator.init(this, settings);
+
+    std::string startImage = settings.get("image", "image1.jpg");
+    std::string generator = settings.get("generator", "gravity");
+    if (generator == "all")
+        Melody::gtype = 0;
+    else if (generator == "vert")
+        Melody::gtype = 1;
+    else if (generator == "gravity")
+        Melody::gtype = 2;
+    analyzer.init(settings);
+    controller.init(settings);
+    loadImage(imageName.empty() ? startImage : imageName, true);
+    controller.patterns = &patterns;
+    tabMenu.controller = &controller;
+    panning.init(settings, &oscSender);
+    ofSetFrameRate(10);
+
+    midiOut.init(settings);
+    openMidiInputs();
+    tickCount = 0;
+    patterns.init(settings);
+    static const char* const synthNames[8] = {"ampl",    "attack", "decay", "susl",
+                                              "release", "fm",     "sense", "dynam"};
+    for (int i = 0; i < 8; ++i)
+        synthControls[i].init(settings, synthNames[i], &synthValue);
+    commander.app = this;
+    std::string play = settings.get("play", "");
+    if (!play.empty())
+        commander.openIn(play);
+    std::string record = settings.get("record", "");
+    if (!record.empty()) {
+        commander.openOut(record);
+        commander.image(imageName);
+    }
+    Chord::init(settings);
+    loadScale(settings.get("scale", ""), true);
+
+    paused = false;
+    showInstruments = false;
+    showLines = false;
+    exitPromptTime = 0;
+    lastTickTime = nowMs();
+
+    gui.init(this, settings);
+    gui.updateInstruments(controller.getCurrentMelody());
+    for (const std::string& key :
+         ofSplitString(settings.get("ignore", "103,42,38,81,9,87"), ",", true, true))
+        ignoredKeys.push_back(ofToInt(key));
+    commander.restored(controller.restoreMelodies(nullptr));
+    AllThreads::addThread(&master);
+    ofSetEscapeQuitsApp(false);
 }
 
-void testApp::exit() {}
+void testApp::setupTitle() {
+    std::string title = "Tiskara Ensemble ";
+    std::string suffix;
+    modeLabel = nullptr;
+    if (settings.get("discovery", "none") != "none") {
+        modeLabel = "farnolde music groups";
+        title = "Farnolde Music Groups ";
+        suffix = " [" + Replicator::getThisIp() + "]";
+    }
+    serialSender.init(settings);
+    if (serialSender.isOpen()) {
+        modeLabel = "farnolde sound";
+        title = "Farnolde Sound ";
+    }
+    std::cout << "TE " << __DATE__ << " " << __TIME__ << std::endl;
+    ofSetWindowTitle(title + __DATE__ + suffix);
+}
+
+void testApp::openMidiInputs() {
+    std::string wanted = settings.get("midiin", "nano");
+    std::vector<std::string> ports = midiIn[0].getPortList();
+    int opened = 0;
+    for (size_t p = 0; p < ports.size(); ++p) {
+        // The inputs are a fixed set; ports beyond it stay closed.
+        if (ports[p].find(wanted) == std::string::npos || opened == maxMidiInputs) {
+            std::cout << "Not using " << ports[p] << std::endl;
+            continue;
+        }
+        std::cout << "Using " << ports[p] << std::endl;
+        if (midiIn[opened].openPort(static_cast<int>(p)))
+            midiIn[opened].addListener(this);
+        ++opened;
+    }
+    if (opened > 0)
+        keyMapper.init(settings, this);
+}
+
+void testApp::update() {
+    int now = nowMs();
+    if (closingTime != 0) {
+        if (now > closingTime || master.getCount() == 0)
+            ofExit(0);
+        return;
+    }
+    if (closingRequested.exchange(false)) {
+        startClosing();
+        return;
+    }
+    if (panning.enabled)
+        panning.update();
+    if (exitPromptTime != 0 && now > exitPromptTime)
+        exitPromptTime = 0;
+    if (!loading) {
+        commander.act();
+        // Run each queued command without the lock; only the removal takes it, so the MIDI
+        // input thread can append while a command runs.
+        while (!commandQueue.empty()) {
+            std::string command = commandQueue.front();
+            commander.act(command);
+            std::lock_guard<std::recursive_mutex> guard(appLock);
+            commandQueue.pop_front();
+        }
+    }
+    if (!loading)
+        replicator.invoke();
+    ofBackground(ofColor::black);
+    AllThreads::cleanUp();
+}
+
+void testApp::requestClosing() {
+    closingRequested = true;
+}
+
+void testApp::startClosing() {
+    if (closingTime != 0)
+        return;
+    aspect = true;
+    closingTime = nowMs() + closingGraceMs;
+    stopOsc(imageName);
+    delete mp;
+    mp = nullptr;
+    delete dp;
+    dp = nullptr;
+    gui.showGear(false);
+    ofHideCursor();
+    std::cout << "closing... " << std::endl;
+}
+
+void testApp::exit() {
+    if (closingTime == 0)
+        startClosing();
+    master.stopAll();
+    AllThreads::stopAll();
+    // Give the stopped threads a bounded time to end before the process does.
+    for (int waited = 0; waited < 2000 && AllThreads::anyRunning(); waited += 10)
+        ofSleepMillis(10);
+    for (ofxMidiIn& input : midiIn)
+        input.removeListener(this);
+    Poco::Net::uninitializeNetwork();
+    std::cout << "bye" << std::endl;
+}
 
 void testApp::windowResized(int, int) {}
 
@@ -58,10 +245,78 @@ void testApp::mouseReleased(int, int, int) {}
 
 void testApp::newMidiMessage(ofxMidiMessage&) {}
 
-void testApp::loadImage(const std::string& name, bool) {
-    if (name.size() > maxImageName)
+void testApp::loadImage(const std::string& name, bool broadcast) {
+    if (name.empty())
+        return;
+    if (name.size() > maxImageName || !image.loadImage(name))
         errorExit("Cannot load " + name);
+    std::cout << "image " << name << std::endl;
+    info.publish("image: " + name, ofColor::gray, 2000);
+    startOsc(name);
+    {
+        std::unique_lock<std::recursive_mutex> lock(appLock);
+        loading = true;
+        int count = analyzer.analyze(image);
+        if (count == 0) {
+            // Nothing that other threads still use may go with the process: the drum kit and
+            // the controller let go of the old melodies and playback stops first.
+            controller.solo = nullptr;
+            controller.melodies = nullptr;
+            paused = true;
+            lock.unlock();
+            errorExit("FATAL: cannot find any melodies!");
+        }
+        info.publish("number of melodies: " + ofToString(count), ofColor::gray, 2000);
+        analyzer.generate(&controller.duration);
+        controller.melodies = &analyzer.melodies;
+        controller.current = analyzer.melodies.begin();
+        controller.solo = nullptr;
+        for (Melody* m : analyzer.melodies) {
+            m->midiOut = &midiOut;
+            m->osc = &oscSender;
+            m->serial = &serialSender;
+            m->audio = &sampler;
+        }
+        controller.setImage(&image, this);
+        loading = false;
+    }
+    commander.image(name);
+    if (broadcast)
+        replicator.image(name);
     imageName = name;
+}
+
+void testApp::loadScale(const std::string& name, bool broadcast) {
+    if (name.empty())
+        return;
+    {
+        // The melody player reads the tuning while it steps under the lock.
+        std::lock_guard<std::recursive_mutex> guard(appLock);
+        if (!Scale::loadScale(name.c_str()))
+            errorExit("Cannot load " + name);
+    }
+    info.publish("scale: " + name, ofColor::gray, 2000);
+    commander.scale(name);
+    if (broadcast)
+        replicator.scale(name);
+}
+
+void testApp::loadStoredMelodies(const std::string& name) {
+    commander.restored(controller.restoreMelodies(name.c_str()));
+}
+
+void testApp::startOsc(const std::string& name) {
+    ofxOscMessage message;
+    message.setAddress("/te/start");
+    message.addStringArg(name);
+    oscSender.sendMessage(message);
+}
+
+void testApp::stopOsc(const std::string& name) {
+    ofxOscMessage message;
+    message.setAddress("/te/stop");
+    message.addStringArg(name);
+    oscSender.sendMessage(message);
 }
 
 float testApp::getIniFloat(ofxIniSettings& settings, const char* key, const char* defaultText) {
@@ -77,4 +332,269 @@ void errorExit(const std::string& message) {
     std::cout << "Press any key." << std::flush;
     ofConsoleReadChar();
     ofExit(2);
+}
+
+ofRectangle testApp::getImageRect() {
+    float w = static_cast<float>(ofGetWidth()), h = static_cast<float>(ofGetHeight());
+    if (aspect && w != 0 && h != 0 && image.getHeight() > 0) {
+        float ratio = static_cast<float>(image.getWidth()) / image.getHeight();
+        float rw, rh;
+        if (w / h > ratio) {
+            rh = h - 2;
+            rw = ratio * (h - 2);
+        } else {
+            rw = w - 2;
+            rh = (w - 2) / ratio;
+        }
+        return ofRectangle((w - rw) * 0.5f, (h - rh) * 0.5f, rw, rh);
+    }
+    float top = closingTime != 0 ? 0.f : 40.f;
+    return ofRectangle(0, top, w, h - top);
+}
+
+namespace {
+// Texts wider than the window start at its left edge rather than off screen.
+float textX(float x) {
+    return std::max(0.f, x);
+}
+
+int textWidth(const std::string& text) {
+    return 8 * static_cast<int>(text.size());
+}
+} // namespace
+
+void testApp::draw() {
+    int w = ofGetWidth(), h = ofGetHeight();
+    if (w < 10 || h < 10)
+        return;
+    ofRectangle r = getImageRect();
+    ofPushStyle();
+    bool panView = panning.enabled && closingTime == 0 && !loading;
+    if (panView) {
+        ofVec3f c = r.getCenter();
+        float zoom = panning.scale;
+        ofPushMatrix();
+        ofTranslate(c.x - zoom * (panning.offsetX - 0.5f) * r.width,
+                    c.y - zoom * (panning.offsetY - 0.5f) * r.height, 0);
+        ofScale(zoom, zoom, 1);
+        ofTranslate(-c.x, -c.y, 0);
+    }
+    bool dark = displayMode == 2 || displayMode == 3;
+    ofFill();
+    if (!dark) {
+        ofSetColor(ofColor::black);
+        ofRect(0, 0, w, h);
+    }
+    ofSetColor(ofColor::white);
+    if (displayMode == 3)
+        ofRect(r.x - 1, r.y - 1, r.width + 2, r.height + 2);
+    bool blending = displayMode != 0 && alpha != 0;
+    int fadeAlpha = 255;
+    if (blending) {
+        ofEnableAlphaBlending();
+        ofSetColor(255, 255, 255, alpha);
+        fadeAlpha = alpha;
+    } else {
+        ofDisableAlphaBlending();
+    }
+    trails.draw(r.x, r.y, r.width, r.height);
+    if (dark) {
+        ofSetColor(0, 0, 0, fadeAlpha);
+        ofRect(r.x, r.y, r.width, r.height);
+        envelope.draw(r.x, r.y + r.height - 10, r.width, 10);
+    } else {
+        image.draw(r.x, r.y, r.width, r.height);
+        if (closingTime == 0) {
+            ofSetColor(0, 0, 0, fadeAlpha);
+            ofRect(0, 0, w, 38);
+        }
+    }
+    if (loading || closingTime != 0) {
+        ofSetColor(ofColor::white);
+        std::string bye = settings.get("bye", "");
+        ofDrawBitmapString(bye, textX((w - textWidth(bye)) / 2.f), h - 20);
+        ofPopStyle();
+        return;
+    }
+    if (paused) {
+        ofSetColor(ofColor::white);
+        ofDrawBitmapString("PAUSED - PRESS F5 TO CONTINUE", 60, 10);
+    }
+    bool anyDrumming = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(appLock);
+        drawMelodies(r, h, dark, anyDrumming);
+        if (blending)
+            ofDisableAlphaBlending();
+        if (anyDrumming && !dark) {
+            ofSetColor(ofColor::white);
+            ofCircle(r.x + drumKit.position / 128.f * r.width, h - 5, 3);
+        }
+        if (!dark)
+            drawStatus();
+    }
+    char timeLine[512];
+    int elapsed = nowMs();
+    std::snprintf(timeLine, sizeof timeLine, "%s [%i] %3i:%02i.%1i {%3i}",
+                  midiOut.getMidiName(-1).c_str(), MidiOut::selected.load(), elapsed / 60000,
+                  elapsed / 1000 % 60, elapsed / 100 % 10, master.getCount());
+    ofSetHexColor(0x777777);
+    ofDrawBitmapString(timeLine, textX(w - 4.f - textWidth(timeLine)), 30);
+    if (modeLabel) {
+        int x = static_cast<int>(r.x + r.width - textWidth(modeLabel) - 4);
+        int y = static_cast<int>(r.y + r.height - 15);
+        ofSetColor(ofColor::black);
+        ofDrawBitmapString(modeLabel, x, y);
+        ofSetColor(196);
+        ofDrawBitmapString(modeLabel, x - 1, y - 1);
+    }
+    ofSetColor(static_cast<int>(envelope.getValue(beatPeriod) * 255));
+    ofRect(41, 1, 12, 12);
+    if (showInstruments)
+        drawInstruments();
+    tabMenu.draw(w, h);
+    trails.loadScreenData(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
+                          static_cast<int>(r.height));
+    if (panView) {
+        ofPopMatrix();
+        ofSetColor(ofColor::white);
+        panning.draw(0, 0, 80, 60, image);
+    }
+    std::string text;
+    ofColor color;
+    if (info.visible(text, color)) {
+        ofSetColor(color);
+        ofDrawBitmapString(text, 220, 30);
+    }
+    ofPopStyle();
+}
+
+void testApp::drawMelodies(const ofRectangle& r, int h, bool dark, bool& anyDrumming) {
+    float sx = image.getWidth() > 0 ? r.width / image.getWidth() : 0;
+    float sy = image.getHeight() > 0 ? r.height / image.getHeight() : 0;
+    int h20 = h / 20;
+    int now = nowMs();
+    float phase = beatPeriod > 0 ? TWO_PI * (now % beatPeriod) / beatPeriod : 0;
+    float s = std::sin(phase), k = std::cos(phase);
+    Melody* selected = controller.melodies && controller.current != controller.melodies->end()
+                           ? *controller.current
+                           : nullptr;
+    for (Melody* m : analyzer.melodies) {
+        bool playing = m->getPlayingState() & 1;
+        if (!m->hasNotes() || m->current == m->notes.end()) {
+            // A melody without notes shows its outline only.
+            ofColor outline = m->color;
+            outline.setBrightness(dark ? 255 : 127);
+            if (m->highlight != 0 || playing)
+                m->draw(r.x, r.y, sx, sy, displayMode == 0, dark, outline);
+            anyDrumming = anyDrumming || m->isDrumming();
+            continue;
+        }
+        Note* n = *m->current;
+        ofColor c = m->color;
+        int loudness = std::clamp(n->velo + m->veloOffset, 0, 127);
+        float left = n->counter / static_cast<float>(n->dur + 1);
+        c.setBrightness(2.f * loudness);
+        int radius = displayMode == 0 ? 6 : static_cast<int>(loudness * h20 / 127.f * left + 3);
+        bool idle = false;
+        if (m == controller.solo) {
+            if (showLines)
+                noteLine.drawMelody(m, 0xff0000, 0xffffff);
+        } else if (m == selected) {
+            if (showLines)
+                noteLine.drawMelody(m, displayMode == 0 ? 0xffffff : c.getHex(), 0xff0000);
+        } else if ((m->getPlayingState() & 3) == 0) {
+            idle = true;
+            radius = 1;
+        }
+        c.setBrightness(dark ? 255 : 127);
+        if (m->highlight != 0 || playing)
+            m->draw(r.x, r.y, sx, sy, displayMode == 0, dark, c);
+        ofVec3f p(r.x + sx * n->pt.x, r.y + sy * n->pt.y);
+        if (!(idle && displayMode != 0)) {
+            if (Note* next = m->getNextNote()) {
+                ofVec3f q(r.x + sx * next->pt.x, r.y + sy * next->pt.y);
+                if (n->dur != 0 && n->counter >= 0)
+                    p = q - (q - p) * left;
+            }
+            if (n->note < 0) {
+                radius = 3;
+            } else if (radius > 8) {
+                ofNoFill();
+                ofSetLineWidth(6);
+            }
+            c.setBrightness(50 * s + 200);
+            ofSetColor(c, 50);
+            ofCircle(p.x, p.y, radius);
+            ofFill();
+            ofSetLineWidth(1);
+            if ((radius > 6 && (m->ccFlags & 1)) || (m->ccFlags & 6)) {
+                int ch = m->instrument;
+                int q = displayMode == 0 ? 2 : radius / ((ch & 3) + 1);
+                int d = displayMode == 0 ? 4 : radius / (((ch & 15) >> 2) + 1);
+                c.setBrightness(50);
+                ofSetColor(c, 80);
+                ofCircle(p.x - d * s, p.y + d * k, q);
+            }
+        }
+        c.setBrightness(200);
+        ofSetColor(c);
+        if (displayMode == 0) {
+            char label[64];
+            std::snprintf(label, sizeof label, "(%i) %s d %i/%i", m->id,
+                          Note::noteString(n->counter > 0 ? n->played : n->note), n->dur,
+                          n->counter);
+            ofDrawBitmapString(label, p.x, p.y + 10);
+        }
+        if (m->drumState && m->drumState->hit) {
+            m->drumState->hit = false;
+            float cx = r.x + sx * m->center.x, cy = r.y + sy * m->center.y;
+            if (m->instrument < 0 || (m->instrument & 15) == 10)
+                ofRect(cx - 10, cy - 10, 20, 20);
+            else
+                ofCircle(cx, cy, 15);
+        }
+        anyDrumming = anyDrumming || m->isDrumming();
+    }
+}
+
+void testApp::drawStatus() {
+    Melody* current = controller.getCurrentMelody();
+    if (!paused) {
+        ofSetHexColor(0xaaaaaa);
+        float seconds = current ? current->totalDur * baseTick / 1000.f : 0;
+        ofDrawBitmapString(controller.info(seconds), 60, 10);
+        char tempo[64];
+        std::snprintf(tempo, sizeof tempo, "bpm=%i tick=%i/%ims", bpm, tick, baseTick);
+        ofDrawBitmapString(tempo, 40, 30);
+        if (envelope.editMode)
+            envelope.draw(20, 50, 60, 40, current ? current->quality : 0);
+    }
+    if (Melody* nearest = controller.nearestMelody()) {
+        ofRectangle r = getImageRect();
+        float x = r.x + (image.getWidth() > 0 ? r.width / image.getWidth() : 0) * nearest->center.x;
+        float y =
+            r.y + (image.getHeight() > 0 ? r.height / image.getHeight() : 0) * nearest->center.y;
+        ofSetHexColor(0xffdd00);
+        ofLine(x - 3, y, x + 3, y);
+        ofLine(x, y - 3, x, y + 3);
+    }
+}
+
+void testApp::drawInstruments() {
+    static const char keys[] = "0123456789ABCDEFG";
+    std::vector<std::string> lines;
+    size_t longest = 0;
+    for (int i = 0; i <= 16; ++i) {
+        std::string name = MidiInstruments::getName(MidiOut::selected, i, i == 10);
+        if (name.empty())
+            break;
+        lines.push_back(std::string(1, keys[i]) + " " + name);
+        longest = std::max(longest, lines.back().size());
+    }
+    ofSetHexColor(0x222222);
+    ofRect(18, 42, 8 * longest + 4, 15 * lines.size());
+    ofSetColor(ofColor::white);
+    for (size_t i = 0; i < lines.size(); ++i)
+        ofDrawBitmapString(lines[i], 20, 55 + 15 * i);
 }

@@ -14,6 +14,7 @@
 #include "gui/TabMenu.h"
 #include "platform/ofBaseApp.h"
 #include "platform/ofImage.h"
+#include "platform/ofRectangle.h"
 #include "platform/ofTexture.h"
 #include "platform/ofxIniSettings.h"
 #include "platform/ofxMidiIn.h"
@@ -28,6 +29,7 @@
 #include "remote/Replicator.h"
 #include "remote/WebController.h"
 
+#include <atomic>
 #include <list>
 #include <mutex>
 #include <string>
@@ -60,7 +62,22 @@ public:
     void mouseReleased(int x, int y, int button) override;
     void newMidiMessage(ofxMidiMessage& message) override;
 
-    void loadImage(const std::string& name, bool announce);
+    // Begins the closing phase: the timing threads end and the scheduler plays out its notes
+    // until closingTime. Joins the timing threads, so the caller must not hold appLock.
+    void startClosing();
+    // Asks for the closing from any caller, also one holding appLock: the next frame update
+    // (which holds no lock) begins it.
+    void requestClosing();
+
+    void loadImage(const std::string& name, bool broadcast);
+    void loadScale(const std::string& name, bool broadcast);
+    void loadStoredMelodies(const std::string& name);
+
+    // The window rectangle the picture is drawn into.
+    ofRectangle getImageRect();
+    // "/te/start" and "/te/stop" with the image name, to the OSC targets.
+    void startOsc(const std::string& name);
+    void stopOsc(const std::string& name);
 
     // The key's text (or defaultText) read as a float the way atof reads it: a text that is
     // no number gives 0.
@@ -117,6 +134,15 @@ public:
     int closingTime = 0;
     std::string imageName;
     InfoString info;
+    // Set by requestClosing; read and cleared by the frame update.
+    std::atomic<bool> closingRequested{false};
+
+private:
+    void setupTitle();
+    void openMidiInputs();
+    void drawMelodies(const ofRectangle& r, int h, bool dark, bool& anyDrumming);
+    void drawStatus();
+    void drawInstruments();
 };
 
 // Prints the message and "Press any key.", waits for a key (or the end of input) and ends

@@ -26,6 +26,8 @@ public:
     }
     // Status text of the current melody.
     const char* info(float /*seconds*/) { return ""; }
+    // The melody nearest the mouse; the selected one until the collection commands exist.
+    Melody* nearestMelody() { return getCurrentMelody(); }
     // Restores the configured melodies file; none is read until the file is supported.
     const char* restoreMelodies(const char* /*name*/) { return ""; }
 

@@ -3,6 +3,8 @@
 // The 128-slot drum cycle.
 class DrumKit {
 public:
+    int position = 0; // the last slot of the cycle that fired, 0..127
+
     static const int maxDrumTypes = 57;
 
     // The drum types, each a General MIDI percussion note, in configured order.

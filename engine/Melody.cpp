@@ -263,6 +263,22 @@ int Melody::getPlayingState() {
     return (paused ? 0 : 1) | (marked ? 4 : 0);
 }
 
+Note* Melody::getNextNote() {
+    if (notes.empty() || current == notes.end())
+        return nullptr;
+    auto next = current;
+    if (reverse) {
+        if (next == notes.begin())
+            next = notes.end();
+        --next;
+    } else if (++next == notes.end()) {
+        next = notes.begin();
+    }
+    return *next;
+}
+
+bool Melody::isDrumming() { return drumState && drumState->hits != 0; }
+
 void Melody::storeKey(int key) {
     if (!historyOn || key < 0 || key > 255)
         return;

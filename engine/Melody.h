@@ -87,6 +87,10 @@ public:
     // Bits: 1 playing (not paused), 2 drumming, 4 marked. Drum parts and condition rules do
     // not exist yet, so bit 2 is never set and bit 1 follows paused alone.
     int getPlayingState();
+    // The note after the current one in playing order, cyclic; null without notes.
+    Note* getNextNote();
+    // The melody has a drum part with at least one hit per cycle.
+    bool isDrumming();
     // Appends the key to the history when history is on and the key is one that is stored.
     void storeKey(int key);
     // Position of the current note in the list; the note count when there is none.

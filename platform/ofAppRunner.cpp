@@ -58,13 +58,14 @@ void ofSetupOpenGL(ofAppGlutWindow* window, int width, int height, ofWindowMode 
 void ofRunApp(ofBaseApp* app) {
     std::unique_ptr<ofBaseApp> owned(app);
     runningApp = app;
-    if (currentWindow)
+    if (currentWindow) {
         currentWindow->runAppViaInfiniteLoop(app);
+        // Leaving the loop has already closed the window and shut the window system down, so
+        // the exit hook must not reach for it.
+        currentWindow->open = false;
+    }
     ofRunExitHook();
     runningApp = nullptr;
-    // Leaving the loop has already closed the window and shut the window system down.
-    if (currentWindow)
-        currentWindow->open = false;
 }
 
 void ofExit(int status) {

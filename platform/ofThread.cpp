@@ -22,6 +22,7 @@ void ofThread::startThread(bool blockingLock, bool verboseLog) {
     blocking = blockingLock;
     verbose = verboseLog;
     threadRunning = true;
+    threadEnded = false;
     ownerProcess = getpid();
     thread = std::thread(&ofThread::run, this);
 }
@@ -31,9 +32,12 @@ void ofThread::run() {
         std::cout << getThreadName() << " started" << std::endl;
     threadedFunction();
     threadRunning = false;
+    threadEnded = true;
 }
 
-void ofThread::stopThread() { threadRunning = false; }
+void ofThread::stopThread() {
+    threadRunning = false;
+}
 
 void ofThread::waitForThread(bool stop) {
     if (stop)
@@ -60,4 +64,6 @@ bool ofThread::lock() {
     return mutex.tryLock();
 }
 
-void ofThread::unlock() { mutex.unlock(); }
+void ofThread::unlock() {
+    mutex.unlock();
+}

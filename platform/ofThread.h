@@ -28,6 +28,8 @@ public:
     // let go instead.
     void waitForThread(bool stop = true);
     bool isThreadRunning() const { return threadRunning.load(); }
+    // The body has returned (a thread asked to stop may still be finishing its last pass).
+    bool hasEnded() const { return threadEnded.load(); }
     bool isCurrentThread() const { return std::this_thread::get_id() == thread.get_id(); }
 
     bool lock();
@@ -49,6 +51,7 @@ private:
     bool startedInThisProcess() const;
 
     std::atomic<bool> threadRunning{false};
+    std::atomic<bool> threadEnded{false};
     std::thread thread;
     int ownerProcess = 0;
     std::string threadName = "thread";

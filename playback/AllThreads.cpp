@@ -30,6 +30,12 @@ void AllThreads::stopAll() {
         thread->stopThread();
 }
 
+bool AllThreads::anyRunning() {
+    Poco::FastMutex::ScopedLock lock(mutx);
+    return std::any_of(threads.begin(), threads.end(),
+                       [](ofThread* thread) { return !thread->hasEnded(); });
+}
+
 void AllThreads::dump() {
     Poco::FastMutex::ScopedLock lock(mutx);
     for (ofThread* thread : threads)

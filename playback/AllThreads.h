@@ -28,6 +28,8 @@ public:
     static void removeThread(ofThread* thread);
     // Clears every registered thread's running flag; waits for none of them.
     static void stopAll();
+    // Some registered thread's body has not returned yet.
+    static bool anyRunning();
     // The names of the registered threads, each followed by a blank, with no line end.
     static void dump();
     // Deletes the ended owned threads.

@@ -5,11 +5,13 @@
 
 std::string Replicator::getThisIp() {
     try {
-        for (const Poco::Net::NetworkInterface& nic : Poco::Net::NetworkInterface::list(true, true)) {
+        for (const Poco::Net::NetworkInterface& nic :
+             Poco::Net::NetworkInterface::list(true, true)) {
             if (nic.isLoopback() || !nic.isUp())
                 continue;
             for (const auto& address : nic.addressList()) {
-                const Poco::Net::IPAddress& ip = address.get<Poco::Net::NetworkInterface::IP_ADDRESS>();
+                const Poco::Net::IPAddress& ip =
+                    address.get<Poco::Net::NetworkInterface::IP_ADDRESS>();
                 if (ip.family() == Poco::Net::IPAddress::IPv4 && !ip.isLoopback())
                     return ip.toString();
             }

@@ -1,5 +1,8 @@
 #include "support/ChildProcess.h"
+#include "support/OscTestReceiver.h"
 #include "support/TempFolder.h"
+
+#include <opencv2/imgcodecs.hpp>
 
 #include <gtest/gtest.h>
 
@@ -44,13 +47,47 @@ TEST(Program, OverlongImageNameIsRefusedNotCut) {
         << r.output;
 }
 
-TEST(Program, TerminationSignalEndsCleanly) {
-    std::string folder = makeTempFolder("image=x.jpg\n");
-    ChildResult r = runProgram({TE_BINARY}, folder, 60000, [](int pid) {
+TEST(Program, StartsAnnouncesAndClosesOnTerminationSignal) {
+    OscTestReceiver receiver;
+    std::string folder = makeTempFolder(
+        "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
+    writeShapesPicture(folder + "/shapes.png");
+    ReceivedOsc start;
+    ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
+        EXPECT_TRUE(receiver.receive(start, 30000));
         waitUntilCatching(pid, SIGTERM);
         kill(pid, SIGTERM);
     });
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(start.address, "/te/start");
+    EXPECT_EQ(start.texts, std::vector<std::string>{"shapes.png"});
+    ReceivedOsc stop;
+    ASSERT_TRUE(receiver.receive(stop, 5000)) << r.output;
+    EXPECT_EQ(stop.address, "/te/stop");
+    EXPECT_EQ(stop.texts, std::vector<std::string>{"shapes.png"});
+    size_t closing = r.output.find("closing... \n");
+    EXPECT_NE(closing, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("bye\n", closing), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("image shapes.png\n"), std::string::npos) << r.output;
+}
+
+TEST(Program, PicturesThatGiveNoMelodiesAreFatal) {
+    struct Case {
+        const char* name;
+        bool blank; // a picture with no shapes, or no picture file at all
+        const char* message;
+    };
+    const Case cases[] = {{"missing.png", false, "Cannot load missing.png\nPress any key."},
+                          {"blank.png", true, "FATAL: cannot find any melodies!\nPress any key."}};
+    for (const Case& c : cases) {
+        std::string folder = makeTempFolder(std::string("image=") + c.name + "\n");
+        if (c.blank)
+            cv::imwrite(folder + "/" + c.name, cv::Mat(100, 100, CV_8UC3, cv::Scalar(0, 0, 0)));
+        ChildResult r = runProgram({TE_BINARY}, folder, 60000);
+        ASSERT_TRUE(r.exited) << r.output;
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
 }
 } // namespace

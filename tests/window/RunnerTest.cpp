@@ -66,6 +66,7 @@ public:
     }
 
     void exit() override {
+        testApp::exit();
         std::printf("exit hook: frames=%d updates=%d redInLine=%d redElsewhere=%d\n",
                     ofGetFrameNum(), updates, redInLine, redElsewhere);
         std::fflush(stdout);
@@ -78,7 +79,8 @@ public:
 };
 
 ChildResult runProbe(ProbeApp::Action action, int frameLimit) {
-    std::string folder = makeTempFolder("image=probe.jpg\n");
+    std::string folder = makeTempFolder("image=shapes.png\n");
+    writeShapesPicture(folder + "/shapes.png");
     return runInChild(
         [&] {
             if (chdir(folder.c_str()) != 0)

@@ -1,0 +1,147 @@
+#include "ofxMidiIn.h"
+
+#include "ofxMidiApi.h"
+
+#include <RtMidi.h>
+
+#include <iostream>
+
+namespace {
+void reportError(RtMidiError::Type, const std::string& text, void*) {
+    std::cout << "MIDI in: " << text << std::endl;
+}
+} // namespace
+
+ofxMidiIn::ofxMidiIn(const std::string& clientName) : clientName(clientName) {}
+
+ofxMidiIn::~ofxMidiIn() {
+    closePort();
+}
+
+RtMidiIn* ofxMidiIn::midi() {
+    if (!triedToConnect) {
+        triedToConnect = true;
+        try {
+            rtMidi = std::make_unique<RtMidiIn>(ofxMidiSystemApi(), clientName);
+            rtMidi->setErrorCallback(reportError, nullptr);
+        } catch (const RtMidiError& e) {
+            std::cout << "MIDI in: " << e.getMessage() << std::endl;
+            rtMidi.reset();
+        }
+    }
+    return rtMidi.get();
+}
+
+std::vector<std::string> ofxMidiIn::getPortList() {
+    std::vector<std::string> names;
+    RtMidiIn* in = midi();
+    if (!in)
+        return names;
+    try {
+        unsigned int count = in->getPortCount();
+        for (unsigned int i = 0; i < count; ++i)
+            names.push_back(in->getPortName(i));
+    } catch (const RtMidiError& e) {
+        std::cout << "MIDI in: " << e.getMessage() << std::endl;
+    }
+    return names;
+}
+
+int ofxMidiIn::getNumPorts() {
+    return static_cast<int>(getPortList().size());
+}
+
+std::string ofxMidiIn::getPortName(int number) {
+    std::vector<std::string> names = getPortList();
+    return number >= 0 && number < static_cast<int>(names.size()) ? names[number] : std::string();
+}
+
+bool ofxMidiIn::openPort(int number) {
+    closePort();
+    RtMidiIn* in = midi();
+    std::string name = getPortName(number);
+    if (!in || name.empty())
+        return false;
+    try {
+        in->setCallback(received, this);
+        in->openPort(static_cast<unsigned int>(number), clientName + " input");
+    } catch (const RtMidiError& e) {
+        std::cout << "MIDI in: " << e.getMessage() << std::endl;
+        return false;
+    }
+    open = in->isPortOpen();
+    portNumber = number;
+    portName = name;
+    return open;
+}
+
+void ofxMidiIn::closePort() {
+    if (!rtMidi || !open)
+        return;
+    try {
+        rtMidi->closePort();
+        rtMidi->cancelCallback();
+    } catch (const RtMidiError& e) {
+        std::cout << "MIDI in: " << e.getMessage() << std::endl;
+    }
+    open = false;
+}
+
+void ofxMidiIn::addListener(ofxMidiListener* newListener) {
+    std::lock_guard<std::mutex> guard(listenerMutex);
+    listener = newListener;
+}
+
+void ofxMidiIn::removeListener(ofxMidiListener* oldListener) {
+    std::lock_guard<std::mutex> guard(listenerMutex);
+    if (listener == oldListener)
+        listener = nullptr;
+}
+
+ofxMidiMessage ofxMidiIn::parse(const std::vector<unsigned char>& bytes, int portNum,
+                                const std::string& portName, double deltatime) {
+    ofxMidiMessage message;
+    message.bytes = bytes;
+    message.portNum = portNum;
+    message.portName = portName;
+    message.deltatime = deltatime;
+    if (bytes.empty() || bytes[0] < 0x80 || bytes[0] >= 0xF0)
+        return message;
+    int kind = bytes[0] & 0xF0;
+    message.channel = (bytes[0] & 0x0F) + 1;
+    int data1 = bytes.size() > 1 ? bytes[1] : 0;
+    int data2 = bytes.size() > 2 ? bytes[2] : 0;
+    switch (kind) {
+    case MIDI_NOTE_OFF:
+    case MIDI_NOTE_ON:
+        message.status = static_cast<MidiStatus>(kind);
+        message.pitch = data1;
+        message.velocity = data2;
+        break;
+    case MIDI_CONTROL_CHANGE:
+        message.status = MIDI_CONTROL_CHANGE;
+        message.control = data1;
+        message.value = data2;
+        break;
+    case MIDI_PROGRAM_CHANGE:
+        message.status = MIDI_PROGRAM_CHANGE;
+        message.value = data1;
+        break;
+    case MIDI_PITCH_BEND:
+        message.status = MIDI_PITCH_BEND;
+        message.value = data1 | (data2 << 7);
+        break;
+    default:
+        break;
+    }
+    return message;
+}
+
+void ofxMidiIn::received(double deltatime, std::vector<unsigned char>* bytes, void* self) {
+    auto* port = static_cast<ofxMidiIn*>(self);
+    std::lock_guard<std::mutex> guard(port->listenerMutex);
+    if (!port->listener || !bytes)
+        return;
+    ofxMidiMessage message = parse(*bytes, port->portNumber, port->portName, deltatime);
+    port->listener->newMidiMessage(message);
+}
