@@ -335,9 +335,14 @@ void errorExit(const std::string& message) {
 }
 
 ofRectangle testApp::getImageRect() {
-    float w = static_cast<float>(ofGetWidth()), h = static_cast<float>(ofGetHeight());
-    if (aspect && w != 0 && h != 0 && image.getHeight() > 0) {
-        float ratio = static_cast<float>(image.getWidth()) / image.getHeight();
+    return imageRect(static_cast<float>(ofGetWidth()), static_cast<float>(ofGetHeight()),
+                     image.getWidth(), image.getHeight(), aspect, closingTime != 0);
+}
+
+ofRectangle testApp::imageRect(float w, float h, int imageW, int imageH, bool keepAspect,
+                               bool closing) {
+    if (keepAspect && w != 0 && h != 0 && imageH > 0) {
+        float ratio = static_cast<float>(imageW) / imageH;
         float rw, rh;
         if (w / h > ratio) {
             rh = h - 2;
@@ -348,7 +353,7 @@ ofRectangle testApp::getImageRect() {
         }
         return ofRectangle((w - rw) * 0.5f, (h - rh) * 0.5f, rw, rh);
     }
-    float top = closingTime != 0 ? 0.f : 40.f;
+    float top = closing ? 0.f : 40.f;
     return ofRectangle(0, top, w, h - top);
 }
 

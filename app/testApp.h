@@ -75,6 +75,11 @@ public:
 
     // The window rectangle the picture is drawn into.
     ofRectangle getImageRect();
+    // The same for a window and picture of the given sizes: with keepAspect, the picture's
+    // shape centred in the window; else the window below the status lines (all of it once
+    // closing).
+    static ofRectangle imageRect(float windowW, float windowH, int imageW, int imageH,
+                                 bool keepAspect, bool closing);
     // "/te/start" and "/te/stop" with the image name, to the OSC targets.
     void startOsc(const std::string& name);
     void stopOsc(const std::string& name);

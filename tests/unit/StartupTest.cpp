@@ -1,0 +1,108 @@
+#include "app/testApp.h"
+#include "engine/Melody.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+// Runs the start-up of a program whose working folder holds config and two pictures.
+class Startup : public testing::Test {
+protected:
+    void TearDown() override {
+        if (!previous.empty() && chdir(previous.c_str()) != 0)
+            ADD_FAILURE() << "cannot go back to " << previous;
+    }
+
+    std::unique_ptr<testApp> start(const std::string& config, const char* argument = "") {
+        folder = makeTempFolder(config);
+        writeShapesPicture(folder + "/a.png");
+        writeShapesPicture(folder + "/b.png");
+        char cwd[4096];
+        previous = getcwd(cwd, sizeof cwd) ? cwd : "";
+        if (chdir(folder.c_str()) != 0)
+            ADD_FAILURE() << "cannot enter " << folder;
+        auto app = std::make_unique<testApp>(argument);
+        testing::internal::CaptureStdout();
+        app->setup();
+        output = testing::internal::GetCapturedStdout();
+        return app;
+    }
+
+    std::string folder, previous, output;
+};
+
+TEST_F(Startup, ImageArgumentWinsOverTheImageKey) {
+    EXPECT_EQ(start("image=a.png\n", "b.png")->imageName, "b.png");
+    EXPECT_NE(output.find("image b.png\n"), std::string::npos) << output;
+}
+
+TEST_F(Startup, ImageKeyServesWithoutArgument) {
+    auto app = start("image=a.png\n");
+    EXPECT_EQ(app->imageName, "a.png");
+    EXPECT_GT(app->analyzer.melodies.size(), 0u);
+    EXPECT_EQ(app->controller.getCurrentMelody(), app->analyzer.melodies.front());
+    for (Melody* m : app->analyzer.melodies)
+        EXPECT_EQ(m->osc, &app->oscSender);
+}
+
+TEST_F(Startup, GeneratorWords) {
+    const std::pair<const char*, int> cases[] = {
+        {"all", 0}, {"vert", 1}, {"gravity", 2}, {"fancy", 1}, {"", 2}};
+    for (const auto& [word, type] : cases) {
+        Melody::gtype = 1;
+        start(std::string("image=a.png\ngenerator=") + word + "\n");
+        EXPECT_EQ(Melody::gtype, type) << word;
+        TearDown();
+    }
+}
+
+TEST_F(Startup, IgnoreListKeepsNumbersInOrder) {
+    EXPECT_EQ(start("image=a.png\nignore= 5, ,7,,9\n")->ignoredKeys, (std::vector<int>{5, 7, 9}));
+    TearDown();
+    EXPECT_EQ(start("image=a.png\n")->ignoredKeys, (std::vector<int>{103, 42, 38, 81, 9, 87}));
+}
+
+TEST_F(Startup, ModeLabelFollowsDiscoveryText) {
+    EXPECT_EQ(start("image=a.png\n")->modeLabel, nullptr);
+    TearDown();
+    EXPECT_STREQ(start("image=a.png\ndiscovery=false\n")->modeLabel, "farnolde music groups");
+}
+
+TEST_F(Startup, TempoSettings) {
+    auto app = start("image=a.png\nbpm=120\ntick=150\n");
+    EXPECT_EQ(app->bpm, 120);
+    EXPECT_EQ(app->beatPeriod, 500);
+    EXPECT_EQ(app->baseTick, 150);
+    EXPECT_EQ(app->tick, 150);
+    TearDown();
+    // A tempo of 0 would divide by zero: it is reported and the default used.
+    app = start("image=a.png\nbpm=0\n");
+    EXPECT_EQ(app->bpm, 60);
+    EXPECT_EQ(app->beatPeriod, 1000);
+    EXPECT_NE(output.find("ignored bpm=0"), std::string::npos) << output;
+}
+
+TEST(ImageRect, AspectAndStatusBand) {
+    struct Case {
+        float w, h;
+        int imageW, imageH;
+        bool aspect, closing;
+        ofRectangle expected;
+    };
+    const Case cases[] = {
+        {1000, 500, 400, 400, true, false, {251, 1, 498, 498}},    // wider window: full height
+        {500, 1000, 400, 200, true, false, {1, 375.5f, 498, 249}}, // taller window: full width
+        {800, 600, 400, 300, false, false, {0, 40, 800, 560}},     // status band on top
+        {800, 600, 400, 300, false, true, {0, 0, 800, 600}},       // closing: whole window
+        {0, 0, 400, 300, true, false, {0, 40, 0, -40}},            // zero-size window
+        {800, 600, 0, 0, true, false, {0, 40, 800, 560}},          // no picture yet
+    };
+    for (const Case& c : cases) {
+        ofRectangle r = testApp::imageRect(c.w, c.h, c.imageW, c.imageH, c.aspect, c.closing);
+        EXPECT_EQ(r, c.expected) << c.w << "x" << c.h << " " << r.x << "," << r.y << " " << r.width
+                                 << "x" << r.height;
+    }
+}
+} // namespace
