@@ -1,0 +1,98 @@
+#include "app/testApp.h"
+#include "platform/ofAppRunner.h"
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+// The program's frame drawing in a real window: what shows of the picture and the status
+// lines in each display mode.
+namespace {
+class FrameProbe : public testApp {
+public:
+    explicit FrameProbe(int mode) : testApp(""), mode(mode) {}
+
+    void setup() override {
+        testApp::setup();
+        displayMode = mode;
+    }
+
+    void draw() override {
+        testApp::draw();
+        int w = ofGetWidth(), h = ofGetHeight();
+        std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        auto at = [&](int x, int y) { // y from the top
+            return &pixels[(static_cast<size_t>(h - 1 - y) * w + x) * 3];
+        };
+        // A point inside the picture's blue rectangle (picture 400x300, rectangle 40..140 by
+        // 40..120), away from its edges and centre where the melody's outline and cross go.
+        ofRectangle r = getImageRect();
+        const unsigned char* blue = at(static_cast<int>(r.x + 65 * r.width / 400),
+                                       static_cast<int>(r.y + 60 * r.height / 300));
+        std::memcpy(insideBlue, blue, 3);
+        statusPixels = 0;
+        for (int y = 17; y <= 31; ++y)
+            for (int x = 40; x < 40 + 8 * 22; ++x) {
+                const unsigned char* p = at(x, y);
+                statusPixels += p[0] == 0xaa && p[1] == 0xaa && p[2] == 0xaa;
+            }
+    }
+
+    void exit() override {
+        testApp::exit();
+        std::printf("blue=%d,%d,%d status=%d\n", insideBlue[0], insideBlue[1], insideBlue[2],
+                    statusPixels);
+    }
+
+    int mode;
+    unsigned char insideBlue[3] = {0, 0, 0};
+    int statusPixels = 0;
+};
+
+TEST(FrameDrawing, PictureAndStatusLinesByDisplayMode) {
+    struct Case {
+        int mode;
+        bool pictureShown;
+        bool statusShown;
+    };
+    const Case cases[] = {{0, true, true}, {2, false, false}, {3, false, false}};
+    for (const Case& c : cases) {
+        std::string folder = makeTempFolder("image=shapes.png\n");
+        writeShapesPicture(folder + "/shapes.png");
+        ChildResult r = runInChild(
+            [&] {
+                if (chdir(folder.c_str()) != 0)
+                    std::exit(9);
+                ofAppGlutWindow window;
+                ofSetFrameLimit(4);
+                ofSetupOpenGL(&window, 800, 600, OF_WINDOW);
+                ofRunApp(new FrameProbe(c.mode));
+            },
+            60000);
+        ASSERT_TRUE(r.exited) << r.output;
+        int red = -1, green = -1, blue = -1, status = -1;
+        size_t at = r.output.find("blue=");
+        ASSERT_NE(at, std::string::npos) << r.output;
+        std::sscanf(r.output.c_str() + at, "blue=%d,%d,%d status=%d", &red, &green, &blue, &status);
+        // The picture's own colour there is red 0, green 160, blue 255; the dark modes show
+        // only greys of the fading trails and the melodies' fills.
+        if (c.pictureShown) {
+            EXPECT_LT(red, 20) << c.mode;
+            EXPECT_NEAR(green, 160, 20) << c.mode;
+            EXPECT_GT(blue, 230) << c.mode;
+        } else {
+            EXPECT_LT(blue - red, 100) << "mode " << c.mode << " shows the picture";
+        }
+        if (c.statusShown)
+            EXPECT_GT(status, 20) << "no status line in mode " << c.mode;
+        else
+            EXPECT_EQ(status, 0) << "status line in mode " << c.mode;
+    }
+}
+} // namespace
