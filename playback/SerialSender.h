@@ -5,4 +5,5 @@ class SerialSender {
 public:
     void sendOn(int /*note*/, int /*velocity*/, int /*duration*/) {}
     void sendOff(int /*note*/) {}
+    void sendControl(int /*code*/, int /*value*/) {}
 };
