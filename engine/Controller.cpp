@@ -58,6 +58,7 @@ void Controller::highlightSelected(int frames) {
 }
 
 Melody* Controller::getCurrentMelody() {
+    auto lock = lockCollection();
     if (solo)
         return solo;
     return hasMelodies() ? *current : nullptr;
@@ -89,6 +90,7 @@ void Controller::setCurrentMelody(int id) {
 }
 
 Controller::Position Controller::nearestMelody() {
+    auto lock = lockCollection();
     int w = ofGetWidth(), h = ofGetHeight();
     if (w == 0 || h == 0 || !hasMelodies() || !image || !app)
         return current;

@@ -21,11 +21,12 @@ class testApp;
 // melody knob and the status text. The current melody is the solo melody while one is held,
 // else the selected one.
 //
-// Threads: the selection, the solo melody and the list change only under the application
-// lock, which every operation here that changes them takes itself (it is recursive, so
-// callers that hold it already may call in): the key path holds it, while the mouse, the
-// value interface and OSC on the main thread and the knob on the MIDI input thread do not.
-// The melody player reads solo under the same lock.
+// Threads: the selection, the solo melody and the list are read and changed under the
+// application lock, which every operation here takes itself (it is recursive, so callers that
+// hold it already may call in): the key path holds it, while the mouse, the value interface,
+// OSC and the frame on the main thread and the knob on the MIDI input thread do not. A
+// position handed out stays valid only while the caller holds the lock. The melody player
+// reads solo under the same lock.
 class Controller {
 public:
     using Position = std::list<Melody*>::iterator;

@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -344,6 +347,27 @@ TEST_F(Collection, KnobAndQualityTable) {
         EXPECT_EQ(at(c.selected)->quality, c.quality);
         EXPECT_EQ(infoLine(), c.solo && c.control == 15 ? "solo 13" : "");
     }
+}
+
+// The knob turns on the MIDI input thread: it waits while the key path or the melody player
+// holds the application lock.
+TEST_F(Collection, KnobWaitsForTheApplicationLock) {
+    addMany(3);
+    std::unique_lock<std::recursive_mutex> held(app.appLock);
+    std::atomic<bool> done{false};
+    std::thread input([this, &done] {
+        ofxMidiMessage knob;
+        knob.control = 15;
+        knob.value = 127;
+        controller.handle(knob, -1, false);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(selectedIndex(), 0);
+    held.unlock();
+    input.join();
+    EXPECT_EQ(selectedIndex(), 2);
 }
 
 // What an OSC receiver hears of a melody's track messages during one key.
