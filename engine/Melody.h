@@ -109,7 +109,8 @@ public:
     void merge();
     // Deletes every second note.
     void reduce();
-    // Puts notes a splitter's intervals above each note before it, sharing its duration.
+    // Puts before each note one note for every interval of a splitter, which share the note's
+    // duration.
     void split();
     // Deletes every rest; the first note becomes current. A melody of rests alone keeps them,
     // so that it still has a loop to play.
@@ -135,7 +136,8 @@ public:
     // "/te/track/on" with the position, and "/te/track/off", to the OSC targets.
     void startTrackOsc();
     void stopTrackOsc();
-    // Writes the notes as a MIDI file; returns the file's name.
+    // The name of the MIDI file of the notes. The file writer does not exist yet, so no file
+    // is written.
     std::string writeMidi();
 
     int sumDurations() const;
