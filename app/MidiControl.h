@@ -1,18 +1,25 @@
 #pragma once
 
-#include "platform/ofxIniSettings.h"
-
 #include <string>
 
-// A MIDI controller bound to one value of the application.
+class ofxIniSettings;
+class ofxMidiMessage;
+
+// A MIDI controller bound to one value of the application: controller value 0..127 maps
+// linearly onto min..max.
 class MidiControl {
 public:
-    // Takes the name and the target; the controller keys are read once MIDI input is supported.
-    void init(ofxIniSettings& /*settings*/, const std::string& controlName, int* value) {
-        name = controlName;
-        target = value;
-    }
+    // Reads name + "Mn", "Mx" and "Ch" (controller number, -1 = none); true when a controller
+    // is configured.
+    bool init(ofxIniSettings& settings, std::string name);
+    // As above, and binds target when a controller is configured.
+    void init(ofxIniSettings& settings, std::string name, int* target);
+    // Writes the scaled value into the target when the message is for this control's
+    // controller; false for any other message, and always while unbound.
+    bool handle(ofxMidiMessage& message);
 
+    int min = 0;
+    int max = 127;
     std::string name;
     int controller = -1;
     int* target = nullptr;

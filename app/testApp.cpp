@@ -575,7 +575,9 @@ void testApp::drawStatus() {
         if (envelope.editMode)
             envelope.draw(20, 50, 60, 40, current ? current->quality : 0);
     }
-    if (Melody* nearest = controller.nearestMelody()) {
+    Controller::Position position = controller.nearestMelody();
+    if (controller.melodies && position != controller.melodies->end()) {
+        Melody* nearest = *position;
         ofRectangle r = getImageRect();
         float x = r.x + (image.getWidth() > 0 ? r.width / image.getWidth() : 0) * nearest->center.x;
         float y =

@@ -1,5 +1,7 @@
 #pragma once
 
+class Melody;
+
 // The 128-slot drum cycle.
 class DrumKit {
 public:
@@ -10,6 +12,9 @@ public:
     // The drum types, each a General MIDI percussion note, in configured order.
     static inline int drumTypes[maxDrumTypes] = {};
     static inline int numDrumTypes = 0;
+
+    // Takes the melody out of the cycle. The cycle holds no melodies yet.
+    void remove(Melody* /*m*/) {}
 
     // The drum type at index, counted round the table (also from below); 0 when there are none.
     static int getDrumType(int index) {

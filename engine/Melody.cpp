@@ -5,11 +5,16 @@
 #include "DrumKit.h"
 #include "Duration.h"
 #include "MidiInstruments.h"
+#include "NoteSplitter.h"
 #include "Ptrn.h"
 #include "Scale.h"
+#include "platform/ofClock.h"
 #include "platform/ofGraphics.h"
+#include "platform/ofKeys.h"
 #include "platform/ofRandom.h"
 #include "playback/MidiOut.h"
+#include "playback/OscSender.h"
+#include "playback/SerialSender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -278,6 +283,179 @@ Note* Melody::getNextNote() {
 }
 
 bool Melody::isDrumming() { return drumState && drumState->hits != 0; }
+void Melody::stop(Note* note) {
+    if (!note) {
+        if (current == notes.end())
+            return;
+        note = *current;
+    }
+    note->counter = 0;
+}
+
+namespace {
+// The serial output's code of a controller group; -1 for a group it does not carry.
+int serialGroupCode(int group) {
+    switch (group) {
+    case 1:
+        return 2;
+    case 2:
+        return 1;
+    case 4:
+        return 0;
+    case 8:
+        return 3;
+    default:
+        return -1;
+    }
+}
+} // namespace
+
+void Melody::sendControl(int channel, int group, int value) {
+    if (midiOut && (dest == DEST_MIDI || dest == DEST_MIDI_OSC))
+        midiOut->sendControls(channel, group, value);
+    if (serial && dest == DEST_SERIAL) {
+        int code = serialGroupCode(group);
+        if (code >= 0)
+            serial->sendControl(code, value);
+    }
+}
+
+bool Melody::control(int key) {
+    storeKey(key);
+    if (key >= '0' && key <= '9') {
+        setChannel(key - '0', false);
+        return true;
+    }
+    if (key >= 'A' && key <= 'G') {
+        setChannel(10 + key - 'A', key == 'A');
+        return true;
+    }
+    switch (key) {
+    case '(':
+        if (legato > 0.1)
+            legato = static_cast<float>(legato - 0.1);
+        return true;
+    case ')':
+        if (legato < 1.5)
+            legato = static_cast<float>(legato + 0.1);
+        return true;
+    case ':':
+        toggleModWheel();
+        return true;
+    case ';':
+        togglePortamento();
+        return true;
+    case 'v':
+        toggleEffect();
+        return true;
+    case 'H':
+        if (echo > 0)
+            echo--;
+        return true;
+    case 'J':
+        echo++;
+        return true;
+    case 'V':
+        toggleCCflag(1);
+        return true;
+    case 'N':
+        toggleCCflag(2);
+        return true;
+    case 'L':
+        toggleCCflag(4);
+        return true;
+    case 'K':
+        toggleCCflag(8);
+        return true;
+    case 'u':
+        toggleCCflag(16);
+        return true;
+    case 'T':
+        stop(nullptr);
+        if (dest >= DEST_MIDI && dest <= DEST_AUDIO)
+            dest = (dest + 1) % (DEST_AUDIO + 1);
+        return true;
+    case 'a':
+        if (!paused)
+            stop(nullptr);
+        chordMode = chordMode >= 3 ? 0 : chordMode + 1;
+        return true;
+    case 'b':
+        reverse = !reverse;
+        return true;
+    case 'f':
+        maxVelocity = !maxVelocity;
+        return true;
+    case 'i':
+        moveBy(-20);
+        return true;
+    case 'j':
+        moveBy(20);
+        return true;
+    case 'p':
+        togglePause();
+        return true;
+    case OF_KEY_F11:
+        dynamic = dynamic >= 0.05 ? static_cast<float>(dynamic - 0.05) : 0.0f;
+        return true;
+    case OF_KEY_F12:
+        dynamic = dynamic <= 0.95 ? static_cast<float>(dynamic + 0.05) : 1.0f;
+        return true;
+    default:
+        std::cout << static_cast<char>(key & 0xff) << std::endl;
+        return false;
+    }
+}
+
+void Melody::setChannel(int channel, bool drums) {
+    instrument = MidiOut::selected * 256 + channel;
+    drumMode = drums;
+}
+
+void Melody::toggleModWheel() {
+    modWheel = !modWheel;
+    int value = modWheel ? 127 : 0;
+    if (midiOut)
+        midiOut->sendControlChange(instrument, 1, value);
+    std::cout << "Mod wheel " << value << std::endl;
+}
+
+void Melody::togglePortamento() {
+    portamento = !portamento;
+    int value = portamento ? 127 : 0;
+    if (midiOut) {
+        midiOut->sendControlChange(instrument, 5, value);
+        midiOut->sendControlChange(instrument, 65, value);
+    }
+    std::cout << "Portamento " << value << std::endl;
+}
+
+void Melody::toggleEffect() {
+    effect = !effect;
+    int value = effect ? 127 : 0;
+    if (midiOut)
+        midiOut->sendControlChange(instrument, MidiInstruments::m_Effect, value);
+    std::cout << "ch=" << std::hex << instrument << std::dec << " effect "
+              << MidiInstruments::m_Effect << " val=" << value << std::endl;
+}
+
+void Melody::moveBy(float dy) {
+    ofVec3f moved = center + ofVec3f(0, dy, 0);
+    moveTo(moved);
+}
+
+void Melody::togglePause() {
+    paused = !paused;
+    if (paused) {
+        stop(nullptr);
+        stopTrackOsc();
+        return;
+    }
+    startTrackOsc();
+    // A melody never generated has no picture width to place it in.
+    int position = width > 0 ? static_cast<int>(center.x / width * 127) : 0;
+    sendControl(instrument, 8, position);
+}
 
 void Melody::storeKey(int key) {
     if (!historyOn || key < 0 || key > 255)
@@ -298,16 +476,112 @@ int Melody::getCurrentIdx() {
     return index;
 }
 
-void Melody::removePauses() {
-    for (auto it = notes.begin(); it != notes.end();) {
-        if ((*it)->note < 0) {
-            delete *it;
-            it = notes.erase(it);
-        } else {
+void Melody::setCurrentIdx(int index) {
+    if (notes.empty())
+        return;
+    int last = static_cast<int>(notes.size()) - 1;
+    current = std::next(notes.begin(), std::max(0, std::min(index, last)));
+}
+
+void Melody::merge() {
+    for (auto first = notes.begin(); first != notes.end(); ++first) {
+        auto second = std::next(first);
+        if (second == notes.end())
+            break;
+        auto third = std::next(second);
+        if (third == notes.end())
+            break;
+        (*first)->dur += (*second)->dur + (*third)->dur;
+        if (current == second || current == third)
+            current = first;
+        delete *second;
+        delete *third;
+        notes.erase(second, std::next(third));
+    }
+    limitDurations();
+    countDurations();
+}
+
+void Melody::reduce() {
+    bool odd = false;
+    for (auto it = notes.begin(); it != notes.end(); odd = !odd) {
+        if (!odd) {
             ++it;
+            continue;
+        }
+        if (it == current)
+            current = std::prev(it);
+        delete *it;
+        it = notes.erase(it);
+    }
+    countDurations();
+}
+
+void Melody::split() {
+    for (auto it = notes.begin(); it != notes.end(); ++it) {
+        Note* n = *it;
+        if (n->note < 0)
+            continue;
+        NoteSplitter* splitter = Analyzer::getNoteSplit();
+        if (!splitter)
+            continue;
+        int k = static_cast<int>(splitter->intervals.size());
+        if (k == 0 || n->dur < k)
+            continue;
+        n->dur = 2 * (n->dur / k);
+        for (int interval : splitter->intervals) {
+            int step = std::max(Analyzer::lowest, std::min(n->note + interval, Analyzer::highest));
+            notes.insert(it, new Note(n->pt, step, n->velo, 0, n->dur / k));
         }
     }
+    countDurations();
+}
+
+bool pauseNote(Note* note) {
+    if (note->note >= 0)
+        return false;
+    delete note;
+    return true;
+}
+
+void Melody::removePauses() {
+    bool onlyRests =
+        std::none_of(notes.begin(), notes.end(), [](const Note* n) { return n->note >= 0; });
+    if (onlyRests)
+        return;
+    notes.remove_if(pauseNote);
     current = notes.begin();
+    countDurations();
+}
+
+namespace {
+// A rest where note stands, as loud as note.
+Note* restAt(const Note* note, int dur) {
+    Note* rest = new Note(note->pt, -1, note->velo, 0, dur);
+    rest->played = -1;
+    return rest;
+}
+} // namespace
+
+void Melody::addPauses() {
+    if (notes.empty())
+        return;
+    if (!multiPause) {
+        notes.insert(current, restAt(*current, pauseDuration));
+    } else if (notes.size() > 5) {
+        auto it = notes.begin();
+        while (true) {
+            for (int step = 0; step < 5 && it != notes.end(); ++step)
+                ++it;
+            if (it == notes.end())
+                break;
+            notes.insert(it, restAt(*it, (*it)->dur));
+            if (++it == notes.end())
+                break;
+        }
+    } else {
+        notes.push_back(restAt(notes.front(), notes.front()->dur));
+    }
     countDurations();
 }
 
@@ -324,11 +598,90 @@ void Melody::addPauses(int total) {
             longestDur = (*it)->dur;
         }
     }
-    Note* rest = new Note((*longest)->pt, -1, (*longest)->velo, 0, gap % (totalDur + 3));
-    rest->played = -1;
-    notes.insert(std::next(longest), rest);
+    notes.insert(std::next(longest), restAt(*longest, gap % (totalDur + 3)));
     limitDurations();
     countDurations();
+}
+
+void Melody::moveTo(ofVec3f& newCenter) {
+    float dx = newCenter.x - center.x;
+    float dy = newCenter.y - center.y;
+    for (Note* n : notes) {
+        n->pt.x += dx;
+        n->pt.y += dy;
+        // Within the pitch range, so that a shape moved off the picture keeps sounding.
+        if (n->note >= 0)
+            n->note = stepOfHeight(n->pt.y, height);
+    }
+    center = newCenter;
+    highlight = 5;
+}
+
+void Melody::goTo(float x, float y) {
+    if (notes.empty())
+        return;
+    auto nearest = notes.begin();
+    float best = -1;
+    for (auto it = notes.begin(); it != notes.end(); ++it) {
+        float dx = (*it)->pt.x - x;
+        float dy = (*it)->pt.y - y;
+        float d = dx * dx + dy * dy;
+        if (best < 0 || d < best) {
+            best = d;
+            nearest = it;
+        }
+    }
+    if (current != notes.end() && (*current)->counter > 0)
+        stop(*current);
+    current = nearest;
+}
+
+void Melody::setDest(std::string name) {
+    for (int d = DEST_MIDI; d <= DEST_AUDIO; ++d)
+        if (name == getDestName(d))
+            dest = d;
+}
+
+void Melody::setChord(std::string name) {
+    for (int mode = 0; mode <= 3; ++mode)
+        if (name == getChordName(mode))
+            chordMode = mode;
+}
+
+void Melody::toggleCCflag(int bits) {
+    if (ccFlags & bits)
+        ccFlags &= ~bits;
+    else
+        ccFlags |= bits;
+}
+
+void Melody::setDynamic(float value) {
+    dynamic = value;
+}
+
+void Melody::startTrackOsc() {
+    if (!osc)
+        return;
+    ofxOscMessage message;
+    message.setAddress("/te/track/on");
+    message.addIntArg(id);
+    message.addFloatArg(center.x / width);
+    message.addFloatArg(center.y / height);
+    osc->sendMessage(message);
+}
+
+void Melody::stopTrackOsc() {
+    if (!osc)
+        return;
+    ofxOscMessage message;
+    message.setAddress("/te/track/off");
+    message.addIntArg(id);
+    osc->sendMessage(message);
+}
+
+std::string Melody::writeMidi() {
+    // The MIDI file writer does not exist yet: the name is made, no file is written.
+    return "melody_" + std::to_string(id) + "-" + ofGetTimestampString("%Y%m%d-%H%M%S") + ".mid";
 }
 
 namespace {

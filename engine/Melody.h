@@ -91,15 +91,58 @@ public:
     Note* getNextNote();
     // The melody has a drum part with at least one hit per cycle.
     bool isDrumming();
+    // Ends the countdown of note (null: the current note) so that the next step moves on;
+    // notes already scheduled keep sounding. Nothing without notes.
+    void stop(Note* note);
+    // Sends one controller group value (1 V, 2 N, 4 L, 8 K) to the MIDI port's controllers of
+    // that group, or as a serial control byte, as dest selects.
+    void sendControl(int channel, int group, int value);
+
+    // Key commands and edits. Edits that add or delete notes run under the application lock;
+    // a melody without notes is left as it is by every edit that needs one.
+    //
+    // One key of the melody; true when the key is one of its commands.
+    bool control(int key);
     // Appends the key to the history when history is on and the key is one that is stored.
     void storeKey(int key);
     // Position of the current note in the list; the note count when there is none.
     int getCurrentIdx();
-    // Deletes every rest; the first note becomes current.
+    // Makes the note at index current; an index outside the list is taken to its nearest end.
+    void setCurrentIdx(int index);
+    // Folds every run of three notes into its first.
+    void merge();
+    // Deletes every second note.
+    void reduce();
+    // Puts before each note one note for every interval of a splitter, which share the note's
+    // duration.
+    void split();
+    // Deletes every rest; the first note becomes current. A melody of rests alone keeps them,
+    // so that it still has a loop to play.
     void removePauses();
+    // The rest key: rests before every sixth note (multiPause), or one rest before the current
+    // note.
+    void addPauses();
     // Pads the loop towards total ticks with one rest after the longest note.
     void addPauses(int total);
     void countDurations() { totalDur = sumDurations(); }
+    // Moves the centre and the notes; each note takes the pitch of its new height, within the
+    // configured pitch range.
+    void moveTo(ofVec3f& newCenter);
+    // Makes the note nearest the picture point current (of equals the first).
+    void goTo(float x, float y);
+    // Destination and chord mode by name; other names change nothing.
+    void setDest(std::string name);
+    void setChord(std::string name);
+    // Clears the bits when any of them is set, else sets them.
+    void toggleCCflag(int bits);
+    void setDynamic(float value);
+
+    // "/te/track/on" with the position, and "/te/track/off", to the OSC targets.
+    void startTrackOsc();
+    void stopTrackOsc();
+    // The name of the MIDI file of the notes. The file writer does not exist yet, so no file
+    // is written.
+    std::string writeMidi();
 
     int sumDurations() const;
     bool hasNotes() const { return !notes.empty(); }
@@ -155,4 +198,16 @@ public:
     static int echoDelay;
     static int echoVelocity;
     static int echoPitch;
+
+private:
+    // The key commands that are more than one statement.
+    void setChannel(int channel, bool drums);
+    void toggleModWheel();
+    void togglePortamento();
+    void toggleEffect();
+    void moveBy(float dy);
+    void togglePause();
 };
+
+// Deletes the note when it is a rest, and says so.
+bool pauseNote(Note* note);

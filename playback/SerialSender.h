@@ -10,4 +10,5 @@ public:
     bool isOpen() const { return false; }
     void sendOn(int /*note*/, int /*velocity*/, int /*duration*/) {}
     void sendOff(int /*note*/) {}
+    void sendControl(int /*code*/, int /*value*/) {}
 };

@@ -1,0 +1,26 @@
+#include "MidiControl.h"
+
+#include "platform/ofxIniSettings.h"
+#include "platform/ofxMidiMessage.h"
+
+bool MidiControl::init(ofxIniSettings& settings, std::string controlName) {
+    min = settings.get(controlName + "Mn", 0);
+    max = settings.get(controlName + "Mx", 127);
+    controller = settings.get(controlName + "Ch", -1);
+    name = controlName;
+    return controller != -1;
+}
+
+void MidiControl::init(ofxIniSettings& settings, std::string controlName, int* boundTarget) {
+    if (init(settings, controlName))
+        target = boundTarget;
+}
+
+bool MidiControl::handle(ofxMidiMessage& message) {
+    if (!target || message.control != controller)
+        return false;
+    double product = static_cast<double>(max - min) * message.value;
+    float x = static_cast<float>(min + product / 127);
+    *target = static_cast<int>(x);
+    return true;
+}

@@ -1,0 +1,446 @@
+#include "Controller.h"
+
+#include "Melody.h"
+#include "PatternSet.h"
+#include "app/testApp.h"
+#include "platform/ofAppRunner.h"
+#include "platform/ofImage.h"
+#include "platform/ofKeys.h"
+#include "platform/ofxIniSettings.h"
+#include "platform/ofxMidiMessage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+void Controller::init(ofxIniSettings& settings) {
+    qualityControl.init(settings, "quality", &qualityValue);
+    meloKnob = settings.get("meloKnob", 15);
+    duration.init(settings);
+    std::string stored = settings.get("stored", "");
+    if (!stored.empty())
+        storedFile = stored;
+    autoplay = settings.get("autoplay", false);
+    Melody::echoDelay = settings.get("echoDelay", 2000);
+    Melody::echoVelocity = settings.get("echoVelocity", -10);
+    Melody::echoPitch = settings.get("echoPitch", 0);
+    Melody::multiPause = settings.get("multipause", true);
+    Melody::pauseDuration = settings.get("pauseduration", 50);
+    Melody::historyOn = settings.get("history", true);
+}
+
+void Controller::setImage(ofImage* picture, testApp* application) {
+    image = picture;
+    app = application;
+    std::cout << "Controller::setImage " << image->getWidth() << " x " << image->getHeight()
+              << std::endl;
+    // Pictures are held as 8-bit RGB whatever their file held.
+    std::cout << "pix bpchannel " << 8 << " bpp " << 3 << std::endl;
+}
+
+std::unique_lock<std::recursive_mutex> Controller::lockCollection() {
+    if (!app)
+        return {};
+    return std::unique_lock<std::recursive_mutex>(app->appLock);
+}
+
+void Controller::publish(const std::string& text, ofColor color) {
+    if (app)
+        app->info.publish(text, color, 2000);
+}
+
+void Controller::reportSolo() {
+    publish("solo " + std::to_string(solo->id), ofColor::yellow);
+}
+
+void Controller::highlightSelected(int frames) {
+    (*current)->highlight = frames;
+}
+
+Melody* Controller::getCurrentMelody() {
+    auto lock = lockCollection();
+    if (solo)
+        return solo;
+    return hasMelodies() ? *current : nullptr;
+}
+
+Melody* Controller::getMelody(int id) {
+    auto lock = lockCollection();
+    if (!melodies)
+        return nullptr;
+    for (Melody* m : *melodies)
+        if (m->id == id)
+            return m;
+    return nullptr;
+}
+
+void Controller::setCurrentMelody(int id) {
+    auto lock = lockCollection();
+    if (melodies) {
+        for (Position it = melodies->begin(); it != melodies->end(); ++it) {
+            if ((*it)->id == id) {
+                current = it;
+                highlightSelected(10);
+                return;
+            }
+        }
+    }
+    std::cout << "not selected melody " << id << std::endl;
+    publish("not selected melody " + std::to_string(id) + ": not found", ofColor::yellow);
+}
+
+Controller::Position Controller::nearestMelody() {
+    auto lock = lockCollection();
+    int w = ofGetWidth(), h = ofGetHeight();
+    if (w == 0 || h == 0 || !hasMelodies() || !image || !app)
+        return current;
+    float x = image->getWidth() * (static_cast<float>(app->mouseX) / w);
+    float y = image->getHeight() * (static_cast<float>(app->mouseY) / h);
+    Position nearest = current;
+    float best = 1e38f;
+    for (Position it = melodies->begin(); it != melodies->end(); ++it) {
+        float dx = (*it)->center.x - x;
+        float dy = (*it)->center.y - y;
+        float d = dx * dx + dy * dy;
+        if (d < best) {
+            best = d;
+            nearest = it;
+        }
+    }
+    return nearest;
+}
+
+void Controller::searchDn(int mask) {
+    Position it = current;
+    do {
+        if (++it == melodies->end())
+            it = melodies->begin();
+        if ((*it)->getPlayingState() & mask) {
+            current = it;
+            return;
+        }
+    } while (it != current);
+}
+
+void Controller::searchUp(int mask) {
+    Position it = current;
+    do {
+        if (it == melodies->begin())
+            it = melodies->end();
+        --it;
+        if ((*it)->getPlayingState() & mask) {
+            current = it;
+            return;
+        }
+    } while (it != current);
+}
+
+void Controller::prevPlaying(int mask) {
+    auto lock = lockCollection();
+    if (hasMelodies())
+        searchUp(mask);
+}
+
+void Controller::nextPlaying(int mask) {
+    auto lock = lockCollection();
+    if (hasMelodies())
+        searchDn(mask);
+}
+
+void Controller::stopAll() {
+    auto lock = lockCollection();
+    if (!melodies)
+        return;
+    for (Melody* m : *melodies)
+        m->stop(nullptr);
+}
+
+void Controller::mouse(int x, int y, int) {
+    auto lock = lockCollection();
+    int w = ofGetWidth(), h = ofGetHeight();
+    if (w == 0 || h == 0 || !hasMelodies() || !image)
+        return;
+    Melody* m = *current;
+    m->stop(nullptr);
+    m->goTo(static_cast<float>(image->getWidth()) / w * x,
+            static_cast<float>(image->getHeight()) / h * y);
+}
+
+void Controller::mouseDbl(int, int, int) {
+    auto lock = lockCollection();
+    if (!hasMelodies())
+        return;
+    Position nearest = nearestMelody();
+    if (solo && !((*nearest)->getPlayingState() & 1)) {
+        highlightSelected(15);
+        reportSolo();
+        return;
+    }
+    if (solo)
+        solo = *nearest;
+    current = nearest;
+    highlightSelected(10);
+}
+
+void Controller::selectPrevious() {
+    if (current == melodies->begin())
+        current = melodies->end();
+    --current;
+}
+
+void Controller::selectNext() {
+    if (++current == melodies->end())
+        current = melodies->begin();
+}
+
+void Controller::control(int key) {
+    auto lock = lockCollection();
+    if (!hasMelodies())
+        return;
+    Melody* before = *current;
+    std::string destBefore = before->getDestName();
+    switch (key) {
+    case 'M':
+        publish("exported to " + before->writeMidi(), ofColor::white);
+        break;
+    case 'd':
+        highlightSelected(20);
+        break;
+    case 'n': {
+        Position nearest = nearestMelody();
+        if (!solo) {
+            current = nearest;
+        } else if ((*nearest)->getPlayingState() != 0) {
+            current = nearest;
+            solo = *nearest;
+        } else {
+            reportSolo();
+        }
+        highlightSelected(10);
+        break;
+    }
+    case 'o':
+        if (solo) {
+            solo = nullptr;
+        } else {
+            solo = *current;
+            stopAll();
+        }
+        break;
+    case OF_KEY_DEL:
+        removeSelected();
+        break;
+    case OF_KEY_LEFT:
+    case OF_KEY_UP:
+    case OF_KEY_RIGHT:
+    case OF_KEY_DOWN:
+        if (solo)
+            reportSolo();
+        else if (key == OF_KEY_LEFT)
+            searchUp(3);
+        else if (key == OF_KEY_UP)
+            selectPrevious();
+        else if (key == OF_KEY_RIGHT)
+            searchDn(3);
+        else
+            selectNext();
+        highlightSelected(10);
+        break;
+    case OF_KEY_HOME:
+        current = melodies->begin();
+        break;
+    case OF_KEY_END:
+        current = std::prev(melodies->end());
+        break;
+    case OF_KEY_INSERT:
+        before->marked = !(before->getPlayingState() & 4);
+        break;
+    default:
+        if (!controlGroup(key) && !(*current)->control(key))
+            std::cout << "controller " << key << std::endl;
+    }
+    if (app && (*current != before || (*current)->getDestName() != destBefore))
+        app->gui.updateInstruments(*current);
+}
+
+void Controller::removeSelected() {
+    Melody* m = *current;
+    // A melody that copies were made from stays; so does the last melody, as the collection
+    // always has a selected one.
+    if (m->copied || melodies->size() == 1)
+        return;
+    if (m == solo)
+        solo = nullptr;
+    m->stop(nullptr);
+    if (app)
+        app->drumKit.remove(m);
+    Position removed = current;
+    selectNext();
+    melodies->erase(removed);
+}
+
+namespace {
+// Keys that leave a playing melody playing while the edits run: they change nothing that a
+// sounding note depends on.
+bool keepsPlaying(int key) {
+    static const std::string keys = "HJVKLN()fuvij:;";
+    if (key == OF_KEY_F11 || key == OF_KEY_F12)
+        return true;
+    return key > 0 && key < 256 && keys.find(static_cast<char>(key)) != std::string::npos;
+}
+
+bool isEditKey(int key) {
+    static const std::string keys = "YyZmrsxz";
+    return key > 0 && key < 256 && keys.find(static_cast<char>(key)) != std::string::npos;
+}
+} // namespace
+
+bool Controller::control(Melody* m, int key) {
+    if (key == 'p')
+        return false;
+    bool pausing = !m->paused && !keepsPlaying(key);
+    if (pausing)
+        m->control('p');
+    bool edit = isEditKey(key);
+    bool applied = edit && applyEdit(m, key);
+    if (pausing)
+        m->control('p');
+    // An edit that found no notes changed nothing, and is kept out of the history so that a
+    // replay does the same.
+    if (applied)
+        m->storeKey(key);
+    return edit;
+}
+
+bool Controller::applyEdit(Melody* m, int key) {
+    if (key == 'Y' || key == 'y') {
+        nextPattern(m, key == 'Y');
+        return true;
+    }
+    if (!m->hasNotes())
+        return false;
+    switch (key) {
+    case 'Z':
+        m->removePauses();
+        break;
+    case 'm':
+        m->merge();
+        break;
+    case 'r':
+        m->reduce();
+        break;
+    case 's':
+        m->split();
+        break;
+    case 'x':
+        m->extreme();
+        break;
+    case 'z':
+        m->addPauses();
+        break;
+    }
+    return true;
+}
+
+void Controller::getGroup(Melody** group, int& count) {
+    count = 0;
+    if (hasMelodies())
+        group[count++] = *current;
+}
+
+bool Controller::controlGroup(int key) {
+    Melody* group[maxGroup];
+    int count;
+    getGroup(group, count);
+    for (int i = 0; i < count; ++i) {
+        if (!control(group[i], key))
+            return false;
+        group[i]->highlight = 10;
+    }
+    return count > 0;
+}
+
+void Controller::nextPattern(Melody* m, bool reset) {
+    int slots = patterns ? patterns->count : 0;
+    if (!reset && ++m->patternIdx >= slots)
+        m->patternIdx = 0;
+    m->stop(nullptr);
+    bool hadNotes = m->hasNotes();
+    ofVec3f at;
+    if (hadNotes) {
+        const ofVec3f& pt = (*m->current)->pt;
+        at = ofVec3f(static_cast<int>(pt.x), static_cast<int>(pt.y));
+    }
+    Ptrn* pattern = reset || !patterns ? nullptr : patterns->slots[m->patternIdx];
+    int w = image ? image->getWidth() : m->width;
+    int h = image ? image->getHeight() : m->height;
+    m->generate(w, h, pattern, &duration);
+    if (hadNotes)
+        m->goTo(at.x, at.y);
+}
+
+bool Controller::handle(ofxMidiMessage& message, int sliderIndex, bool editMode) {
+    if (sliderIndex >= 0)
+        return false;
+    if (editMode && qualityControl.handle(message)) {
+        auto lock = lockCollection();
+        Melody* group[maxGroup];
+        int count;
+        getGroup(group, count);
+        for (int i = 0; i < count; ++i)
+            group[i]->quality = qualityValue;
+        return true;
+    }
+    if (message.control != meloKnob)
+        return false;
+    auto lock = lockCollection();
+    if (!hasMelodies())
+        return true;
+    if (solo) {
+        reportSolo();
+        highlightSelected(15);
+    } else {
+        selectByKnob(message.value);
+    }
+    return true;
+}
+
+void Controller::selectByKnob(int value) {
+    // A peer may send values beyond the knob's range; they select the ends of the list.
+    int position = std::max(0, std::min(value, 127));
+    int count = static_cast<int>(melodies->size());
+    current = std::next(melodies->begin(), (count - 1) * position / 127);
+    highlightSelected(5);
+}
+
+const char* Controller::info(float seconds) {
+    static char buffer[256];
+    auto lock = lockCollection();
+    Melody* m = getCurrentMelody();
+    if (!m) {
+        buffer[0] = '\0';
+        return buffer;
+    }
+    const char* status = m->info(seconds);
+    const char* pitch = m->hasNotes() ? Note::noteString((*m->current)->played) : "";
+    // At most 254 characters, whatever the status holds.
+    std::snprintf(buffer, sizeof buffer - 1, "%s [%s] ", status, pitch);
+    return buffer;
+}
+
+void Controller::dumpMelodies(const char*) {
+    // The melodies file is not written yet.
+}
+
+void Controller::dumpMelody(Melody*, std::ostream&) {
+    // The melodies file is not written yet.
+}
+
+std::string Controller::restoreMelodies(const char*) {
+    // The melodies file is not read yet: no file was read.
+    return "";
+}
+
+void Controller::dumpRoutes(const char*, const char*) {
+    // The routes file is not written yet.
+}
