@@ -32,7 +32,7 @@ export DISPLAY=":$(head -n1 "$workdir/display")"
 
 export JACK_DEFAULT_SERVER="te-bench-$$"
 export JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$workdir/jack.log" 2>&1 &
+jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$workdir/jack.log" 2>&1 &
 jack_pid=$!
 if ! jack_wait -w -t 10 >/dev/null 2>&1; then
     echo "jackd did not start:" >&2
