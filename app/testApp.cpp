@@ -4,7 +4,9 @@
 #include "platform/ofConsole.h"
 #include "platform/ofGraphics.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -77,4 +79,31 @@ void errorExit(const std::string& message) {
     std::cout << "Press any key." << std::flush;
     ofConsoleReadChar();
     ofExit(2);
+}
+
+void testApp::updatePeriod(int n) {
+    if (pvar <= 0) {
+        tick = baseTick;
+        return;
+    }
+    double turn = 2 * M_PI * n * baseTick / pvar;
+    double swing = std::sin(turn) * static_cast<double>(static_cast<long long>(baseTick) * avar);
+    double modulated = baseTick + swing / 100;
+    tick = static_cast<int>(std::clamp(modulated, double(INT_MIN), double(INT_MAX)));
+}
+
+float testApp::getDrumOffset() {
+    double amplitude = double(baseTick) * avar / 100;
+    if (avar == 0 || amplitude == 0)
+        return 0;
+    return static_cast<float>(((double(tick) - baseTick) / amplitude + 1) * tick2drum);
+}
+
+int testApp::getSynchLevel(long time, int beatPeriod) {
+    long period = std::max(beatPeriod, 1);
+    long within = time % period;
+    if (within < 0)
+        within += period;
+    long position = within * 64 / period;
+    return 1 + (position % 2 == 0) + (position % 4 == 0) + (position % 8 == 0);
 }

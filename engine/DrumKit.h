@@ -1,13 +1,20 @@
 #pragma once
 
 // The 128-slot drum cycle.
+//
+// Threads: tick runs on the drum player thread under appLock; the tables are filled at
+// start-up before that thread starts and only read afterwards.
 class DrumKit {
 public:
     static const int maxDrumTypes = 57;
+    static const int numSlots = 128;
 
     // The drum types, each a General MIDI percussion note, in configured order.
     static inline int drumTypes[maxDrumTypes] = {};
     static inline int numDrumTypes = 0;
+    // The notes drum-mode melodies play, looked up by scale step.
+    static inline int drumMelos[maxDrumTypes] = {};
+    static inline int numDrumMelos = 0;
 
     // The drum type at index, counted round the table (also from below); 0 when there are none.
     static int getDrumType(int index) {
@@ -15,4 +22,14 @@ public:
             return 0;
         return drumTypes[((index % numDrumTypes) + numDrumTypes) % numDrumTypes];
     }
+
+    // Moves the cycle to the slot of phase (0 <= phase < 1 of the beat period). No melody has a
+    // drum part yet, so the slots passed fire nothing.
+    void tick(float phase, float /*volume*/, float /*offset*/, float /*period*/) {
+        int target = static_cast<int>(phase * numSlots) % numSlots;
+        position = target < 0 ? target + numSlots : target;
+    }
+
+    // The slot fired last, 0..127.
+    int position = 0;
 };

@@ -84,9 +84,31 @@ public:
     // The router's label of a controller group of this melody's channel; empty without router.
     std::string getCCLabel(int group);
 
-    // Bits: 1 playing (not paused), 2 drumming, 4 marked. Drum parts and condition rules do
-    // not exist yet, so bit 2 is never set and bit 1 follows paused alone.
+    // One step, once per tick (melody player thread, under appLock): counts the current note
+    // down and, when the next note becomes current, sends the controllers of ccFlags and hands
+    // its tone, echo repeats or chord tones to the scheduler. defaultChannel is the channel
+    // number used while instrument is unset; envelopeValue the envelope factor; tickMs the
+    // tick; synchLevel the weight 1..4 of the moment, which a note's synlev may wait for. True
+    // when a new note, a rest included, became current.
+    bool playNext(int defaultChannel, float envelopeValue, int tickMs, int synchLevel);
+    // The countdown of playNext: true when a new note became current.
+    bool advance(int synchLevel);
+    // The note after the current one in playing order (before it when reversed), round the
+    // loop; null without notes.
+    Note* getNextNote();
+    // Ends the countdown of the note (the current note for null); notes already scheduled
+    // sound on.
+    void stop(Note* note);
+    // Sends one controller group value (1 velocity, 2 note position, 4 envelope, 8 track),
+    // kept within 0..127, to the MIDI controllers of the group or as a serial control byte,
+    // as dest says.
+    void sendControl(int channel, int group, int value);
+
+    // Bits: 1 playing (not paused, or a condition rule is active), 2 drumming, 4 marked.
+    // getPlayingState, isDrumming and getNextNote only read, also from the main thread.
     int getPlayingState();
+    // A drum part with at least one hit per cycle.
+    bool isDrumming();
     // Appends the key to the history when history is on and the key is one that is stored.
     void storeKey(int key);
     // Position of the current note in the list; the note count when there is none.
