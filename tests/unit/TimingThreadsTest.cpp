@@ -25,6 +25,9 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
+// Longer than any test lets a player run, however far it runs ahead of the test's thread.
+const int endless = 1000000000;
+
 // A playing melody of count notes of dur ticks each on a 100 x 100 picture.
 Melody* melody(int id, int count, int dur) {
     Melody* m = new Melody(id);
@@ -111,7 +114,7 @@ protected:
 
 TEST_F(TimingThreads, DefaultChannelSequenceSkipsTheDrumChannel) {
     for (int id = 0; id < 20; ++id)
-        analyzer.melodies.push_back(melody(id, 1, 1000));
+        analyzer.melodies.push_back(melody(id, 1, endless));
     Melody* own = *std::next(analyzer.melodies.begin(), 2);
     own->instrument = 0x0107;
     auto player = melodyPlayer();
@@ -128,7 +131,7 @@ TEST_F(TimingThreads, SoloMelodyAloneOnItsChannelOrChannelOne) {
         clock.set(start);
         clearMelodies();
         for (int id = 0; id < 3; ++id)
-            analyzer.melodies.push_back(melody(id, 1, 1000));
+            analyzer.melodies.push_back(melody(id, 1, endless));
         controller.solo = *std::next(analyzer.melodies.begin());
         controller.solo->instrument = c.instrument;
         auto player = melodyPlayer();
