@@ -147,21 +147,24 @@ TEST_F(TimingThreads, SoloMelodyAloneOnItsChannelOrChannelOne) {
 struct PaceCase {
     const char* name;
     bool paused;
-    int tick;
+    int tick, period;
     int passMs;
 };
 
 TEST_F(TimingThreads, MelodyPlayerKeepsPaceAlsoWhilePaused) {
-    const PaceCase cases[] = {{"playing", false, 200, 200},
-                              {"paused", true, 200, 200},
-                              {"tick 0 passes every millisecond", false, 0, 1},
-                              {"tick below 0 passes every millisecond", false, -50, 1}};
+    const PaceCase cases[] = {{"playing", false, 200, 640, 200},
+                              {"paused", true, 200, 640, 200},
+                              {"tick 0 passes every millisecond", false, 0, 640, 1},
+                              {"tick below 0 passes every millisecond", false, -50, 640, 1},
+                              {"no beat period", false, 200, 0, 200},
+                              {"a beat period below 0", false, 200, -640, 200}};
     for (const PaceCase& c : cases) {
         clock.set(start);
         clearMelodies();
         analyzer.melodies.push_back(melody(1, 3, 0)); // a new note every tick
         paused = c.paused;
         tick = c.tick;
+        beatPeriod = c.period;
         auto player = melodyPlayer();
         std::string printed = runFor(*player, 10 * c.passMs);
         int passes = player->loopCount - 1;
