@@ -16,7 +16,6 @@
 #include <chrono>
 #include <climits>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
