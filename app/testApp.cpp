@@ -13,12 +13,16 @@
 #include "platform/ofUtils.h"
 #include "platform/ofxOscMessage.h"
 #include "playback/AllThreads.h"
+#include "playback/DrumPlayer.h"
+#include "playback/MidiPlayer.h"
 #include "playback/NoteMaster.h"
+#include "remote/Conditions.h"
 
 #include <Poco/Net/Net.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -68,6 +72,9 @@ void testApp::setup() {
 
     envelope.init(settings);
     sampler.init(settings);
+    std::string drums = settings.get("drumkit", "35,38,49,52");
+    DrumKit::initDrums(drums);
+    DrumKit::initMelos(settings.get("drums", drums));
     avar = settings.get("avar", 100);
     pvar = settings.get("pvar", 1000);
     tick2drum = getIniFloat(settings, "tick2drum", "1.0");
@@ -116,6 +123,11 @@ void testApp::setup() {
     showLines = false;
     exitPromptTime = 0;
     lastTickTime = nowMs();
+    mp = new MidiPlayer(&analyzer, &envelope, &controller, &appLock, this, &beatPeriod, &tick,
+                        &paused);
+    mp->startThread(false, false);
+    dp = new DrumPlayer(&drumKit, &envelope, &appLock, this, &beatPeriod, &paused);
+    dp->startThread(false, false);
 
     gui.init(this, settings);
     gui.updateInstruments(controller.getCurrentMelody());
@@ -123,6 +135,7 @@ void testApp::setup() {
          ofSplitString(settings.get("ignore", "103,42,38,81,9,87"), ",", true, true))
         ignoredKeys.push_back(ofToInt(key));
     commander.restored(controller.restoreMelodies(nullptr));
+    Conditions::init(settings);
     AllThreads::addThread(&master);
     ofSetEscapeQuitsApp(false);
 }
@@ -189,6 +202,11 @@ void testApp::update() {
             std::lock_guard<std::recursive_mutex> guard(appLock);
             commandQueue.pop_front();
         }
+    }
+    now = nowMs();
+    if (now - lastTickTime > tick) {
+        lastTickTime = now;
+        updatePeriod(tickCount++);
     }
     if (!loading)
         replicator.invoke();
@@ -260,6 +278,7 @@ void testApp::loadImage(const std::string& name, bool broadcast) {
         if (count == 0) {
             // Nothing that other threads still use may go with the process: the drum kit and
             // the controller let go of the old melodies and playback stops first.
+            drumKit.clear();
             controller.solo = nullptr;
             controller.melodies = nullptr;
             paused = true;
@@ -267,6 +286,7 @@ void testApp::loadImage(const std::string& name, bool broadcast) {
             errorExit("FATAL: cannot find any melodies!");
         }
         info.publish("number of melodies: " + ofToString(count), ofColor::gray, 2000);
+        drumKit.clear();
         analyzer.generate(&controller.duration);
         controller.melodies = &analyzer.melodies;
         controller.current = analyzer.melodies.begin();
@@ -604,4 +624,31 @@ void testApp::drawInstruments() {
     ofSetColor(ofColor::white);
     for (size_t i = 0; i < lines.size(); ++i)
         ofDrawBitmapString(lines[i], 20, 55 + 15 * i);
+}
+
+void testApp::updatePeriod(int n) {
+    if (pvar <= 0) {
+        tick = baseTick;
+        return;
+    }
+    double turn = 2 * M_PI * n * baseTick / pvar;
+    double swing = std::sin(turn) * static_cast<double>(static_cast<long long>(baseTick) * avar);
+    double modulated = baseTick + swing / 100;
+    tick = static_cast<int>(std::clamp(modulated, double(INT_MIN), double(INT_MAX)));
+}
+
+float testApp::getDrumOffset() {
+    double amplitude = double(baseTick) * avar / 100;
+    if (avar == 0 || amplitude == 0)
+        return 0;
+    return static_cast<float>(((double(tick) - baseTick) / amplitude + 1) * tick2drum);
+}
+
+int testApp::getSynchLevel(long time, int beatPeriod) {
+    long period = std::max(beatPeriod, 1);
+    long within = time % period;
+    if (within < 0)
+        within += period;
+    long position = within * 64 / period;
+    return 1 + (position % 2 == 0) + (position % 4 == 0) + (position % 8 == 0);
 }

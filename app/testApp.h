@@ -88,6 +88,17 @@ public:
     // no number gives 0.
     static float getIniFloat(ofxIniSettings& settings, const char* key, const char* defaultText);
 
+    // Step n of the tick's slow swing: tick = baseTick plus avar percent of it times a sine
+    // that takes pvar / baseTick steps for a full turn. With pvar 0 or below tick is baseTick.
+    void updatePeriod(int n);
+    // The drum timing offset in ms, 0..2 * tick2drum in step with the tick's swing; 0 while
+    // nothing swings.
+    float getDrumOffset();
+    // The metric weight 1..4 of time (ms) within the beat: of its 64 positions the multiples
+    // of 8 weigh 4, other multiples of 4 weigh 3, other even ones 2, odd ones 1. A period
+    // below 1 ms counts as 1 ms.
+    static int getSynchLevel(long time, int beatPeriod);
+
     Gui gui;
     ofxIniSettings settings;
     int lastTickTime = 0;

@@ -1,6 +1,7 @@
 #include "Melody.h"
 
 #include "Analyzer.h"
+#include "Chord.h"
 #include "DrumInfo.h"
 #include "DrumKit.h"
 #include "Duration.h"
@@ -13,10 +14,13 @@
 #include "platform/ofKeys.h"
 #include "platform/ofRandom.h"
 #include "playback/MidiOut.h"
+#include "playback/NotePlayer.h"
 #include "playback/OscSender.h"
 #include "playback/SerialSender.h"
+#include "remote/Conditions.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -264,37 +268,35 @@ int Melody::harmonize(int step) {
     return base;
 }
 
-int Melody::getPlayingState() {
-    return (paused ? 0 : 1) | (marked ? 4 : 0);
-}
-
-Note* Melody::getNextNote() {
-    if (notes.empty() || current == notes.end())
-        return nullptr;
-    auto next = current;
-    if (reverse) {
-        if (next == notes.begin())
-            next = notes.end();
-        --next;
-    } else if (++next == notes.end()) {
-        next = notes.begin();
-    }
-    return *next;
-}
-
-bool Melody::isDrumming() { return drumState && drumState->hits != 0; }
-void Melody::stop(Note* note) {
-    if (!note) {
-        if (current == notes.end())
-            return;
-        note = *current;
-    }
-    note->counter = 0;
-}
-
 namespace {
-// The serial output's code of a controller group; -1 for a group it does not carry.
-int serialGroupCode(int group) {
+// Index into a table of count entries, counted round it also from below.
+int wrapIndex(int value, int count) {
+    int index = value % count;
+    return index < 0 ? index + count : index;
+}
+
+// The drum note of a step: the drum map's entry, or the step itself while the map is empty.
+int drumNote(int step) {
+    int count = DrumKit::numDrumMelos;
+    return count > 0 ? DrumKit::drumMelos[wrapIndex(step, count)] : step;
+}
+
+// Milliseconds as an int, within 0..INT_MAX however large the tick or the repeat count.
+int clampMs(double ms) {
+    if (!(ms > 0))
+        return 0;
+    return ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+// A controller value 0..127 from a float that may lie outside that range or be no number.
+int controllerValue(float value) {
+    if (!(value > 0))
+        return 0;
+    return value >= 127 ? 127 : static_cast<int>(value);
+}
+
+// The serial control code of a controller group; -1 for a group without one.
+int serialControlCode(int group) {
     switch (group) {
     case 1:
         return 2;
@@ -308,16 +310,146 @@ int serialGroupCode(int group) {
         return -1;
     }
 }
+
+// The position after at in playing order, round the loop; notes is not empty.
+std::list<Note*>::iterator nextPosition(std::list<Note*>& notes, std::list<Note*>::iterator at,
+                                        bool reverse) {
+    if (reverse)
+        return at == notes.begin() ? std::prev(notes.end()) : std::prev(at);
+    ++at;
+    return at == notes.end() ? notes.begin() : at;
+}
 } // namespace
 
+bool Melody::advance(int synchLevel) {
+    if (paused && !Conditions::isActive(id))
+        return false;
+    Note* n = *current;
+    if (n->counter == -1) {
+        n->counter = n->dur;
+        return true;
+    }
+    if (n->counter == 0 && n->synlev != 0 && n->synlev != synchLevel)
+        return false;
+    if (n->counter-- > 0)
+        return false;
+    stop(n);
+    current = nextPosition(notes, current, reverse);
+    (*current)->counter = (*current)->dur;
+    return true;
+}
+
+bool Melody::playNext(int defaultChannel, float envelopeValue, int tickMs, int synchLevel) {
+    if (notes.empty() || current == notes.end() || !advance(synchLevel))
+        return false;
+    Note* n = *current;
+    int channel = instrument < 0 ? defaultChannel : instrument;
+    if (drumMode)
+        channel = (channel & 0xFF00) | 10;
+    if (n->note < 0)
+        return true;
+
+    Note* next = getNextNote();
+    int g;
+    if (drumMode)
+        g = drumNote(n->note);
+    else if (next->note < 0)
+        g = n->note - n->note % Scale::getNumNotes(); // before a rest: the octave's base
+    else
+        g = harmonize(n->note);
+    n->played = g;
+
+    float e = std::min(envelopeValue, 1.0f);
+    float f = e;
+    if (maxDist != minDist)
+        f = e * (1 - (maxDist - n->distance(center)) * dynamic / (maxDist - minDist));
+    float w = maxVelocity ? 127.0f : std::min(127.0f, std::max(0.0f, f * n->velo + veloOffset));
+
+    if (ccFlags & 2)
+        sendControl(channel, 2, controllerValue(n->pt.x / width * 127));
+    if (ccFlags & 4)
+        sendControl(channel, 4, controllerValue(e * 127));
+    if (ccFlags & 1)
+        sendControl(channel, 1, controllerValue(w));
+    if (ccFlags & 16)
+        return true;
+
+    int ticks = n->dur;
+    if (next->note == g && legato > 1.0f)
+        ticks *= 2; // a repeated pitch is tied over
+    int duration = clampMs(float(static_cast<long long>(ticks) * tickMs) * legato);
+    ofVec3f position(n->pt.x / width, n->pt.y / height, 0);
+
+    if (chordMode != 0 && Scale::getNumNotes() == 12) {
+        int root = wrapIndex(g, 12);
+        int base = g - root;
+        int offsets[12];
+        int count = chordToArray(Chord::chords[root], offsets, root, chordMode);
+        bool tuned = Scale::m_NumNotes != 0;
+        for (int i = 0; i < count; ++i) {
+            int tone = base + offsets[i];
+            int pitch;
+            float bend = 0;
+            if (drumMode)
+                pitch = drumNote(tone);
+            else
+                Scale::midiNoteToScaled(tone, pitch, bend);
+            int length = tuned && i < count - 1 ? clampMs(4.0 * tickMs) : duration;
+            new NotePlayer(getSenderSet(), id, channel, clampMs(4.0 * i * tickMs), length, pitch,
+                           static_cast<int>(w), bend, position);
+        }
+        return true;
+    }
+
+    for (int i = 0; i <= echo; ++i) {
+        int pitch;
+        float bend = 0;
+        if (drumMode)
+            pitch = drumNote(g);
+        else
+            Scale::midiNoteToScaled(g, pitch, bend);
+        new NotePlayer(getSenderSet(), id, channel, clampMs(double(i) * echoDelay), duration, pitch,
+                       static_cast<int>(w), bend, position);
+        g += echoPitch;
+        if (g < 0 || g > 127)
+            break;
+        w += echoVelocity;
+        if (w < 0)
+            break;
+        w = std::min(w, 127.0f);
+    }
+    return true;
+}
+
+Note* Melody::getNextNote() {
+    if (notes.empty() || current == notes.end())
+        return nullptr;
+    return *nextPosition(notes, current, reverse);
+}
+
+void Melody::stop(Note* note) {
+    if (!note && current != notes.end())
+        note = *current;
+    if (note)
+        note->counter = 0;
+}
+
 void Melody::sendControl(int channel, int group, int value) {
+    value = std::clamp(value, 0, 127);
     if (midiOut && (dest == DEST_MIDI || dest == DEST_MIDI_OSC))
         midiOut->sendControls(channel, group, value);
-    if (serial && dest == DEST_SERIAL) {
-        int code = serialGroupCode(group);
-        if (code >= 0)
-            serial->sendControl(code, value);
-    }
+    int code = serialControlCode(group);
+    if (serial && dest == DEST_SERIAL && code >= 0)
+        serial->sendControl(code, value);
+}
+
+int Melody::getPlayingState() {
+    bool playing = !paused || Conditions::isActive(id);
+    return (playing ? 1 : 0) | (isDrumming() ? 2 : 0) | (marked ? 4 : 0);
+}
+
+bool Melody::isDrumming() {
+    return drumState && drumState->hits != 0;
 }
 
 bool Melody::control(int key) {

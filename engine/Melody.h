@@ -84,25 +84,37 @@ public:
     // The router's label of a controller group of this melody's channel; empty without router.
     std::string getCCLabel(int group);
 
-    // Bits: 1 playing (not paused), 2 drumming, 4 marked. Drum parts and condition rules do
-    // not exist yet, so bit 2 is never set and bit 1 follows paused alone.
-    int getPlayingState();
-    // The note after the current one in playing order, cyclic; null without notes.
+    // One step, once per tick (melody player thread, under appLock): counts the current note
+    // down and, when the next note becomes current, sends the controllers of ccFlags and hands
+    // its tone, echo repeats or chord tones to the scheduler. defaultChannel is the channel
+    // number used while instrument is unset; envelopeValue the envelope factor; tickMs the
+    // tick; synchLevel the weight 1..4 of the moment, which a note's synlev may wait for. True
+    // when a new note, a rest included, became current.
+    bool playNext(int defaultChannel, float envelopeValue, int tickMs, int synchLevel);
+    // The countdown of playNext: true when a new note became current.
+    bool advance(int synchLevel);
+    // The note after the current one in playing order (before it when reversed), round the
+    // loop; null without notes.
     Note* getNextNote();
-    // The melody has a drum part with at least one hit per cycle.
-    bool isDrumming();
-    // Ends the countdown of note (null: the current note) so that the next step moves on;
-    // notes already scheduled keep sounding. Nothing without notes.
+    // Ends the countdown of the note (the current note for null); notes already scheduled
+    // sound on.
     void stop(Note* note);
-    // Sends one controller group value (1 V, 2 N, 4 L, 8 K) to the MIDI port's controllers of
-    // that group, or as a serial control byte, as dest selects.
+    // Sends one controller group value (1 velocity, 2 note position, 4 envelope, 8 track),
+    // kept within 0..127, to the MIDI controllers of the group or as a serial control byte,
+    // as dest says.
     void sendControl(int channel, int group, int value);
+
+    // Bits: 1 playing (not paused, or a condition rule is active), 2 drumming, 4 marked.
+    // getPlayingState, isDrumming and getNextNote only read, also from the main thread.
+    int getPlayingState();
 
     // Key commands and edits. Edits that add or delete notes run under the application lock;
     // a melody without notes is left as it is by every edit that needs one.
     //
     // One key of the melody; true when the key is one of its commands.
     bool control(int key);
+    // A drum part with at least one hit per cycle.
+    bool isDrumming();
     // Appends the key to the history when history is on and the key is one that is stored.
     void storeKey(int key);
     // Position of the current note in the list; the note count when there is none.

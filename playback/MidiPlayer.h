@@ -1,4 +1,49 @@
 #pragma once
 
-// The melody player thread.
-class MidiPlayer {};
+#include "platform/ofThread.h"
+
+#include <mutex>
+
+class Analyzer;
+class Controller;
+class Envelope;
+class testApp;
+
+// The melody player thread: once per tick it steps every melody of the analyser's list (or
+// only the solo melody) with a default channel, the envelope factor, the tick and the beat
+// position's weight. It only makes scheduled notes; the scheduler sends them.
+//
+// Threads: constructed, started and destroyed on the main thread; the pass runs on the
+// player thread. The melodies and the controller's solo are read and stepped under *lock
+// (appLock); the envelope is read before taking it. *period, *tick and *paused belong to the
+// application and are read afresh, without a lock, in every pass.
+class MidiPlayer : public ofThread {
+public:
+    MidiPlayer(Analyzer* analyzer, Envelope* envelope, Controller* controller,
+               std::recursive_mutex* lock, testApp* app, int* period, int* tick, bool* paused);
+    // Stops and joins the thread, then prints the mean pass length in ms.
+    ~MidiPlayer() override;
+
+    // The default channel number of the melody at list position index: MIDI channels 2..16
+    // and 1 in turn on port 0, never the drum channel 10.
+    static int defaultChannel(int index);
+
+    Analyzer* analyzer;
+    Envelope* envelope;
+    Controller* controller;
+    std::recursive_mutex* lock;
+    testApp* app; // not read by the player
+    int* period;  // beat period, ms
+    int* tick;    // ms
+    bool* paused;
+    int startTime; // ms since program start at construction
+    int loopCount = 1;
+
+protected:
+    void threadedFunction() override;
+
+private:
+    // One pass without its wait; returns the ms left of the tick.
+    int runPass();
+    void stepMelodies(float envelopeValue, int tickMs, int synchLevel);
+};

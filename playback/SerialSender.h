@@ -2,7 +2,7 @@
 
 #include "platform/ofxIniSettings.h"
 
-// The serial output and input. Until the serial port is supported the note bytes go nowhere.
+// The serial output and input. Until the serial port is supported the bytes go nowhere.
 class SerialSender {
 public:
     // Opens the configured port; there is none to open until the serial port is supported.
@@ -10,5 +10,6 @@ public:
     bool isOpen() const { return false; }
     void sendOn(int /*note*/, int /*velocity*/, int /*duration*/) {}
     void sendOff(int /*note*/) {}
-    void sendControl(int /*code*/, int /*value*/) {}
+    // One control byte: the group code 0..3 and the value.
+    void sendControl(int /*group*/, int /*value*/) {}
 };

@@ -10,12 +10,20 @@ namespace {
 // Runs the start-up of a program whose working folder holds config and two pictures.
 class Startup : public testing::Test {
 protected:
+    // Ends the program's timing threads before the program object goes.
     void TearDown() override {
+        if (app) {
+            testing::internal::CaptureStdout();
+            app->startClosing();
+            testing::internal::GetCapturedStdout();
+            app.reset();
+        }
         if (!previous.empty() && chdir(previous.c_str()) != 0)
             ADD_FAILURE() << "cannot go back to " << previous;
+        previous.clear();
     }
 
-    std::unique_ptr<testApp> start(const std::string& config, const char* argument = "") {
+    testApp* start(const std::string& config, const char* argument = "") {
         folder = makeTempFolder(config);
         writeShapesPicture(folder + "/a.png");
         writeShapesPicture(folder + "/b.png");
@@ -23,13 +31,14 @@ protected:
         previous = getcwd(cwd, sizeof cwd) ? cwd : "";
         if (chdir(folder.c_str()) != 0)
             ADD_FAILURE() << "cannot enter " << folder;
-        auto app = std::make_unique<testApp>(argument);
+        app = std::make_unique<testApp>(argument);
         testing::internal::CaptureStdout();
         app->setup();
         output = testing::internal::GetCapturedStdout();
-        return app;
+        return app.get();
     }
 
+    std::unique_ptr<testApp> app;
     std::string folder, previous, output;
 };
 
@@ -39,7 +48,7 @@ TEST_F(Startup, ImageArgumentWinsOverTheImageKey) {
 }
 
 TEST_F(Startup, ImageKeyServesWithoutArgument) {
-    auto app = start("image=a.png\n");
+    start("image=a.png\n");
     EXPECT_EQ(app->imageName, "a.png");
     EXPECT_GT(app->analyzer.melodies.size(), 0u);
     EXPECT_EQ(app->controller.getCurrentMelody(), app->analyzer.melodies.front());
@@ -71,14 +80,14 @@ TEST_F(Startup, ModeLabelFollowsDiscoveryText) {
 }
 
 TEST_F(Startup, TempoSettings) {
-    auto app = start("image=a.png\nbpm=120\ntick=150\n");
+    start("image=a.png\nbpm=120\ntick=150\n");
     EXPECT_EQ(app->bpm, 120);
     EXPECT_EQ(app->beatPeriod, 500);
     EXPECT_EQ(app->baseTick, 150);
     EXPECT_EQ(app->tick, 150);
     TearDown();
     // A tempo of 0 would divide by zero: it is reported and the default used.
-    app = start("image=a.png\nbpm=0\n");
+    start("image=a.png\nbpm=0\n");
     EXPECT_EQ(app->bpm, 60);
     EXPECT_EQ(app->beatPeriod, 1000);
     EXPECT_NE(output.find("ignored bpm=0"), std::string::npos) << output;

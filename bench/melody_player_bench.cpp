@@ -1,0 +1,172 @@
+// Step timing of the melody player thread on the system clock: how evenly its passes follow
+// the tick, and how far the count of passes drifts from what the wall clock allows. Each run
+// plays for the given seconds (60 unless the first argument says otherwise), with one melody
+// and with 40 melodies whose notes leave through the live scheduler to an OSC port on
+// loopback.
+//
+// A pass begins when the player's sleep ends, so the clock below stamps every return from a
+// sleep; only the melody player sleeps through the program clock here.
+
+#include "app/testApp.h"
+#include "engine/Analyzer.h"
+#include "engine/Controller.h"
+#include "engine/Envelope.h"
+#include "engine/Melody.h"
+#include "platform/ofClock.h"
+#include "playback/MidiPlayer.h"
+#include "playback/NoteMaster.h"
+#include "playback/OscSender.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+using Steady = std::chrono::steady_clock;
+
+double msSince(Steady::time_point origin, Steady::time_point t) {
+    return std::chrono::duration<double, std::milli>(t - origin).count();
+}
+
+// The system clock, stamping the moment every sleep ends.
+class StampingClock : public ofClock {
+public:
+    uint64_t elapsedMillis() override { return system.elapsedMillis(); }
+    void sleepMillis(int ms) override {
+        system.sleepMillis(ms);
+        std::lock_guard<std::mutex> guard(mutex);
+        wakeUps.push_back(Steady::now());
+    }
+    std::vector<Steady::time_point> taken() {
+        std::lock_guard<std::mutex> guard(mutex);
+        return wakeUps;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> guard(mutex);
+        wakeUps.clear();
+    }
+
+private:
+    ofSystemClock system;
+    std::mutex mutex;
+    std::vector<Steady::time_point> wakeUps;
+};
+
+// A UDP port on loopback that nobody reads: the notes' messages are dropped once it is full.
+class SinkPort {
+public:
+    SinkPort() {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        socklen_t length = sizeof local;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+        port = ntohs(local.sin_port);
+    }
+    ~SinkPort() { close(fd); }
+    int port = 0;
+
+private:
+    int fd = -1;
+};
+
+Melody* makeMelody(int id, OscSender* osc) {
+    Melody* m = new Melody(id);
+    for (int i = 0; i < 16; ++i)
+        m->notes.push_back(new Note(ofVec3f(10.0f * i, 50), 48 + i, 100, 0, i % 3));
+    m->current = m->notes.begin();
+    m->width = m->height = 200;
+    m->paused = false;
+    m->dest = Melody::DEST_OSC;
+    m->osc = osc;
+    return m;
+}
+
+void run(StampingClock& clock, int tick, int melodies, int seconds, OscSender& osc) {
+    clock.clear();
+    Analyzer analyzer;
+    for (int id = 0; id < melodies; ++id)
+        analyzer.melodies.push_back(makeMelody(id, &osc));
+    Envelope envelope;
+    Controller controller;
+    std::recursive_mutex appLock;
+    testApp app(nullptr);
+    int beatPeriod = 1000, tickMs = tick;
+    bool paused = false;
+
+    auto player = std::make_unique<MidiPlayer>(&analyzer, &envelope, &controller, &appLock, &app,
+                                               &beatPeriod, &tickMs, &paused);
+    Steady::time_point begin = Steady::now();
+    player->startThread(false, false);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    player->stopThread();
+    Steady::time_point end = Steady::now();
+    std::vector<Steady::time_point> starts = clock.taken();
+
+    // The first pass starts with the thread; the others when a sleep ends.
+    std::vector<double> at{0.0};
+    for (Steady::time_point t : starts)
+        if (t <= end)
+            at.push_back(msSince(begin, t));
+    std::vector<double> spacing;
+    for (size_t i = 1; i < at.size(); ++i)
+        spacing.push_back(at[i] - at[i - 1] - tick);
+    std::sort(spacing.begin(), spacing.end());
+    double sum = 0, squares = 0;
+    for (double s : spacing) {
+        sum += s;
+        squares += s * s;
+    }
+    double mean = sum / spacing.size();
+    double deviation = std::sqrt(squares / spacing.size() - mean * mean);
+    auto quantile = [&](double q) { return spacing[size_t(q * (spacing.size() - 1))]; };
+    double wall = msSince(begin, end);
+    long expected = long(wall / tick) + 1; // passes the wall clock allows, the first at 0
+    long passes = long(at.size());
+    double lastLate = at.back() - (passes - 1) * double(tick);
+
+    std::printf("\ntick %d ms, %d melodies, %.1f s\n", tick, melodies, wall / 1000);
+    std::printf("  passes %ld, wall clock allows %ld: %+ld (%+.2f%%)\n", passes, expected,
+                passes - expected, 100.0 * (passes - expected) / expected);
+    std::printf("  last pass started %.1f ms after its place on the tick grid (%.2f ms per "
+                "minute)\n",
+                lastLate, lastLate * 60000 / wall);
+    std::printf("  spacing minus tick, ms: mean %+.3f, sd %.3f, min %+.3f, median %+.3f, "
+                "p99 %+.3f, max %+.3f\n",
+                mean, deviation, spacing.front(), quantile(0.5), quantile(0.99), spacing.back());
+    std::printf("  mean pass length as the player reports it, ms: ");
+    std::fflush(stdout);
+    player.reset();
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    SinkPort sink;
+    ofxIniSettings settings;
+    settings.parse("oscHosts=127.0.0.1:" + std::to_string(sink.port) + "\n");
+    OscSender osc;
+    osc.init(settings);
+    // Installed for the whole run: the scheduler thread reads it too.
+    static StampingClock clock;
+    ofSetClock(&clock);
+    run(clock, 200, 1, seconds, osc);
+    run(clock, 200, 40, seconds, osc);
+    run(clock, 20, 40, seconds, osc);
+    // Let the scheduler send what is left before the sender goes.
+    while (master.getCount() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return 0;
+}

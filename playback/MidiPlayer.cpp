@@ -1,0 +1,71 @@
+#include "MidiPlayer.h"
+
+#include "app/testApp.h"
+#include "engine/Analyzer.h"
+#include "engine/Controller.h"
+#include "engine/Envelope.h"
+#include "engine/Melody.h"
+#include "platform/ofClock.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace {
+long now() {
+    return static_cast<long>(ofGetElapsedTimeMillis());
+}
+} // namespace
+
+MidiPlayer::MidiPlayer(Analyzer* analyzer, Envelope* envelope, Controller* controller,
+                       std::recursive_mutex* lock, testApp* app, int* period, int* tick,
+                       bool* paused)
+    : analyzer(analyzer), envelope(envelope), controller(controller), lock(lock), app(app),
+      period(period), tick(tick), paused(paused), startTime(static_cast<int>(now())) {
+    setThreadName("MidiPlayer");
+}
+
+MidiPlayer::~MidiPlayer() {
+    waitForThread(true);
+    std::cout << float(now() - startTime) / loopCount << std::endl;
+}
+
+int MidiPlayer::defaultChannel(int index) {
+    // Channel 10 is the drum channel.
+    static const int channels[] = {2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 1};
+    return channels[index % (sizeof channels / sizeof channels[0])];
+}
+
+void MidiPlayer::threadedFunction() {
+    std::cout << "MidiPlayer thread started" << std::endl;
+    while (isThreadRunning())
+        ofSleepMillis(runPass());
+}
+
+int MidiPlayer::runPass() {
+    long start = now();
+    ++loopCount;
+    // A tick or beat period of 0 or below would run the passes back to back and divide by 0.
+    int tickMs = std::max(*tick, 1);
+    int beat = std::max(*period, 1);
+    int synchLevel = testApp::getSynchLevel(now(), beat);
+    float envelopeValue = envelope->getValue(beat);
+    if (!*paused) {
+        std::lock_guard<std::recursive_mutex> guard(*lock);
+        stepMelodies(envelopeValue, tickMs, synchLevel);
+    }
+    // Measured from the start of the pass, so the stepping itself does not slow the pace.
+    long elapsed = now() - start;
+    return elapsed < tickMs ? static_cast<int>(tickMs - elapsed) : 0;
+}
+
+void MidiPlayer::stepMelodies(float envelopeValue, int tickMs, int synchLevel) {
+    if (Melody* solo = controller->solo) {
+        // An unset solo melody plays on MIDI channel 1 of port 0.
+        int channel = solo->instrument > 0 ? solo->instrument : 1;
+        solo->playNext(channel, envelopeValue, tickMs, synchLevel);
+        return;
+    }
+    int index = 0;
+    for (Melody* m : analyzer->melodies)
+        m->playNext(defaultChannel(index++), envelopeValue, tickMs, synchLevel);
+}
