@@ -30,9 +30,15 @@ if [ ! -s "$workdir/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$workdir/display")"
 
+# JACK keeps a registry of servers in shared memory that outlives servers killed outright;
+# once full, no server starts. With no JACK server running at all, nothing uses it.
+if ! pgrep -x jackd >/dev/null && ! pgrep -x jackdbus >/dev/null; then
+    rm -rf /dev/shm/jack-shm-registry /dev/shm/jack_sem.* /dev/shm/jack_db-* /dev/shm/jack-[0-9]*
+fi
+
 export JACK_DEFAULT_SERVER="te-bench-$$"
 export JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$workdir/jack.log" 2>&1 &
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$workdir/jack.log" 2>&1 &
 jack_pid=$!
 if ! jack_wait -w -t 10 >/dev/null 2>&1; then
     echo "jackd did not start:" >&2
