@@ -8,7 +8,9 @@
 
 #include <csignal>
 #include <fstream>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 // Each run opens its own window in a child process: the window system allows one loop per
 // process, and a run ends the process in some of these cases.
@@ -113,19 +115,24 @@ TEST(Runner, EveryWayOutRunsTheExitHookOnce) {
     struct Case {
         ProbeApp::Action action;
         int status;
-        const char* printed;
+        // Printed in this order; other threads may print between them.
+        std::vector<std::string> printed;
     };
     const Case cases[] = {
-        {ProbeApp::Action::ErrorExit, 2, "Cannot load probe.jpg\nPress any key."},
-        {ProbeApp::Action::Signal, 0, "updates=3 "},
-        {ProbeApp::Action::OfExit, 0, "exit hook: frames=2 updates=3 "},
+        {ProbeApp::Action::ErrorExit, 2, {"Cannot load probe.jpg\n", "Press any key."}},
+        {ProbeApp::Action::Signal, 0, {"updates=3 "}},
+        {ProbeApp::Action::OfExit, 0, {"exit hook: frames=2 updates=3 "}},
     };
     for (const Case& c : cases) {
         ChildResult r = runProbe(c.action, 0);
         ASSERT_TRUE(r.exited) << r.output;
         EXPECT_EQ(r.status, c.status) << r.output;
         EXPECT_EQ(countOccurrences(r.output, "exit hook:"), 1) << r.output;
-        EXPECT_NE(r.output.find(c.printed), std::string::npos) << r.output;
+        size_t at = 0;
+        for (const std::string& text : c.printed) {
+            at = r.output.find(text, at);
+            ASSERT_NE(at, std::string::npos) << text << " in " << r.output;
+        }
         EXPECT_EQ(r.output.find("runner returned"), std::string::npos) << r.output;
     }
 }
