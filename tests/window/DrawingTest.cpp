@@ -1,6 +1,7 @@
 #include "platform/ofAppRunner.h"
 #include "platform/ofGraphics.h"
 #include "platform/ofTexture.h"
+#include "support/BackBuffer.h"
 #include "support/ChildProcess.h"
 
 #include <GL/gl.h>
@@ -37,38 +38,11 @@ void expectThat(bool fact, const char* what) {
         failures.push_back(what);
 }
 
-// The back buffer as drawn so far, read once per case.
-class Frame {
-public:
-    Frame() : width(ofGetWidth()), height(ofGetHeight()) {
-        pixels.resize(static_cast<size_t>(width) * height * 3);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    }
-
-    // A pixel outside the window reads as a colour no case draws.
-    ofColor at(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return ofColor(100, 50, 200);
-        const unsigned char* p = &pixels[(static_cast<size_t>(height - 1 - y) * width + x) * 3];
-        return ofColor(p[0], p[1], p[2]);
-    }
-
-private:
-    int width, height;
-    std::vector<unsigned char> pixels;
-};
-
 // Texture sampling between texels and blending round to within a few levels.
 bool near(const ofColor& got, const ofColor& want) {
     const int tolerance = 24;
     return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
            std::abs(got.b - want.b) <= tolerance;
-}
-
-std::string describe(const ofColor& c) {
-    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
 // Begins a shape through an L: a vertical bar joined to a horizontal bar, with its notch at the
@@ -296,7 +270,7 @@ private:
         ofDisableAlphaBlending();
         size_t before = failures.size();
         c.draw();
-        Frame frame;
+        BackBuffer frame;
         for (const Probe& p : c.probes) {
             ofColor got = frame.at(p.x, p.y);
             if (!near(got, p.want))

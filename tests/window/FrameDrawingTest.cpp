@@ -1,9 +1,9 @@
 #include "app/testApp.h"
 #include "platform/ofAppRunner.h"
+#include "support/BackBuffer.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -22,36 +22,25 @@ public:
 
     void draw() override {
         testApp::draw();
-        int w = ofGetWidth(), h = ofGetHeight();
-        std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-        auto at = [&](int x, int y) { // y from the top
-            return &pixels[(static_cast<size_t>(h - 1 - y) * w + x) * 3];
-        };
+        BackBuffer frame;
         // A point inside the picture's blue rectangle (picture 400x300, rectangle 40..140 by
         // 40..120), away from its edges and centre where the melody's outline and cross go.
         ofRectangle r = getImageRect();
-        const unsigned char* blue = at(static_cast<int>(r.x + 65 * r.width / 400),
-                                       static_cast<int>(r.y + 60 * r.height / 300));
-        std::memcpy(insideBlue, blue, 3);
+        insideBlue = frame.at(static_cast<int>(r.x + 65 * r.width / 400),
+                              static_cast<int>(r.y + 60 * r.height / 300));
         statusPixels = 0;
         for (int y = 17; y <= 31; ++y)
-            for (int x = 40; x < 40 + 8 * 22; ++x) {
-                const unsigned char* p = at(x, y);
-                statusPixels += p[0] == 0xaa && p[1] == 0xaa && p[2] == 0xaa;
-            }
+            for (int x = 40; x < 40 + 8 * 22; ++x)
+                statusPixels += frame.at(x, y) == ofColor(0xaa, 0xaa, 0xaa);
     }
 
     void exit() override {
         testApp::exit();
-        std::printf("blue=%d,%d,%d status=%d\n", insideBlue[0], insideBlue[1], insideBlue[2],
-                    statusPixels);
+        std::printf("blue=%s status=%d\n", describe(insideBlue).c_str(), statusPixels);
     }
 
     int mode;
-    unsigned char insideBlue[3] = {0, 0, 0};
+    ofColor insideBlue;
     int statusPixels = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/Melody.h"
 #include "platform/ofAppRunner.h"
 #include "platform/ofGraphics.h"
+#include "support/BackBuffer.h"
 #include "support/ChildProcess.h"
 
 #include <GL/gl.h>
@@ -176,38 +177,11 @@ const std::vector<DrawCase>& drawCases() {
     return cases;
 }
 
-// The back buffer as drawn so far.
-class Frame {
-public:
-    Frame() : width(ofGetWidth()), height(ofGetHeight()) {
-        pixels.resize(static_cast<size_t>(width) * height * 3);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    }
-
-    // A pixel outside the window reads as a colour no case draws.
-    ofColor at(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return ofColor(100, 50, 200);
-        const unsigned char* p = &pixels[(static_cast<size_t>(height - 1 - y) * width + x) * 3];
-        return ofColor(p[0], p[1], p[2]);
-    }
-
-private:
-    int width, height;
-    std::vector<unsigned char> pixels;
-};
-
 // Blending rounds to within a level or two.
 bool near(const ofColor& got, const ofColor& want) {
     const int tolerance = 3;
     return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
            std::abs(got.b - want.b) <= tolerance;
-}
-
-std::string describe(const ofColor& c) {
-    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
 class MelodyDrawApp : public ofBaseApp {
@@ -235,7 +209,7 @@ private:
         ofDisableAlphaBlending();
         size_t before = failures.size();
         std::vector<Probe> probes = c.draw();
-        Frame frame;
+        BackBuffer frame;
         for (const Probe& p : probes) {
             ofColor got = frame.at(p.x, p.y);
             if (!near(got, p.want))

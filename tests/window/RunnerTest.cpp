@@ -1,9 +1,9 @@
 #include "app/testApp.h"
 #include "platform/ofAppRunner.h"
+#include "support/BackBuffer.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -47,21 +47,15 @@ public:
 
     void draw() override {
         testApp::draw();
-        // Read the back buffer before the swap: count red text pixels in the info line's row
-        // and red pixels anywhere else.
-        int w = ofGetWidth(), h = ofGetHeight();
-        std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        // Count red text pixels in the info line's row and red pixels anywhere else.
+        BackBuffer frame;
         redInLine = redElsewhere = 0;
-        for (int row = 0; row < h; ++row) {
-            int top = h - 1 - row; // rows count from the bottom
-            for (int x = 0; x < w; ++x) {
-                const unsigned char* p = &pixels[(static_cast<size_t>(row) * w + x) * 3];
-                if (p[0] < 200 || p[1] > 40 || p[2] > 40)
+        for (int y = 0; y < frame.getHeight(); ++y) {
+            for (int x = 0; x < frame.getWidth(); ++x) {
+                ofColor p = frame.at(x, y);
+                if (p.r < 200 || p.g > 40 || p.b > 40)
                     continue;
-                bool inLine = top >= 17 && top <= 32 && x >= 220 && x < 220 + 8 * 9;
+                bool inLine = y >= 17 && y <= 32 && x >= 220 && x < 220 + 8 * 9;
                 ++(inLine ? redInLine : redElsewhere);
             }
         }

@@ -1,0 +1,23 @@
+#include "BackBuffer.h"
+
+#include "platform/ofAppRunner.h"
+
+#include <GL/gl.h>
+
+BackBuffer::BackBuffer() : width(ofGetWidth()), height(ofGetHeight()) {
+    pixels.resize(static_cast<size_t>(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+}
+
+ofColor BackBuffer::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return ofColor(100, 50, 200);
+    const unsigned char* p = &pixels[(static_cast<size_t>(height - 1 - y) * width + x) * 3];
+    return ofColor(p[0], p[1], p[2]);
+}
+
+std::string describe(const ofColor& c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/ofColor.h"
+
+#include <string>
+#include <vector>
+
+// The window's back buffer as drawn so far in this frame, read at construction (before the
+// swap). Positions are window pixels from the top left.
+class BackBuffer {
+public:
+    BackBuffer();
+
+    // A pixel outside the window reads as a colour no test draws.
+    ofColor at(int x, int y) const;
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+
+private:
+    int width, height;
+    std::vector<unsigned char> pixels;
+};
+
+std::string describe(const ofColor& c);
