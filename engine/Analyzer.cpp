@@ -14,6 +14,17 @@ int Analyzer::highest = 127;
 int Analyzer::maxnote = 5000;
 int Analyzer::maxpause = 8000;
 std::vector<NoteSplitter*> Analyzer::splitters;
+
+namespace {
+// The splitters live as long as the process; this frees them at its end.
+struct SplitterRelease {
+    ~SplitterRelease() {
+        for (NoteSplitter* s : Analyzer::splitters)
+            delete s;
+        Analyzer::splitters.clear();
+    }
+} splitterRelease;
+} // namespace
 ofxCvContourFinder Analyzer::cf;
 
 namespace {

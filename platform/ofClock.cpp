@@ -7,9 +7,10 @@
 namespace {
 std::atomic<ofClock*> installedClock{nullptr};
 
+// Never destroyed: threads that outlive static destruction (the scheduler) still read it.
 ofSystemClock& systemClock() {
-    static ofSystemClock clock;
-    return clock;
+    static ofSystemClock* clock = new ofSystemClock;
+    return *clock;
 }
 
 std::chrono::steady_clock::time_point programStart() {

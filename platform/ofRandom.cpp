@@ -6,9 +6,10 @@
 namespace {
 std::atomic<ofRandomSource*> installedSource{nullptr};
 
+// Never destroyed: threads that outlive static destruction may still draw from it.
 ofEngineRandom& engineSource() {
-    static ofEngineRandom source;
-    return source;
+    static ofEngineRandom* source = new ofEngineRandom;
+    return *source;
 }
 
 ofRandomSource& source() {
