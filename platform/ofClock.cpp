@@ -2,10 +2,19 @@
 
 #include <chrono>
 #include <ctime>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 namespace {
 std::atomic<ofClock*> installedClock{nullptr};
+
+// Readers hold it shared while they use the installed clock, so that once ofSetClock returns
+// no thread still uses the clock it replaced and its owner may destroy it.
+std::shared_mutex& clockUse() {
+    static std::shared_mutex* mutex = new std::shared_mutex;
+    return *mutex;
+}
 
 // Never destroyed: threads that outlive static destruction (the scheduler) still read it.
 ofSystemClock& systemClock() {
@@ -16,6 +25,11 @@ ofSystemClock& systemClock() {
 std::chrono::steady_clock::time_point programStart() {
     static const auto start = std::chrono::steady_clock::now();
     return start;
+}
+
+ofClock& installed() {
+    ofClock* clock = installedClock.load();
+    return clock ? *clock : systemClock();
 }
 } // namespace
 
@@ -37,16 +51,13 @@ void ofManualClock::sleepMillis(int ms) {
 }
 
 void ofSetClock(ofClock* clock) {
+    std::unique_lock<std::shared_mutex> exclusive(clockUse());
     installedClock = clock;
 }
 
-ofClock& ofGetClock() {
-    ofClock* clock = installedClock.load();
-    return clock ? *clock : systemClock();
-}
-
 uint64_t ofGetElapsedTimeMillis() {
-    return ofGetClock().elapsedMillis();
+    std::shared_lock<std::shared_mutex> inUse(clockUse());
+    return installed().elapsedMillis();
 }
 
 float ofGetElapsedTimef() {
@@ -54,7 +65,13 @@ float ofGetElapsedTimef() {
 }
 
 void ofSleepMillis(int ms) {
-    ofGetClock().sleepMillis(ms);
+    std::shared_lock<std::shared_mutex> inUse(clockUse());
+    ofClock& clock = installed();
+    // The system clock is never replaced away under a sleeper; a long sleep must not hold up
+    // whoever installs a clock.
+    if (&clock == &systemClock())
+        inUse.unlock();
+    clock.sleepMillis(ms);
 }
 
 std::string ofGetTimestampString(const std::string& format) {

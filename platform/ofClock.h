@@ -37,9 +37,9 @@ private:
 };
 
 // Installs the clock the program reads; null goes back to the system clock. The caller keeps
-// ownership and must keep the clock alive while it is installed.
+// ownership and keeps the clock alive while it is installed; once the call that replaces it
+// returns, no thread uses it any more.
 void ofSetClock(ofClock* clock);
-ofClock& ofGetClock();
 
 uint64_t ofGetElapsedTimeMillis();
 float ofGetElapsedTimef();
