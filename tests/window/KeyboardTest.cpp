@@ -1,0 +1,93 @@
+#include "support/ChildProcess.h"
+#include "support/OscTestReceiver.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <utility>
+
+// The real program played from its window's keyboard.
+namespace {
+// The id of the program's window; empty when none shows within 20 s.
+std::string findWindow() {
+    for (int i = 0; i < 200; ++i) {
+        FILE* search = popen("xdotool search --name '^Tiskara Ensemble' 2>/dev/null", "r");
+        char line[64] = "";
+        bool found = search && std::fgets(line, sizeof line, search);
+        if (search)
+            pclose(search);
+        std::string id = line;
+        if (found && id.find_first_of("0123456789") == 0)
+            return id.substr(0, id.find_first_not_of("0123456789"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+}
+
+void press(const std::string& window, const std::string& keys) {
+    std::string command = "xdotool key --window " + window + " " + keys;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The next "/te/note/on" within 20 s; every message until then goes into seen.
+bool awaitNoteOn(OscTestReceiver& receiver, std::vector<ReceivedOsc>& seen) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    ReceivedOsc message;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!receiver.receive(message, 500))
+            continue;
+        seen.push_back(message);
+        if (message.address == "/te/note/on")
+            return true;
+    }
+    return false;
+}
+
+TEST(Keyboard, SelectPlayAndCloseFromTheKeyboard) {
+    OscTestReceiver receiver;
+    std::string folder = makeTempFolder(
+        "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
+    writeShapesPicture(folder + "/shapes.png");
+    std::vector<ReceivedOsc> seen;
+    bool played = false;
+    ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int) {
+        ReceivedOsc start;
+        ASSERT_TRUE(receiver.receive(start, 30000));
+        std::string window = findWindow();
+        ASSERT_FALSE(window.empty());
+        // T: the melody sends to OSC as well as MIDI, then p starts it.
+        press(window, "Right T T p");
+        played = awaitNoteOn(receiver, seen);
+        press(window, "Escape Return");
+    });
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(played) << r.output;
+    EXPECT_NE(r.output.find("closing... \n"), std::string::npos) << r.output;
+    ReceivedOsc message;
+    while (receiver.receive(message, 500))
+        seen.push_back(message);
+    // Per melody and channel: every note-on that left is followed by its note-off.
+    std::map<std::pair<int, int>, int> sounding;
+    int notes = 0;
+    for (const ReceivedOsc& m : seen) {
+        if (m.numbers.size() < 2)
+            continue;
+        std::pair<int, int> voice{static_cast<int>(m.numbers[0]), static_cast<int>(m.numbers[1])};
+        if (m.address == "/te/note/on") {
+            ++sounding[voice];
+            ++notes;
+        } else if (m.address == "/te/note/off" && sounding[voice] > 0) {
+            --sounding[voice];
+        }
+    }
+    EXPECT_GT(notes, 0);
+    for (const auto& [voice, count] : sounding)
+        EXPECT_EQ(count, 0) << "melody " << voice.first << " channel " << voice.second;
+}
+} // namespace
