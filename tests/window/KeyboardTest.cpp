@@ -1,6 +1,7 @@
 #include "support/ChildProcess.h"
 #include "support/OscTestReceiver.h"
 #include "support/TempFolder.h"
+#include "support/WindowKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -13,41 +14,6 @@
 
 // The real program played from its window's keyboard.
 namespace {
-// The id of the program's window; empty when none shows within 20 s.
-std::string findWindow() {
-    for (int i = 0; i < 200; ++i) {
-        FILE* search = popen("xdotool search --name '^Tiskara Ensemble' 2>/dev/null", "r");
-        char line[64] = "";
-        bool found = search && std::fgets(line, sizeof line, search);
-        if (search)
-            pclose(search);
-        std::string id = line;
-        if (found && id.find_first_of("0123456789") == 0)
-            return id.substr(0, id.find_first_not_of("0123456789"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "";
-}
-
-void press(const std::string& window, const std::string& keys) {
-    std::string command = "xdotool key --window " + window + " " + keys;
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-// The next "/te/note/on" within 20 s; every message until then goes into seen.
-bool awaitNoteOn(OscTestReceiver& receiver, std::vector<ReceivedOsc>& seen) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    ReceivedOsc message;
-    while (std::chrono::steady_clock::now() < end) {
-        if (!receiver.receive(message, 500))
-            continue;
-        seen.push_back(message);
-        if (message.address == "/te/note/on")
-            return true;
-    }
-    return false;
-}
-
 TEST(Keyboard, SelectPlayAndCloseFromTheKeyboard) {
     OscTestReceiver receiver;
     std::string folder = makeTempFolder(
