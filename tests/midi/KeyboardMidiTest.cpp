@@ -19,10 +19,10 @@ TEST(KeyboardMidi, NotesPlayedFromTheKeyboardAllEnd) {
                        "\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
     writeShapesPicture(folder + "/shapes.png");
     bool played = false;
-    ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int) {
+    ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
         ReceivedOsc start;
         ASSERT_TRUE(receiver.receive(start, 30000));
-        std::string window = findWindow();
+        std::string window = findWindow(pid);
         ASSERT_FALSE(window.empty());
         // T T: the melody sends to MIDI and OSC; p starts it.
         press(window, "Right T T p");

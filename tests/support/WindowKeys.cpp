@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <thread>
 
-std::string findWindow() {
+std::string findWindow(int pid) {
     for (int i = 0; i < 200; ++i) {
-        FILE* search = popen("xdotool search --name '^Tiskara Ensemble' 2>/dev/null", "r");
+        std::string command = "xdotool search --pid " + std::to_string(pid) +
+                              " --name '^Tiskara Ensemble' 2>/dev/null";
+        FILE* search = popen(command.c_str(), "r");
         char line[64] = "";
         bool found = search && std::fgets(line, sizeof line, search);
         if (search)

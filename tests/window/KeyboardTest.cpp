@@ -21,10 +21,10 @@ TEST(Keyboard, SelectPlayAndCloseFromTheKeyboard) {
     writeShapesPicture(folder + "/shapes.png");
     std::vector<ReceivedOsc> seen;
     bool played = false;
-    ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int) {
+    ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
         ReceivedOsc start;
         ASSERT_TRUE(receiver.receive(start, 30000));
-        std::string window = findWindow();
+        std::string window = findWindow(pid);
         ASSERT_FALSE(window.empty());
         // T: the melody sends to OSC as well as MIDI, then p starts it.
         press(window, "Right T T p");
