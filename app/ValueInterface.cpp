@@ -35,6 +35,11 @@ bool isChannelNumber(int c) {
     return c == -1 || (c >= 0 && (c & 0xFF) <= 16);
 }
 
+// The ids that setValue applies; the others (the texts, unknown ids) are only passed on.
+bool isNumericValue(int id) {
+    return id >= tickId && id <= positionXId && id != destId && id != chordId && id != deviceId;
+}
+
 bool isMelodyValue(int id) {
     return id == drumCountId || id == drumTypeId || (id >= echoId && id <= chordId) ||
            id == dynamicId || id == channelId || id == positionXId;
@@ -50,9 +55,10 @@ Melody* testApp::resolveMelody(int melodyId) {
 }
 
 void testApp::setValue(int id, float x, int melodyId, bool broadcast) {
-    if (id >= tickId && id <= positionXId && id != destId && id != chordId && id != deviceId) {
+    if (isNumericValue(id)) {
         Melody* melody = resolveMelody(melodyId);
-        if ((melody || !isMelodyValue(id)) && !applyValue(id, x, melody)) {
+        bool hasTarget = melody || !isMelodyValue(id);
+        if (hasTarget && !applyValue(id, x, melody)) {
             reportIgnored(id, x);
             return;
         }

@@ -166,6 +166,16 @@ TEST_F(ValueInterface, AdjustmentsClampAndReport) {
     EXPECT_EQ(recorded.peers.calls.size(), 6u);
 }
 
+TEST_F(ValueInterface, SelectionIsMirroredAndRecorded) {
+    Melody* last = app->analyzer.melodies.back();
+    ASSERT_NE(last, melody);
+    app->select(last->id);
+    EXPECT_EQ(app->controller.getCurrentMelody(), last);
+    std::vector<std::string> select{"select " + std::to_string(last->id)};
+    EXPECT_EQ(mirrored.calls, select);
+    EXPECT_EQ(recorded.peers.calls, select);
+}
+
 TEST_F(ValueInterface, IgnoreListFiltersKeys) {
     EXPECT_FALSE(app->isAllowed(9));
     EXPECT_TRUE(app->isAllowed('p'));
