@@ -100,6 +100,20 @@ TEST_F(ExitPrompt, EnterWithinTenSecondsCloses) {
     EXPECT_FALSE(panning.enabled);
 }
 
+TEST_F(ExitPrompt, SecondEnterDoesNotRestartTheClosing) {
+    app->keyPressed(OF_KEY_ESC);
+    app->keyPressed(OF_KEY_RETURN);
+    testing::internal::CaptureStdout();
+    app->update();
+    testing::internal::GetCapturedStdout();
+    int closingTime = app->closingTime;
+    EXPECT_NE(closingTime, 0);
+    clock.advance(1000);
+    app->keyPressed(OF_KEY_RETURN);
+    app->startClosing();
+    EXPECT_EQ(app->closingTime, closingTime);
+}
+
 TEST_F(ExitPrompt, EnterAfterTenSecondsSwitchesThePanning) {
     app->keyPressed(OF_KEY_ESC);
     clock.advance(10001);
