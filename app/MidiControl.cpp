@@ -3,6 +3,8 @@
 #include "platform/ofxIniSettings.h"
 #include "platform/ofxMidiMessage.h"
 
+#include <algorithm>
+
 bool MidiControl::init(ofxIniSettings& settings, std::string controlName) {
     min = settings.get(controlName + "Mn", 0);
     max = settings.get(controlName + "Mx", 127);
@@ -14,6 +16,10 @@ bool MidiControl::init(ofxIniSettings& settings, std::string controlName) {
 void MidiControl::init(ofxIniSettings& settings, std::string controlName, int* boundTarget) {
     if (init(settings, controlName))
         target = boundTarget;
+}
+
+int MidiControl::validate(int value) const {
+    return std::max(min, std::min(max, value));
 }
 
 bool MidiControl::handle(ofxMidiMessage& message) {

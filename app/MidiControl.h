@@ -17,6 +17,8 @@ public:
     // Writes the scaled value into the target when the message is for this control's
     // controller; false for any other message, and always while unbound.
     bool handle(ofxMidiMessage& message);
+    // value kept within min..max.
+    int validate(int value) const;
 
     int min = 0;
     int max = 127;

@@ -249,8 +249,6 @@ void testApp::exit() {
 
 void testApp::windowResized(int, int) {}
 
-void testApp::keyPressed(int) {}
-
 void testApp::keyReleased(int) {}
 
 void testApp::mouseMoved(int, int) {}

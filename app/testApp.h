@@ -54,7 +54,10 @@ public:
     void draw() override;
     void exit() override;
     void windowResized(int w, int h) override;
+    // A key from any source but the window's keyboard: counts as unshifted.
     void keyPressed(int key) override;
+    // A key from the window's keyboard, with the Shift state of its own event.
+    void keyPressed(ofKeyEventArgs& args) override;
     void keyReleased(int key) override;
     void mouseMoved(int x, int y) override;
     void mouseDragged(int x, int y, int button) override;
@@ -68,6 +71,26 @@ public:
     // Asks for the closing from any caller, also one holding appLock: the next frame update
     // (which holds no lock) begins it.
     void requestClosing();
+
+    // Bit of a key code that marks a key received from a peer.
+    static constexpr int peerKeyFlag = 0x8000;
+
+    // The value interface: every numbered setting changes through these. A negative melody
+    // id means the current melody. A value its target cannot hold is ignored with a line on
+    // standard output. The call goes to the peers when broadcast asks and is always recorded.
+    void setValue(int id, float x, int melodyId, bool broadcast);
+    void setStrValue(int id, std::string text, int melodyId, bool broadcast);
+    // The step changes of the function keys, clamped to their ranges.
+    void adjustVolume(Melody* melody, int delta, bool broadcast);
+    void adjustTick(int delta, bool broadcast);
+    void adjustPeriod(int delta, bool broadcast);
+    void select(int melodyId);
+    // Replays a click on the image point x, y.
+    void goTo(float x, float y);
+    // False for the keys peers and the command file may not press.
+    bool isAllowed(int key);
+    // Writes the remote-control configuration; not supported yet.
+    void saveTecConfig() {}
 
     void loadImage(const std::string& name, bool broadcast);
     void loadScale(const std::string& name, bool broadcast);
@@ -144,6 +167,9 @@ public:
     MidiControl synthControls[8];
     std::recursive_mutex appLock;
     Commander commander;
+    // Where mirrored and recorded actions go; a test may put recording fakes here.
+    Replicator* mirror = &replicator;
+    Commander* recorder = &commander;
     std::list<std::string> commandQueue;
     DrumKit drumKit;
     const char* modeLabel = nullptr;
@@ -154,6 +180,27 @@ public:
     std::atomic<bool> closingRequested{false};
 
 private:
+    // The key handling; shift only for a key of the window's keyboard with Shift held.
+    void handleKey(int key, bool shift);
+    void mirrorKey(int key, Melody* melody);
+    // The actions of keys the application handles itself; false for the keys it passes on.
+    bool runKey(int key, Melody* melody, bool fromPeer, bool instrumentsShown);
+    void enterKey();
+    void escapeKey();
+    void nextDisplayMode();
+    void copyMelody(Melody* melody);
+    void togglePause(bool allNotesOff);
+    void nextMidiPort(bool fromPeer);
+    void passKeyOn(int key, bool fromPeer);
+    void reportKey(int key, Melody* melody, bool fromPeer);
+    // Reports a value the application changed itself: to the peers unless it came from one,
+    // always to the recorder.
+    void reportValue(int id, float x, int melodyId, bool toPeers);
+    void reportStrValue(int id, const std::string& text, int melodyId, bool toPeers);
+    bool applyValue(int id, float x, Melody* melody);
+    void applyStrValue(int id, const std::string& text, Melody* melody);
+    Melody* resolveMelody(int melodyId);
+
     void setupTitle();
     void openMidiInputs();
     void drawMelodies(const ofRectangle& r, int h, bool dark, bool& anyDrumming);
@@ -163,6 +210,30 @@ private:
 
 // Prints the message and "Press any key.", waits for a key (or the end of input) and ends
 // the process with status 2 through the exit hook.
+// The numbered settings of the value interface.
+enum ValueId {
+    tickId = 1,
+    bpmId,
+    drumCountId,
+    drumTypeId,
+    echoId,
+    legatoId,
+    offsetId,
+    volumeId,
+    qualityId,
+    destId,
+    chordId,
+    deviceId,
+    alphaId,
+    displayModeId,
+    dynamicId,
+    channelId,
+    positionXId
+};
+
+// False for the keys that are never mirrored to the peers as keys.
+bool isKeyTransmitted(int key);
+
 [[noreturn]] void errorExit(const std::string& message);
 
 extern Panning panning;

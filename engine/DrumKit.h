@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/DrumInfo.h"
+#include "engine/Melody.h"
 #include "platform/ofUtils.h"
 
 #include <string>
@@ -35,6 +37,20 @@ public:
 
     // Takes the melody out of the cycle. The cycle holds no melodies yet.
     void remove(Melody* /*m*/) {}
+    // Gives the melody a drum state when it has none.
+    static void mustHaveDrum(Melody* m) {
+        if (!m->drumState)
+            m->drumState = new DrumInfo();
+    }
+    // Puts the melody into the cycle as its hit count asks. The cycle holds no melodies yet.
+    void assignDrum(Melody* /*m*/) {}
+    // The drum keys of a melody; the cycle does not play melodies yet.
+    void plusDrum(Melody* /*m*/) {}
+    void minusDrum(Melody* /*m*/) {}
+    void changeDrum(Melody* /*m*/) {}
+    void incMelody(Melody* /*m*/) {}
+    void decMelody(Melody* /*m*/) {}
+
     // Empties the cycle. It holds no melodies yet.
     void clear() {}
 

@@ -42,6 +42,7 @@ Melody::~Melody() {
     for (ofVec3f* p : points)
         delete p;
     clear();
+    delete drumState;
 }
 
 Melody* Melody::copy(int newId) {

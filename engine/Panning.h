@@ -16,6 +16,8 @@ public:
     void init(ofxIniSettings& /*settings*/, OscSender* sender) { osc = sender; }
     // Glides the listener; nothing moves until the panning is supported.
     void update() {}
+    // A key with Shift held; true when the panning takes it. It takes none yet.
+    bool handle(int /*key*/) { return false; }
     // Draws the panning view into the rectangle; nothing to show while the panning is off.
     void draw(float /*x*/, float /*y*/, float /*w*/, float /*h*/, ofImage& /*picture*/) {}
 

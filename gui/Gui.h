@@ -2,6 +2,7 @@
 
 #include "platform/ofxIniSettings.h"
 
+class Replicator;
 class Melody;
 class testApp;
 
@@ -11,4 +12,10 @@ public:
     void init(testApp* /*app*/, ofxIniSettings& /*settings*/) {}
     void updateInstruments(Melody* /*melody*/) {}
     void showGear(bool /*shown*/) {}
+    void updateGui(bool /*force*/) {}
+    void toggleVisible() {}
+    void showMeloDir() {}
+    void showImageDir() {}
+    void assignRoute(int /*melodyId*/, Replicator& /*replicator*/) {}
+    void toggleNetwork(Replicator& /*replicator*/) {}
 };

@@ -135,6 +135,11 @@ void ofShowCursor() {
     ofSetGlutCursor(GLUT_CURSOR_CROSSHAIR);
 }
 
+void ofToggleFullscreen() {
+    if (currentWindow && currentWindow->open)
+        glutFullScreenToggle();
+}
+
 int ofGetKeyModifiers() {
     return currentWindow ? currentWindow->keyModifiers : 0;
 }

@@ -27,6 +27,8 @@ int ofGetScreenHeight();
 void ofSetGlutCursor(int glutCursor);
 void ofHideCursor();
 void ofShowCursor();
+// Switches the window between full screen and its normal size.
+void ofToggleFullscreen();
 // Modifier bits (OF_MODIFIER_*) held during the key or mouse event being handled.
 int ofGetKeyModifiers();
 

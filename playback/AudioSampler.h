@@ -9,4 +9,7 @@ public:
     void init(ofxIniSettings& /*settings*/) {}
     void send(int /*channelNumber*/, int /*note*/, int /*velocity*/, int /*durationMs*/,
               float /*x*/, float /*y*/) {}
+
+    // Whether notes follow the panning; nothing pans until samples are supported.
+    bool usePan = false;
 };

@@ -51,6 +51,8 @@ public:
     void selectMidi(const std::string& text);
     // Name of the system port opened on port index (-1: the selected one); empty when none.
     std::string getMidiName(int index);
+    // The custom MIDI command bound to key; returns the text to show. None are bound yet.
+    std::string sendCustomMidi(int /*key*/, ofxIniSettings& /*settings*/) { return ""; }
 
     std::string noteCtl[maxPorts];
     std::string veloCtl[maxPorts];

@@ -19,5 +19,12 @@ public:
     void scale(const std::string& /*name*/) {}
     void restored(const std::string& /*name*/) {}
 
+    // Recorded actions. Virtual so that a test can watch what would be recorded.
+    virtual ~Commander() = default;
+    virtual void value(int /*id*/, float /*x*/, int /*melodyId*/) {}
+    virtual void svalue(int /*id*/, const std::string& /*text*/, int /*melodyId*/) {}
+    virtual void select(int /*melodyId*/) {}
+    virtual void key(int /*key*/) {}
+
     testApp* app = nullptr;
 };

@@ -17,6 +17,17 @@ public:
     void image(const std::string& /*name*/) {}
     void scale(const std::string& /*name*/) {}
 
+    // Mirrored actions. Virtual so that a test can watch what would reach the peers.
+    virtual ~Replicator() = default;
+    virtual void value(int /*id*/, float /*x*/, int /*melodyId*/) {}
+    virtual void svalue(int /*id*/, const std::string& /*text*/, int /*melodyId*/) {}
+    virtual void select(int /*melodyId*/) {}
+    // A key for the peers' own current melody, or (with a melody id) for that melody.
+    virtual void key(int /*key*/) {}
+    virtual void key(int /*key*/, int /*melodyId*/) {}
+    virtual void play(int /*melodyId*/) {}
+    virtual void pause(int /*melodyId*/) {}
+
     // This host's own IPv4 address for the window title; a fallback when there is none.
     static std::string getThisIp();
 };

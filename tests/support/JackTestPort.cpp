@@ -56,3 +56,10 @@ std::vector<MidiBytes> JackTestPort::receiveUntil(const MidiBytes& last, int tim
     messages.erase(messages.begin(), messages.begin() + static_cast<long>(used));
     return before;
 }
+
+std::vector<MidiBytes> JackTestPort::received() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<MidiBytes> all;
+    all.swap(messages);
+    return all;
+}

@@ -1,0 +1,316 @@
+#include "testApp.h"
+
+#include "engine/DrumInfo.h"
+#include "engine/Melody.h"
+#include "engine/MidiInstruments.h"
+#include "platform/ofAppRunner.h"
+#include "platform/ofClock.h"
+#include "platform/ofKeys.h"
+#include "playback/AllThreads.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+namespace {
+constexpr int exitPromptMs = 10000;
+constexpr int volumeStep = 5;
+constexpr int tempoStep = 5;
+constexpr int lastDisplayMode = 3;
+constexpr int glutCursorCrosshair = 9;
+constexpr int glutCursorNone = 101;
+
+// Keys that act on a melody: mirrored with the id of the current melody.
+bool isMelodyKey(int key) {
+    return key == OF_KEY_INSERT ||
+           (key > 0 && key < 128 && std::strchr("srmzZbdfRYuLVNKx:;0123456789ABCDEFG", key));
+}
+
+bool isCustomMidiKey(int key) {
+    return key >= 0 && key <= 26 && key != OF_KEY_TAB && key != OF_KEY_RETURN;
+}
+
+std::string routesFileName() {
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    return std::string("routes-") + stamp + ".txt";
+}
+
+int nowMs() {
+    return static_cast<int>(ofGetElapsedTimeMillis());
+}
+} // namespace
+
+bool isKeyTransmitted(int key) {
+    static const int nt[] = {OF_KEY_F1,    OF_KEY_F2,  OF_KEY_F3,   OF_KEY_F6,  OF_KEY_F7,
+                             OF_KEY_F8,    OF_KEY_F9,  OF_KEY_F10,  OF_KEY_F11, OF_KEY_F12,
+                             OF_KEY_HOME,  OF_KEY_END, OF_KEY_DOWN, OF_KEY_UP,  OF_KEY_LEFT,
+                             OF_KEY_RIGHT, OF_KEY_TAB};
+    if (key > 0 && key < 128 && std::strchr("aijnJHTw./", key))
+        return false;
+    return std::find(std::begin(nt), std::end(nt), key) == std::end(nt);
+}
+
+void testApp::keyPressed(int key) {
+    handleKey(key, false);
+}
+
+void testApp::keyPressed(ofKeyEventArgs& args) {
+    handleKey(args.key, (ofGetKeyModifiers() & OF_MODIFIER_SHIFT) != 0);
+}
+
+void testApp::handleKey(int key, bool shift) {
+    Melody* melody = controller.getCurrentMelody();
+    bool instrumentsShown = showInstruments;
+    if (key != OF_KEY_F10)
+        showInstruments = false;
+    bool fromPeer = (key & peerKeyFlag) != 0;
+    key &= ~peerKeyFlag;
+    if (!fromPeer && key != OF_KEY_ESC)
+        mirrorKey(key, melody);
+    recorder->key(key);
+    if (shift && panning.handle(key))
+        return;
+    if (key == OF_KEY_RETURN) {
+        enterKey();
+        return;
+    }
+    if (key == OF_KEY_ESC) {
+        escapeKey();
+        return;
+    }
+    if (!runKey(key, melody, fromPeer, instrumentsShown))
+        passKeyOn(key, fromPeer);
+    gui.updateGui(true);
+    if (melody)
+        reportKey(key, melody, fromPeer);
+}
+
+void testApp::mirrorKey(int key, Melody* melody) {
+    int id = melody ? melody->id : -1;
+    if (isMelodyKey(key))
+        mirror->key(key, id);
+    else if (key == 'p' && melody && (melody->getPlayingState() & 1))
+        mirror->pause(id);
+    else if (key == 'p')
+        mirror->play(id);
+    else if (isKeyTransmitted(key))
+        mirror->key(key);
+}
+
+bool testApp::runKey(int key, Melody* melody, bool fromPeer, bool instrumentsShown) {
+    switch (key) {
+    case '!':
+        nextDisplayMode();
+        return true;
+    case '&':
+        gui.showMeloDir();
+        return true;
+    case '*':
+        gui.showImageDir();
+        return true;
+    case '+':
+        if (melody)
+            drumKit.plusDrum(melody);
+        return true;
+    case '-':
+        if (melody)
+            drumKit.minusDrum(melody);
+        return true;
+    case '.':
+        if (melody) {
+            drumKit.changeDrum(melody);
+            if (melody->drumState)
+                reportValue(drumTypeId, melody->drumState->typeIndex, melody->id, !fromPeer);
+        }
+        return true;
+    case '/': {
+        Poco::FastMutex::ScopedLock guard(envelope.mutex);
+        envelope.startMs = nowMs();
+        return true;
+    }
+    case '<':
+        MidiInstruments::m_Effect = std::max(0, MidiInstruments::m_Effect - 1);
+        return true;
+    case '>':
+        MidiInstruments::m_Effect = std::min(127, MidiInstruments::m_Effect + 1);
+        return true;
+    case '?':
+        AllThreads::dump();
+        return true;
+    case 'O':
+        saveTecConfig();
+        return true;
+    case 'P':
+        togglePause(true);
+        return true;
+    case 'Q':
+        gui.assignRoute(melody ? melody->id : -1, replicator);
+        return true;
+    case 'R':
+        if (melody)
+            copyMelody(melody);
+        return true;
+    case 'S':
+        controller.dumpMelodies("melodies");
+        controller.dumpRoutes(routesFileName().c_str(), imageName.c_str());
+        return true;
+    case 'U': {
+        std::lock_guard<std::recursive_mutex> guard(appLock);
+        analyzer.addPauses();
+        return true;
+    }
+    case 'W':
+        gui.toggleNetwork(replicator);
+        return true;
+    case 'e':
+        envelope.editMode = !envelope.editMode;
+        return true;
+    case 'g':
+        gui.toggleVisible();
+        return true;
+    case 'h':
+    case OF_KEY_F1:
+        showLines = !showLines;
+        return true;
+    case 't':
+        showInstruments = !instrumentsShown;
+        return true;
+    case 'w':
+        ofToggleFullscreen();
+        return true;
+    case OF_KEY_F2:
+    case OF_KEY_F3:
+        if (melody)
+            adjustVolume(melody, key == OF_KEY_F2 ? volumeStep : -volumeStep, !fromPeer);
+        return true;
+    case OF_KEY_F5:
+        togglePause(false);
+        return true;
+    case OF_KEY_F6:
+    case OF_KEY_F7:
+        adjustPeriod(key == OF_KEY_F7 ? tempoStep : -tempoStep, !fromPeer);
+        return true;
+    case OF_KEY_F8:
+    case OF_KEY_F9:
+        adjustTick(key == OF_KEY_F9 ? tempoStep : -tempoStep, !fromPeer);
+        return true;
+    case OF_KEY_F10:
+        nextMidiPort(fromPeer);
+        return true;
+    case OF_KEY_PAGE_UP:
+    case OF_KEY_PAGE_DOWN:
+        if (!melody)
+            return true;
+        if (key == OF_KEY_PAGE_UP)
+            drumKit.incMelody(melody);
+        else
+            drumKit.decMelody(melody);
+        if (melody->drumState)
+            reportValue(drumCountId, melody->drumState->hits, melody->id, !fromPeer);
+        return true;
+    default:
+        if (!isCustomMidiKey(key))
+            return false;
+        info.publish(midiOut.sendCustomMidi(key, settings), ofColor::gray, 2000);
+        return true;
+    }
+}
+
+// In the exit prompt Enter ends the program; else it switches the panning.
+void testApp::enterKey() {
+    if (exitPromptTime != 0) {
+        // The key may come while appLock is held, and the closing waits for threads that
+        // take it: the next frame update begins the closing.
+        requestClosing();
+        return;
+    }
+    panning.enabled = !panning.enabled;
+    sampler.usePan = panning.enabled;
+    gui.showGear(!panning.enabled);
+}
+
+// Esc switches the panning off, or else opens the exit prompt.
+void testApp::escapeKey() {
+    if (panning.enabled) {
+        panning.enabled = false;
+        sampler.usePan = false;
+        gui.showGear(true);
+        return;
+    }
+    exitPromptTime = nowMs() + exitPromptMs;
+    info.publish("press Enter to exit", ofColor::aquamarine, exitPromptMs);
+}
+
+void testApp::nextDisplayMode() {
+    int last = aspect ? lastDisplayMode : lastDisplayMode - 1;
+    displayMode = displayMode >= last || displayMode < 0 ? 0 : displayMode + 1;
+    bool pointer = displayMode < 2;
+    ofSetGlutCursor(pointer ? glutCursorCrosshair : glutCursorNone);
+    gui.showGear(pointer);
+}
+
+// The copy gets its own notes and becomes the selected melody, all under the lock that
+// guards the collection.
+void testApp::copyMelody(Melody* melody) {
+    std::lock_guard<std::recursive_mutex> guard(appLock);
+    Melody* copy = melody->copy(analyzer.shapeCount);
+    if (!copy)
+        return;
+    analyzer.shapeCount++;
+    copy->generate(image.getWidth(), image.getHeight(), nullptr, &controller.duration);
+    copy->midiOut = &midiOut;
+    copy->osc = &oscSender;
+    copy->serial = &serialSender;
+    copy->audio = &sampler;
+    analyzer.melodies.push_back(copy);
+    controller.control(OF_KEY_END);
+}
+
+void testApp::togglePause(bool allNotesOff) {
+    paused = !paused;
+    if (!paused)
+        return;
+    controller.stopAll();
+    if (allNotesOff)
+        midiOut.stopAllNotes();
+}
+
+void testApp::nextMidiPort(bool fromPeer) {
+    if (MidiOut::num <= 0)
+        return;
+    int next = (MidiOut::selected + 1) % MidiOut::num;
+    MidiOut::selected = next;
+    reportStrValue(deviceId, midiOut.getMidiName(-1) + "=" + std::to_string(next), -1, !fromPeer);
+}
+
+void testApp::passKeyOn(int key, bool fromPeer) {
+    {
+        std::lock_guard<std::recursive_mutex> guard(appLock);
+        tabMenu.control(key);
+    }
+    Melody* now = controller.getCurrentMelody();
+    if (!fromPeer && now)
+        mirror->select(now->id);
+}
+
+// The values that the melody's own key commands changed.
+void testApp::reportKey(int key, Melody* melody, bool fromPeer) {
+    bool toPeers = !fromPeer;
+    int id = melody->id;
+    if (key == '(' || key == ')')
+        reportValue(legatoId, melody->legato, id, toPeers);
+    else if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'G'))
+        reportValue(channelId, static_cast<float>(melody->instrument), id, toPeers);
+    else if (key == 'H' || key == 'J')
+        reportValue(echoId, static_cast<float>(melody->echo), id, toPeers);
+    else if (key == 'T')
+        reportStrValue(destId, melody->getDestName(), id, toPeers);
+    else if (key == 'a')
+        reportStrValue(chordId, melody->getChordName(), id, toPeers);
+    else if (key == 'i' || key == 'j')
+        reportValue(offsetId, melody->center.y, id, toPeers);
+    else if (key == OF_KEY_F11 || key == OF_KEY_F12)
+        reportValue(dynamicId, melody->dynamic, id, toPeers);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/testApp.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// Writes every mirrored action as one line, such as "key 114 3" or "value 8 5 -1".
+class RecordingReplicator : public Replicator {
+public:
+    void value(int id, float x, int m) override { add("value", id, x, m); }
+    void svalue(int id, const std::string& text, int m) override {
+        calls.push_back("svalue " + std::to_string(id) + " " + text + " " + std::to_string(m));
+    }
+    void select(int m) override { calls.push_back("select " + std::to_string(m)); }
+    void key(int key) override { calls.push_back("key " + std::to_string(key)); }
+    void key(int key, int m) override {
+        calls.push_back("key " + std::to_string(key) + " " + std::to_string(m));
+    }
+    void play(int m) override { calls.push_back("play " + std::to_string(m)); }
+    void pause(int m) override { calls.push_back("pause " + std::to_string(m)); }
+
+    void add(const char* what, int id, float x, int m) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%s %i %g %i", what, id, x, m);
+        calls.push_back(line);
+    }
+    std::vector<std::string> calls;
+};
+
+// The same for recorded actions.
+class RecordingCommander : public Commander {
+public:
+    void value(int id, float x, int m) override { peers.value(id, x, m); }
+    void svalue(int id, const std::string& text, int m) override { peers.svalue(id, text, m); }
+    void select(int m) override { peers.select(m); }
+    void key(int key) override { peers.key(key); }
+    RecordingReplicator peers;
+};
+
+// A started program without a window and without its timing threads, whose mirrored and
+// recorded actions are written down.
+class HeadlessApp : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = makeTempFolder("image=a.png\n");
+        writeShapesPicture(folder + "/a.png");
+        char cwd[4096];
+        previous = getcwd(cwd, sizeof cwd) ? cwd : "";
+        if (chdir(folder.c_str()) != 0)
+            ADD_FAILURE() << "cannot enter " << folder;
+        app = std::make_unique<testApp>("");
+        testing::internal::CaptureStdout();
+        app->setup();
+        testing::internal::GetCapturedStdout();
+        // The timing threads would step the melodies under the test's feet.
+        delete mp;
+        mp = nullptr;
+        delete dp;
+        dp = nullptr;
+        app->mirror = &mirrored;
+        app->recorder = &recorded;
+        melody = app->controller.getCurrentMelody();
+    }
+
+    void TearDown() override {
+        testing::internal::CaptureStdout();
+        app->startClosing();
+        testing::internal::GetCapturedStdout();
+        app.reset();
+        if (!previous.empty() && chdir(previous.c_str()) != 0)
+            ADD_FAILURE() << "cannot go back to " << previous;
+    }
+
+    std::unique_ptr<testApp> app;
+    RecordingReplicator mirrored;
+    RecordingCommander recorded;
+    Melody* melody = nullptr;
+    std::string folder, previous;
+};

@@ -1,0 +1,183 @@
+#include "engine/DrumInfo.h"
+#include "engine/Melody.h"
+#include "support/HeadlessApp.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace {
+using ValueInterface = HeadlessApp;
+
+struct Effect {
+    int id;
+    float x;
+    std::function<bool(testApp&, Melody&)> holds;
+};
+
+TEST_F(ValueInterface, EachIdReachesItsTarget) {
+    DrumKit::initDrums("35,38,49,52");
+    const Effect effects[] = {
+        {tickId, 150.7f, [](testApp& a, Melody&) { return a.baseTick == 150; }},
+        {bpmId, 120, [](testApp& a, Melody&) { return a.bpm == 120 && a.beatPeriod == 500; }},
+        {bpmId, 7, [](testApp& a, Melody&) { return a.bpm == 7 && a.beatPeriod == 8571; }},
+        {drumCountId, 2, [](testApp&, Melody& m) { return m.drumState->hits == 2; }},
+        {drumTypeId, 5, [](testApp&, Melody& m) { return m.drumState->typeIndex == 1; }},
+        {drumTypeId, -1, [](testApp&, Melody& m) { return m.drumState->typeIndex == 3; }},
+        {echoId, 3, [](testApp&, Melody& m) { return m.echo == 3; }},
+        {legatoId, 0.5f, [](testApp&, Melody& m) { return m.legato == 0.5f; }},
+        {volumeId, 300, [](testApp&, Melody& m) { return m.veloOffset == 300; }},
+        {volumeId, -2.9f, [](testApp&, Melody& m) { return m.veloOffset == -2; }},
+        {qualityId, 70, [](testApp&, Melody& m) { return m.quality == 70; }},
+        {alphaId, 80, [](testApp& a, Melody&) { return a.alpha == 80; }},
+        {displayModeId, 2, [](testApp& a, Melody&) { return a.displayMode == 2; }},
+        {dynamicId, 0.25f, [](testApp&, Melody& m) { return m.dynamic == 0.25f; }},
+        {channelId, 2 * 256 + 16, [](testApp&, Melody& m) { return m.instrument == 528; }},
+        {channelId, -1, [](testApp&, Melody& m) { return m.instrument == -1; }},
+    };
+    for (const Effect& e : effects) {
+        app->setValue(e.id, e.x, -1, false);
+        EXPECT_TRUE(e.holds(*app, *melody)) << "id " << e.id << " value " << e.x;
+    }
+}
+
+TEST_F(ValueInterface, MovesKeepTheOtherCoordinate) {
+    ofVec3f start = melody->center;
+    app->setValue(offsetId, start.y + 10, melody->id, false);
+    EXPECT_EQ(melody->center.x, start.x);
+    EXPECT_EQ(melody->center.y, start.y + 10);
+    app->setValue(positionXId, start.x + 20, melody->id, false);
+    EXPECT_EQ(melody->center.x, start.x + 20);
+    EXPECT_EQ(melody->center.y, start.y + 10);
+}
+
+TEST_F(ValueInterface, TextsReachTheirTargets) {
+    std::string dest = Melody::getDestName(melody->dest == 0 ? 1 : 0);
+    std::string chord = Melody::getChordName(melody->chordMode == 0 ? 1 : 0);
+    app->setStrValue(destId, dest, -1, false);
+    app->setStrValue(chordId, chord, -1, false);
+    EXPECT_EQ(melody->getDestName(), dest);
+    EXPECT_EQ(melody->getChordName(), chord);
+}
+
+TEST_F(ValueInterface, ValuesTheTargetsCannotHoldAreIgnored) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<int, float> cases[] = {
+        {tickId, 0},       {tickId, -5},        {tickId, nan},      {tickId, 3e9f},
+        {bpmId, 0},        {bpmId, 0.5f},       {bpmId, -120},      {bpmId, 60001},
+        {bpmId, inf},      {drumCountId, -1},   {drumCountId, 129}, {drumCountId, nan},
+        {drumTypeId, inf}, {echoId, -1},        {echoId, 17},       {legatoId, nan},
+        {offsetId, inf},   {positionXId, -inf}, {volumeId, nan},    {volumeId, 1e20f},
+        {qualityId, inf},  {dynamicId, nan},    {channelId, 17},    {channelId, 256 + 17},
+        {channelId, -2},   {channelId, nan},    {alphaId, -inf},    {displayModeId, nan},
+    };
+    for (const auto& [id, x] : cases) {
+        int tick = app->baseTick, bpm = app->bpm, period = app->beatPeriod;
+        ofVec3f center = melody->center;
+        int echo = melody->echo, volume = melody->veloOffset, channel = melody->instrument;
+        float legato = melody->legato;
+        testing::internal::CaptureStdout();
+        app->setValue(id, x, -1, true);
+        std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(output.rfind("ignored ", 0), 0u) << id << " " << x << ": " << output;
+        EXPECT_EQ(app->baseTick, tick);
+        EXPECT_EQ(app->bpm, bpm);
+        EXPECT_EQ(app->beatPeriod, period);
+        EXPECT_EQ(melody->drumState, nullptr) << id << " " << x;
+        EXPECT_EQ(melody->center.x, center.x);
+        EXPECT_EQ(melody->center.y, center.y);
+        EXPECT_EQ(melody->echo, echo);
+        EXPECT_EQ(melody->veloOffset, volume);
+        EXPECT_EQ(melody->instrument, channel);
+        EXPECT_EQ(melody->legato, legato);
+    }
+    EXPECT_TRUE(mirrored.calls.empty());
+    EXPECT_TRUE(recorded.peers.calls.empty());
+}
+
+TEST_F(ValueInterface, NoDrumTypesNoDrumTypeIndex) {
+    DrumKit::initDrums("");
+    testing::internal::CaptureStdout();
+    app->setValue(drumTypeId, 1, -1, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ignored drtype=1\n");
+    EXPECT_EQ(melody->drumState, nullptr);
+    DrumKit::initDrums("35,38,49,52");
+}
+
+TEST_F(ValueInterface, EveryTakenCallIsRecordedAndMirroredWhenAsked) {
+    struct Case {
+        bool text;
+        int id;
+        int melodyId;
+        bool broadcast;
+        const char* call;
+    };
+    const Case cases[] = {
+        {false, echoId, -1, true, "value 5 2 -1"},     {false, echoId, -1, false, "value 5 2 -1"},
+        {false, echoId, 9999, true, "value 5 2 9999"}, {false, destId, -1, true, "value 10 2 -1"},
+        {false, 99, 3, false, "value 99 2 3"},         {true, chordId, -1, true, "svalue 11 x -1"},
+        {true, echoId, 4, false, "svalue 5 x 4"},
+    };
+    for (const Case& c : cases) {
+        mirrored.calls.clear();
+        recorded.peers.calls.clear();
+        if (c.text)
+            app->setStrValue(c.id, "x", c.melodyId, c.broadcast);
+        else
+            app->setValue(c.id, 2, c.melodyId, c.broadcast);
+        EXPECT_EQ(recorded.peers.calls, std::vector<std::string>{c.call});
+        EXPECT_EQ(mirrored.calls,
+                  c.broadcast ? std::vector<std::string>{c.call} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(ValueInterface, UnknownMelodyAndTextIdsChangeNothing) {
+    int echo = melody->echo;
+    app->setValue(echoId, 5, 9999, false);
+    app->setValue(destId, 1, -1, false);
+    EXPECT_EQ(melody->echo, echo);
+}
+
+TEST_F(ValueInterface, AdjustmentsClampAndReport) {
+    melody->veloOffset = 125;
+    app->adjustVolume(melody, 5, true);
+    EXPECT_EQ(melody->veloOffset, 127);
+    melody->veloOffset = -125;
+    app->adjustVolume(melody, -5, false);
+    EXPECT_EQ(melody->veloOffset, -127);
+    app->baseTick = 200;
+    app->adjustTick(5, true);
+    EXPECT_EQ(app->baseTick, 127);
+    app->baseTick = 3;
+    app->adjustTick(-5, true);
+    EXPECT_EQ(app->baseTick, 1);
+    app->bpm = 60;
+    app->adjustPeriod(5, false);
+    EXPECT_EQ(app->bpm, 65);
+    EXPECT_EQ(app->beatPeriod, 60000 / 65);
+    app->bpm = 3;
+    app->adjustPeriod(-5, false);
+    EXPECT_EQ(app->bpm, 1);
+    EXPECT_EQ(app->beatPeriod, 60000);
+    std::string id = std::to_string(melody->id);
+    EXPECT_EQ(mirrored.calls,
+              (std::vector<std::string>{"value 8 127 " + id, "value 1 127 -1", "value 1 1 -1"}));
+    EXPECT_EQ(recorded.peers.calls.size(), 6u);
+}
+
+TEST_F(ValueInterface, SelectionIsMirroredAndRecorded) {
+    Melody* last = app->analyzer.melodies.back();
+    ASSERT_NE(last, melody);
+    app->select(last->id);
+    EXPECT_EQ(app->controller.getCurrentMelody(), last);
+    std::vector<std::string> select{"select " + std::to_string(last->id)};
+    EXPECT_EQ(mirrored.calls, select);
+    EXPECT_EQ(recorded.peers.calls, select);
+}
+
+TEST_F(ValueInterface, IgnoreListFiltersKeys) {
+    EXPECT_FALSE(app->isAllowed(9));
+    EXPECT_TRUE(app->isAllowed('p'));
+}
+} // namespace

@@ -1,0 +1,59 @@
+#include "support/ChildProcess.h"
+#include "support/OscTestReceiver.h"
+#include "support/TempFolder.h"
+#include "support/WindowKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <utility>
+
+// The real program played from its window's keyboard.
+namespace {
+TEST(Keyboard, SelectPlayAndCloseFromTheKeyboard) {
+    OscTestReceiver receiver;
+    std::string folder = makeTempFolder(
+        "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
+    writeShapesPicture(folder + "/shapes.png");
+    std::vector<ReceivedOsc> seen;
+    bool played = false;
+    ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
+        ReceivedOsc start;
+        ASSERT_TRUE(receiver.receive(start, 30000));
+        std::string window = findWindow(pid);
+        ASSERT_FALSE(window.empty());
+        // T: the melody sends to OSC as well as MIDI, then p starts it.
+        press(window, "Right T T p");
+        played = awaitNoteOn(receiver, seen);
+        press(window, "Escape Return");
+    });
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(played) << r.output;
+    EXPECT_NE(r.output.find("closing... \n"), std::string::npos) << r.output;
+    ReceivedOsc message;
+    while (receiver.receive(message, 500))
+        seen.push_back(message);
+    // Per melody and channel: every note-on that left is followed by its note-off.
+    std::map<std::pair<int, int>, int> sounding;
+    int notes = 0;
+    for (const ReceivedOsc& m : seen) {
+        if (m.numbers.size() < 2)
+            continue;
+        std::pair<int, int> voice{static_cast<int>(m.numbers[0]), static_cast<int>(m.numbers[1])};
+        if (m.address == "/te/note/on") {
+            ++sounding[voice];
+            ++notes;
+        } else if (m.address == "/te/note/off" && sounding[voice] > 0) {
+            --sounding[voice];
+        }
+    }
+    EXPECT_GT(notes, 0);
+    for (const auto& [voice, count] : sounding)
+        EXPECT_EQ(count, 0) << "melody " << voice.first << " channel " << voice.second;
+}
+} // namespace
