@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
+
 BackBuffer::BackBuffer() : width(ofGetWidth()), height(ofGetHeight()) {
     pixels.resize(static_cast<size_t>(width) * height * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -16,6 +18,19 @@ ofColor BackBuffer::at(int x, int y) const {
         return ofColor(100, 50, 200);
     const unsigned char* p = &pixels[(static_cast<size_t>(height - 1 - y) * width + x) * 3];
     return ofColor(p[0], p[1], p[2]);
+}
+
+std::vector<std::string> BackBuffer::mismatches(const std::vector<PixelProbe>& probes,
+                                                int tolerance) const {
+    std::vector<std::string> lines;
+    for (const PixelProbe& p : probes) {
+        ofColor got = at(p.x, p.y);
+        if (std::abs(got.r - p.want.r) > tolerance || std::abs(got.g - p.want.g) > tolerance ||
+            std::abs(got.b - p.want.b) > tolerance)
+            lines.push_back("(" + std::to_string(p.x) + "," + std::to_string(p.y) + ") is " +
+                            describe(got) + ", not " + describe(p.want));
+    }
+    return lines;
 }
 
 std::string describe(const ofColor& c) {

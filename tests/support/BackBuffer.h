@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+// A pixel a test expects, in window pixels from the top left.
+struct PixelProbe {
+    int x, y;
+    ofColor want;
+};
+
 // The window's back buffer as drawn so far in this frame, read at construction (before the
 // swap). Positions are window pixels from the top left.
 class BackBuffer {
@@ -13,6 +19,9 @@ public:
 
     // A pixel outside the window reads as a colour no test draws.
     ofColor at(int x, int y) const;
+    // One line for each probe whose pixel differs from its colour by more than tolerance in
+    // some channel.
+    std::vector<std::string> mismatches(const std::vector<PixelProbe>& probes, int tolerance) const;
     int getWidth() const { return width; }
     int getHeight() const { return height; }
 

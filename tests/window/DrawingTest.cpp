@@ -17,10 +17,7 @@
 // Every case draws on a cleared frame and its probes read the back buffer before the swap. All
 // cases run in one window, in a child process: the window system allows one loop per process.
 namespace {
-struct Probe {
-    int x, y;
-    ofColor want;
-};
+using Probe = PixelProbe;
 
 struct DrawingCase {
     const char* name;
@@ -36,13 +33,6 @@ std::vector<std::string> failures;
 void expectThat(bool fact, const char* what) {
     if (!fact)
         failures.push_back(what);
-}
-
-// Texture sampling between texels and blending round to within a few levels.
-bool near(const ofColor& got, const ofColor& want) {
-    const int tolerance = 24;
-    return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
-           std::abs(got.b - want.b) <= tolerance;
 }
 
 // Begins a shape through an L: a vertical bar joined to a horizontal bar, with its notch at the
@@ -270,13 +260,9 @@ private:
         ofDisableAlphaBlending();
         size_t before = failures.size();
         c.draw();
-        BackBuffer frame;
-        for (const Probe& p : c.probes) {
-            ofColor got = frame.at(p.x, p.y);
-            if (!near(got, p.want))
-                failures.push_back("(" + std::to_string(p.x) + "," + std::to_string(p.y) + ") is " +
-                                   describe(got) + ", not " + describe(p.want));
-        }
+        // Texture sampling between texels and blending round to within a few levels.
+        for (const std::string& line : BackBuffer().mismatches(c.probes, 24))
+            failures.push_back(line);
         for (size_t i = before; i < failures.size(); ++i)
             failures[i] = std::string(c.name) + ": " + failures[i];
         ++casesRun;

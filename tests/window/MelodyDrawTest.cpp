@@ -28,10 +28,7 @@ struct Place {
     int y(float pictureY) const { return static_cast<int>(y0 + s * pictureY); }
 };
 
-struct Probe {
-    int x, y;
-    ofColor want;
-};
+using Probe = PixelProbe;
 
 struct DrawCase {
     const char* name;
@@ -177,13 +174,6 @@ const std::vector<DrawCase>& drawCases() {
     return cases;
 }
 
-// Blending rounds to within a level or two.
-bool near(const ofColor& got, const ofColor& want) {
-    const int tolerance = 3;
-    return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
-           std::abs(got.b - want.b) <= tolerance;
-}
-
 class MelodyDrawApp : public ofBaseApp {
 public:
     void draw() override {
@@ -209,13 +199,9 @@ private:
         ofDisableAlphaBlending();
         size_t before = failures.size();
         std::vector<Probe> probes = c.draw();
-        BackBuffer frame;
-        for (const Probe& p : probes) {
-            ofColor got = frame.at(p.x, p.y);
-            if (!near(got, p.want))
-                failures.push_back("(" + std::to_string(p.x) + "," + std::to_string(p.y) + ") is " +
-                                   describe(got) + ", not " + describe(p.want));
-        }
+        // Blending rounds to within a level or two.
+        for (const std::string& line : BackBuffer().mismatches(probes, 3))
+            failures.push_back(line);
         for (size_t i = before; i < failures.size(); ++i)
             failures[i] = std::string(c.name) + ": " + failures[i];
         ++casesRun;
