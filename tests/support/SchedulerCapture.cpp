@@ -5,12 +5,16 @@ SchedulerCapture::SchedulerCapture() {
 }
 
 SchedulerCapture::~SchedulerCapture() {
+    clear();
+    master.startThread(true, false);
+}
+
+void SchedulerCapture::clear() {
     master.lock();
     for (NotePlayer* player : master.players)
         delete player;
     master.players.clear();
     master.unlock();
-    master.startThread(true, false);
 }
 
 std::vector<NotePlayer*> SchedulerCapture::notes() {

@@ -15,6 +15,8 @@ public:
     SchedulerCapture(const SchedulerCapture&) = delete;
     SchedulerCapture& operator=(const SchedulerCapture&) = delete;
 
+    // Deletes the notes scheduled so far, unsent.
+    void clear();
     // The scheduled notes, in hand-over order.
     std::vector<NotePlayer*> notes();
     // One scheduler pass at time now; returns its sleep.

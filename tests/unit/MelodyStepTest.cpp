@@ -78,15 +78,6 @@ protected:
         return m;
     }
 
-    // Deletes the notes scheduled so far, unsent.
-    void clearScheduled() {
-        master.lock();
-        for (NotePlayer* p : master.players)
-            delete p;
-        master.players.clear();
-        master.unlock();
-    }
-
     std::vector<Scheduled> scheduled() {
         std::vector<Scheduled> out;
         for (NotePlayer* p : capture.notes())
@@ -310,7 +301,7 @@ TEST_F(MelodyStep, EchoRepeats) {
         {"no echo: one tone", 100, 60, 0, 0, false, 1.0f, {{1, 0, 800, 60, 100}}},
     };
     for (const EchoCase& c : cases) {
-        clearScheduled();
+        capture.clear();
         auto m = melody({{c.step, c.velo}, {c.step + 2}});
         m->echo = c.echo;
         m->maxVelocity = c.maxVelocity;
@@ -341,7 +332,7 @@ TEST_F(MelodyStep, VelocityFromEnvelopeDistanceAndVolume) {
         {"halfway loses half of it", 1.0f, 100, 0, 10, 2, 0.5f, 6, 75},
     };
     for (const VelocityCase& c : cases) {
-        clearScheduled();
+        capture.clear();
         auto m = melody({{60, c.velo, 0, 4, c.x, 50}, {62}});
         m->center = ofVec3f(0, 50);
         m->maxDist = c.maxDist;
@@ -371,7 +362,7 @@ TEST_F(MelodyStep, DurationAndTheLegatoTie) {
         {"a tick below 0 gives 0", 4, 62, -200, 1.0f, 0},
     };
     for (const DurationCase& c : cases) {
-        clearScheduled();
+        capture.clear();
         auto m = melody({{60, 100, 0, c.dur}, {c.nextStep}});
         m->legato = c.legato;
         m->playNext(1, 1.0f, c.tickMs, 1);
@@ -449,7 +440,7 @@ TEST_F(MelodyStep, ChannelAndDrumMode) {
         {"negative map entries index from below", 3, 5, true, {35, -5, 49}, 61, 10, -5, -5},
     };
     for (const ChannelCase& c : cases) {
-        clearScheduled();
+        capture.clear();
         DrumKit::numDrumMelos = static_cast<int>(c.drumMap.size());
         for (size_t i = 0; i < c.drumMap.size(); ++i)
             DrumKit::drumMelos[i] = c.drumMap[i];

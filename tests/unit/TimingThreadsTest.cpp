@@ -82,15 +82,6 @@ protected:
         analyzer.melodies.clear();
     }
 
-    // Deletes the notes scheduled so far, unsent.
-    void clearScheduled() {
-        master.lock();
-        for (NotePlayer* p : master.players)
-            delete p;
-        master.players.clear();
-        master.unlock();
-    }
-
     std::vector<int> channels() {
         std::vector<int> out;
         for (NotePlayer* p : capture.notes())
@@ -139,7 +130,7 @@ TEST_F(TimingThreads, SoloMelodyAloneOnItsChannelOrChannelOne) {
         ASSERT_EQ(notes.size(), 1u) << c.instrument;
         EXPECT_EQ(notes[0]->id, 1);
         EXPECT_EQ(notes[0]->channel, c.channel) << c.instrument;
-        clearScheduled();
+        capture.clear();
     }
 }
 
@@ -177,7 +168,7 @@ TEST_F(TimingThreads, MelodyPlayerKeepsPaceAlsoWhilePaused) {
         int loops = player->loopCount;
         player.reset();
         EXPECT_NEAR(std::stof(GetCapturedStdout()), float(elapsed) / loops, 0.01) << c.name;
-        clearScheduled();
+        capture.clear();
     }
 }
 

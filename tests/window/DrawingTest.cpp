@@ -3,6 +3,7 @@
 #include "platform/ofTexture.h"
 #include "support/BackBuffer.h"
 #include "support/ChildProcess.h"
+#include "support/DrawingCaseApp.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -235,40 +236,23 @@ const std::vector<DrawingCase>& drawingCases() {
     return cases;
 }
 
-class DrawingApp : public ofBaseApp {
+class DrawingApp : public DrawingCaseApp {
 public:
+    DrawingApp() : DrawingCaseApp(::failures) {}
+
     void draw() override {
-        failures.clear();
-        casesRun = 0;
+        startCases();
         for (const DrawingCase& c : drawingCases())
             runCase(c);
     }
 
-    void exit() override {
-        std::printf("cases run: %d\n", casesRun);
-        for (const std::string& failure : failures)
-            std::printf("FAILED %s\n", failure.c_str());
-        std::fflush(stdout);
-    }
-
 private:
     void runCase(const DrawingCase& c) {
-        ofBackground(black);
-        ofSetColor(white);
-        ofFill();
-        ofSetLineWidth(1);
-        ofDisableAlphaBlending();
-        size_t before = failures.size();
+        beginCase();
         c.draw();
         // Texture sampling between texels and blending round to within a few levels.
-        for (const std::string& line : BackBuffer().mismatches(c.probes, 24))
-            failures.push_back(line);
-        for (size_t i = before; i < failures.size(); ++i)
-            failures[i] = std::string(c.name) + ": " + failures[i];
-        ++casesRun;
+        endCase(c.name, BackBuffer().mismatches(c.probes, 24));
     }
-
-    int casesRun = 0;
 };
 
 TEST(Drawing, ShapesStylesMatricesBlendingAndTexturesDrawTheirPixels) {

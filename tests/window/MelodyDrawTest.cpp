@@ -3,6 +3,7 @@
 #include "platform/ofGraphics.h"
 #include "support/BackBuffer.h"
 #include "support/ChildProcess.h"
+#include "support/DrawingCaseApp.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -174,40 +175,23 @@ const std::vector<DrawCase>& drawCases() {
     return cases;
 }
 
-class MelodyDrawApp : public ofBaseApp {
+class MelodyDrawApp : public DrawingCaseApp {
 public:
+    MelodyDrawApp() : DrawingCaseApp(::failures) {}
+
     void draw() override {
-        failures.clear();
-        casesRun = 0;
+        startCases();
         for (const DrawCase& c : drawCases())
             runCase(c);
     }
 
-    void exit() override {
-        std::printf("cases run: %d\n", casesRun);
-        for (const std::string& failure : failures)
-            std::printf("FAILED %s\n", failure.c_str());
-        std::fflush(stdout);
-    }
-
 private:
     void runCase(const DrawCase& c) {
-        ofBackground(black);
-        ofSetColor(white);
-        ofFill();
-        ofSetLineWidth(1);
-        ofDisableAlphaBlending();
-        size_t before = failures.size();
+        beginCase();
         std::vector<Probe> probes = c.draw();
         // Blending rounds to within a level or two.
-        for (const std::string& line : BackBuffer().mismatches(probes, 3))
-            failures.push_back(line);
-        for (size_t i = before; i < failures.size(); ++i)
-            failures[i] = std::string(c.name) + ": " + failures[i];
-        ++casesRun;
+        endCase(c.name, BackBuffer().mismatches(probes, 3));
     }
-
-    int casesRun = 0;
 };
 
 TEST(MelodyDraw, OutlinePathDotsAndCrossLandWhereTheirPointsMap) {
