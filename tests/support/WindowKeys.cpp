@@ -24,6 +24,22 @@ std::string findWindow(int pid) {
     return "";
 }
 
+std::string windowTitle(const std::string& window) {
+    if (window.empty())
+        return "";
+    FILE* query = popen(("xdotool getwindowname " + window + " 2>/dev/null").c_str(), "r");
+    char line[256] = "";
+    if (query) {
+        if (!std::fgets(line, sizeof line, query))
+            line[0] = '\0';
+        pclose(query);
+    }
+    std::string title = line;
+    if (!title.empty() && title.back() == '\n')
+        title.pop_back();
+    return title;
+}
+
 void press(const std::string& window, const std::string& keys) {
     std::string command = "xdotool key --window " + window + " " + keys;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;

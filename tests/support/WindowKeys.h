@@ -8,6 +8,8 @@
 // The id of the window of the program with that process id (other programs may show windows
 // on the same display); empty when none shows within 20 s.
 std::string findWindow(int pid);
+// The title of a window found by findWindow; empty when there is none.
+std::string windowTitle(const std::string& window);
 // Presses the keys (xdotool names, blank-separated) in the window.
 void press(const std::string& window, const std::string& keys);
 // The next "/te/note/on" within 20 s; every message until then goes into seen.

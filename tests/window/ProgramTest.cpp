@@ -1,6 +1,7 @@
 #include "support/ChildProcess.h"
 #include "support/OscTestReceiver.h"
 #include "support/TempFolder.h"
+#include "support/WindowKeys.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -53,19 +54,18 @@ TEST(Program, StartsAnnouncesAndClosesOnTerminationSignal) {
         "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
     writeShapesPicture(folder + "/shapes.png");
     ReceivedOsc start;
-    bool titled = false;
+    std::string title;
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
         EXPECT_TRUE(receiver.receive(start, 30000));
-        // The window's title names the program and its build date.
-        std::string search = "xdotool search --name '^Tiskara Ensemble " +
-                             std::string(__DATE__).substr(0, 3) + "' >/dev/null";
-        titled = std::system(search.c_str()) == 0;
+        // The window's title names the program and its build date. Other tests' windows come
+        // and go on the same display, so the window is looked up with retries.
+        title = windowTitle(findWindow(pid));
         waitUntilCatching(pid, SIGTERM);
         kill(pid, SIGTERM);
     });
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(titled);
+    EXPECT_EQ(title.rfind(std::string("Tiskara Ensemble ") + __DATE__, 0), 0u) << title;
     EXPECT_EQ(start.address, "/te/start");
     EXPECT_EQ(start.texts, std::vector<std::string>{"shapes.png"});
     ReceivedOsc stop;
