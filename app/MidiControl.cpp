@@ -13,7 +13,8 @@ bool MidiControl::init(ofxIniSettings& settings, std::string controlName) {
     return controller != -1;
 }
 
-void MidiControl::init(ofxIniSettings& settings, std::string controlName, int* boundTarget) {
+void MidiControl::init(ofxIniSettings& settings, std::string controlName,
+                       std::atomic<int>* boundTarget) {
     if (init(settings, controlName))
         target = boundTarget;
 }

@@ -1,19 +1,21 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 class ofxIniSettings;
 class ofxMidiMessage;
 
 // A MIDI controller bound to one value of the application: controller value 0..127 maps
-// linearly onto min..max.
+// linearly onto min..max. The target is atomic: the MIDI input thread writes it while other
+// threads read it.
 class MidiControl {
 public:
     // Reads name + "Mn", "Mx" and "Ch" (controller number, -1 = none); true when a controller
     // is configured.
     bool init(ofxIniSettings& settings, std::string name);
     // As above, and binds target when a controller is configured.
-    void init(ofxIniSettings& settings, std::string name, int* target);
+    void init(ofxIniSettings& settings, std::string name, std::atomic<int>* target);
     // Writes the scaled value into the target when the message is for this control's
     // controller; false for any other message, and always while unbound.
     bool handle(ofxMidiMessage& message);
@@ -24,5 +26,5 @@ public:
     int max = 127;
     std::string name;
     int controller = -1;
-    int* target = nullptr;
+    std::atomic<int>* target = nullptr;
 };

@@ -73,7 +73,10 @@ bool testApp::applyValue(int id, float x, Melody* melody) {
     int n = 0;
     switch (id) {
     case tickId:
-        return wholeIn(x, 1, INT_MAX, baseTick);
+        if (!wholeIn(x, 1, INT_MAX, n))
+            return false;
+        baseTick = n;
+        return true;
     case bpmId:
         if (!wholeIn(x, 1, maxBpm, n))
             return false;

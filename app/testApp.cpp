@@ -68,7 +68,7 @@ void testApp::setup() {
     beatPeriod = 60000 / bpm;
     baseTick = settings.get("tick", 200);
     tickControl.init(settings, "tick", &baseTick);
-    tick = baseTick;
+    tick = baseTick.load();
 
     envelope.init(settings);
     sampler.init(settings);
@@ -585,10 +585,11 @@ void testApp::drawStatus() {
     Melody* current = controller.getCurrentMelody();
     if (!paused) {
         ofSetHexColor(0xaaaaaa);
-        float seconds = current ? current->totalDur * baseTick / 1000.f : 0;
+        int base = baseTick;
+        float seconds = current ? current->totalDur * base / 1000.f : 0;
         ofDrawBitmapString(controller.info(seconds), 60, 10);
         char tempo[64];
-        std::snprintf(tempo, sizeof tempo, "bpm=%i tick=%i/%ims", bpm, tick, baseTick);
+        std::snprintf(tempo, sizeof tempo, "bpm=%i tick=%i/%ims", bpm.load(), tick.load(), base);
         ofDrawBitmapString(tempo, 40, 30);
         if (envelope.editMode)
             envelope.draw(20, 50, 60, 40, current ? current->quality : 0);
@@ -625,21 +626,24 @@ void testApp::drawInstruments() {
 }
 
 void testApp::updatePeriod(int n) {
-    if (pvar <= 0) {
-        tick = baseTick;
+    int base = baseTick, period = pvar;
+    if (period <= 0) {
+        tick = base;
         return;
     }
-    double turn = 2 * M_PI * n * baseTick / pvar;
-    double swing = std::sin(turn) * static_cast<double>(static_cast<long long>(baseTick) * avar);
-    double modulated = baseTick + swing / 100;
+    double turn = 2 * M_PI * n * base / period;
+    double swing = std::sin(turn) * static_cast<double>(static_cast<long long>(base) * avar);
+    double modulated = base + swing / 100;
     tick = static_cast<int>(std::clamp(modulated, double(INT_MIN), double(INT_MAX)));
 }
 
 float testApp::getDrumOffset() {
-    double amplitude = double(baseTick) * avar / 100;
-    if (avar == 0 || amplitude == 0)
+    // One reading of each, so that the offset is computed from one consistent tempo.
+    int base = baseTick, swing = avar, now = tick;
+    double amplitude = double(base) * swing / 100;
+    if (swing == 0 || amplitude == 0)
         return 0;
-    return static_cast<float>(((double(tick) - baseTick) / amplitude + 1) * tick2drum);
+    return static_cast<float>(((double(now) - base) / amplitude + 1) * tick2drum);
 }
 
 int testApp::getSynchLevel(long time, int beatPeriod) {

@@ -39,9 +39,9 @@
 //
 // Threads: the runner calls every callback on the main thread. Other threads reach the
 // object through pointers: the timing threads take appLock for each step and read paused,
-// loading, beatPeriod, tick and bpm; the MIDI input thread publishes on info (which guards
-// itself). appLock also guards the melody list while an image is analysed or melodies are
-// drawn, and commandQueue.
+// beatPeriod, tick, baseTick, avar and tick2drum, which are atomic; the MIDI input thread
+// publishes on info (which guards itself). appLock also guards the melody list while an image is
+// analysed or melodies are drawn, and commandQueue.
 class testApp : public ofBaseApp, public ofxMidiListener {
 public:
     // Longest image name the program accepts; a longer one is refused, never cut.
@@ -125,13 +125,15 @@ public:
     Gui gui;
     ofxIniSettings settings;
     int lastTickTime = 0;
-    int tick = 0;
-    int baseTick = 0;
-    int beatPeriod = 0;
-    int bpm = 0;
-    int avar = 0;
-    int pvar = 0;
-    float tick2drum = 0;
+    // The tempo and its swing, read by the timing threads while the main thread (keys, value
+    // interface, frame update) and the MIDI input thread change them.
+    std::atomic<int> tick{0};
+    std::atomic<int> baseTick{0};
+    std::atomic<int> beatPeriod{0};
+    std::atomic<int> bpm{0};
+    std::atomic<int> avar{0};
+    std::atomic<int> pvar{0};
+    std::atomic<float> tick2drum{0};
     int tickCount = 0;
     int lastClickTime = 0;
     int doubleClickTime = 500;
@@ -148,7 +150,7 @@ public:
     Replicator replicator;
     std::vector<int> ignoredKeys;
     bool showLines = false;
-    bool paused = false;
+    std::atomic<bool> paused{false};
     bool showInstruments = false;
     bool loading = false;
     int displayMode = 0;
@@ -163,7 +165,7 @@ public:
     TabMenu tabMenu;
     ofImage image;
     NoteLine noteLine;
-    int synthValue = 0;
+    std::atomic<int> synthValue{0};
     MidiControl synthControls[8];
     std::recursive_mutex appLock;
     Commander commander;

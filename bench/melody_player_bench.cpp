@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -42,10 +43,15 @@ double msSince(Steady::time_point origin, Steady::time_point t) {
 class StampingClock : public ofClock {
 public:
     uint64_t elapsedMillis() override { return system.elapsedMillis(); }
+    uint64_t elapsedMicros() override { return system.elapsedMicros(); }
     void sleepMillis(int ms) override {
         system.sleepMillis(ms);
-        std::lock_guard<std::mutex> guard(mutex);
-        wakeUps.push_back(Steady::now());
+        stamp();
+    }
+    bool sleepUntilMicros(uint64_t deadline, ofWakeSignal* wake) override {
+        bool woken = system.sleepUntilMicros(deadline, wake);
+        stamp();
+        return woken;
     }
     std::vector<Steady::time_point> taken() {
         std::lock_guard<std::mutex> guard(mutex);
@@ -57,6 +63,11 @@ public:
     }
 
 private:
+    void stamp() {
+        std::lock_guard<std::mutex> guard(mutex);
+        wakeUps.push_back(Steady::now());
+    }
+
     ofSystemClock system;
     std::mutex mutex;
     std::vector<Steady::time_point> wakeUps;
@@ -103,8 +114,8 @@ void run(StampingClock& clock, int tick, int melodies, int seconds, OscSender& o
     Controller controller;
     std::recursive_mutex appLock;
     testApp app(nullptr);
-    int beatPeriod = 1000, tickMs = tick;
-    bool paused = false;
+    std::atomic<int> beatPeriod{1000}, tickMs{tick};
+    std::atomic<bool> paused{false};
 
     auto player = std::make_unique<MidiPlayer>(&analyzer, &envelope, &controller, &appLock, &app,
                                                &beatPeriod, &tickMs, &paused);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "Duration.h"
 #include "app/MidiControl.h"
 #include "platform/ofColor.h"
@@ -100,7 +102,7 @@ public:
     NoteDuration duration;
     std::string storedFile;
     bool autoplay = false;
-    int qualityValue = 0;
+    std::atomic<int> qualityValue{0};
 
 private:
     bool hasMelodies() const { return melodies && !melodies->empty(); }

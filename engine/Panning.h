@@ -3,6 +3,8 @@
 #include "platform/ofImage.h"
 #include "platform/ofxIniSettings.h"
 
+#include <atomic>
+
 class OscSender;
 
 // The stereo panning state. Until the panning is supported it stays off and neutral.
@@ -23,7 +25,8 @@ public:
 
     float offsetX = 0.5f, offsetY = 0.5f;
     float scale = 2.0f;
-    bool enabled = false;
+    // Read by the scheduler thread for every note it starts.
+    std::atomic<bool> enabled{false};
     OscSender* osc = nullptr;
 };
 

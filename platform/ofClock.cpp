@@ -1,5 +1,7 @@
 #include "ofClock.h"
 
+#include "ofWakeSignal.h"
+
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -34,9 +36,13 @@ ofClock& installed() {
 } // namespace
 
 uint64_t ofSystemClock::elapsedMillis() {
+    return elapsedMicros() / 1000;
+}
+
+uint64_t ofSystemClock::elapsedMicros() {
     auto elapsed = std::chrono::steady_clock::now() - programStart();
     return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+        std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
 }
 
 void ofSystemClock::sleepMillis(int ms) {
@@ -44,10 +50,38 @@ void ofSystemClock::sleepMillis(int ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+bool ofSystemClock::sleepUntilMicros(uint64_t deadline, ofWakeSignal* wake) {
+    auto until = programStart() + std::chrono::microseconds(deadline);
+    if (wake)
+        return wake->waitUntil(until);
+    std::this_thread::sleep_until(until);
+    return false;
+}
+
 void ofManualClock::sleepMillis(int ms) {
     if (ms > 0)
-        now += static_cast<uint64_t>(ms);
+        micros += static_cast<uint64_t>(ms) * 1000;
     std::this_thread::yield();
+}
+
+bool ofManualClock::sleepUntilMicros(uint64_t deadline, ofWakeSignal* wake) {
+    if (wake && wake->consume())
+        return true;
+    uint64_t now = micros.load();
+    while (now < deadline && !micros.compare_exchange_weak(now, deadline)) {
+    }
+    std::this_thread::yield();
+    return false;
+}
+
+bool ofManualClock::waitUntilMicros(uint64_t deadline, ofWakeSignal* wake) {
+    uint64_t now = micros.load();
+    auto left = std::chrono::microseconds(deadline > now ? deadline - now : 0);
+    auto until = std::chrono::steady_clock::now() + left;
+    if (wake)
+        return wake->waitUntil(until);
+    std::this_thread::sleep_until(until);
+    return false;
 }
 
 void ofSetClock(ofClock* clock) {
@@ -58,6 +92,11 @@ void ofSetClock(ofClock* clock) {
 uint64_t ofGetElapsedTimeMillis() {
     std::shared_lock<std::shared_mutex> inUse(clockUse());
     return installed().elapsedMillis();
+}
+
+uint64_t ofGetElapsedTimeMicros() {
+    std::shared_lock<std::shared_mutex> inUse(clockUse());
+    return installed().elapsedMicros();
 }
 
 float ofGetElapsedTimef() {
@@ -72,6 +111,22 @@ void ofSleepMillis(int ms) {
     if (&clock == &systemClock())
         inUse.unlock();
     clock.sleepMillis(ms);
+}
+
+bool ofSleepUntilMicros(uint64_t deadline, ofWakeSignal* wake) {
+    std::shared_lock<std::shared_mutex> inUse(clockUse());
+    ofClock& clock = installed();
+    if (&clock == &systemClock())
+        inUse.unlock();
+    return clock.sleepUntilMicros(deadline, wake);
+}
+
+bool ofWaitUntilMicros(uint64_t deadline, ofWakeSignal* wake) {
+    std::shared_lock<std::shared_mutex> inUse(clockUse());
+    ofClock& clock = installed();
+    if (&clock == &systemClock())
+        inUse.unlock();
+    return clock.waitUntilMicros(deadline, wake);
 }
 
 std::string ofGetTimestampString(const std::string& format) {

@@ -1,6 +1,10 @@
 #include "ofThread.h"
 
+#include "ofClock.h"
+
 #include <iostream>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 ofThread::~ofThread() {
@@ -28,6 +32,7 @@ void ofThread::startThread(bool blockingLock, bool verboseLog) {
 }
 
 void ofThread::run() {
+    pthread_setname_np(pthread_self(), threadName.substr(0, 15).c_str());
     if (verbose)
         std::cout << getThreadName() << " started" << std::endl;
     threadedFunction();
@@ -37,6 +42,24 @@ void ofThread::run() {
 
 void ofThread::stopThread() {
     threadRunning = false;
+    wakeSignal.raise();
+}
+
+bool ofThread::sleepUntilMicros(uint64_t deadline) {
+    while (isThreadRunning()) {
+        if (!ofSleepUntilMicros(deadline, &wakeSignal) || ofGetElapsedTimeMicros() >= deadline)
+            return isThreadRunning();
+    }
+    return false;
+}
+
+bool ofThread::waitUntilMicros(uint64_t deadline) {
+    return ofWaitUntilMicros(deadline, &wakeSignal);
+}
+
+void ofThread::wakeOnTime() {
+    // The least slack the kernel takes: 1 ns.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
 }
 
 void ofThread::waitForThread(bool stop) {

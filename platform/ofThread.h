@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ofWakeSignal.h"
+
 #include <Poco/Mutex.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -10,7 +13,8 @@
 //
 // Threads: startThread, stopThread, waitForThread and isThreadRunning may be called from any
 // thread; threadedFunction runs on the worker and should return soon after isThreadRunning()
-// turns false. stopThread only clears the flag; waitForThread joins. Every subclass stops and
+// turns false. stopThread clears the flag and wakes a worker asleep in sleepUntilMicros, so a
+// stop never waits out a sleep; waitForThread joins. Every subclass stops and
 // joins in its own destructor, before its members go; the base destructor only guards against
 // a thread left running.
 class ofThread {
@@ -35,11 +39,26 @@ public:
     bool lock();
     void unlock();
 
+    // Wakes the worker from sleepUntilMicros to look again.
+    void wake() { wakeSignal.raise(); }
+
+    // The name also names the system thread (its first 15 characters), so that top -H and a
+    // debugger show which thread is busy. Set it before startThread.
     std::string getThreadName() const { return threadName; }
     void setThreadName(const std::string& name) { threadName = name; }
 
 protected:
     virtual void threadedFunction() {}
+
+    // On the worker: sleeps until the program clock reads deadline (microseconds), or the
+    // thread is stopped; true when the deadline was reached. wake() only makes it look again.
+    bool sleepUntilMicros(uint64_t deadline);
+    // On the worker: one wait until deadline or the next wake(), which never moves a clock
+    // moved by hand; true when woken.
+    bool waitUntilMicros(uint64_t deadline);
+    // On the worker: timer expiries of this thread are not put off to save power, so that a
+    // sleep ends within microseconds of its deadline.
+    static void wakeOnTime();
 
     Poco::FastMutex mutex;
     bool blocking = true;
@@ -50,6 +69,7 @@ private:
 
     bool startedInThisProcess() const;
 
+    ofWakeSignal wakeSignal;
     std::atomic<bool> threadRunning{false};
     std::atomic<bool> threadEnded{false};
     std::thread thread;

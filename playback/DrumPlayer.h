@@ -2,6 +2,7 @@
 
 #include "platform/ofThread.h"
 
+#include <atomic>
 #include <mutex>
 
 class DrumKit;
@@ -14,12 +15,13 @@ class testApp;
 //
 // Threads: constructed, started and destroyed on the main thread; the pass runs on the
 // player thread and does its work under *lock (appLock), the envelope read inside it.
-// *period and *paused belong to the application and are read afresh, without a lock, in
-// every pass.
+// *period and *paused belong to the application; they are atomic and read afresh in every
+// pass. The polls keep to a grid of absolute deadlines, like the melody player's, at least
+// 1 ms apart. Destroying the player wakes it from its sleep at once.
 class DrumPlayer : public ofThread {
 public:
     DrumPlayer(DrumKit* drumKit, Envelope* envelope, std::recursive_mutex* lock, testApp* app,
-               int* period, bool* paused);
+               std::atomic<int>* period, std::atomic<bool>* paused);
     // Stops and joins the thread.
     ~DrumPlayer() override;
 
@@ -27,13 +29,13 @@ public:
     Envelope* envelope;
     std::recursive_mutex* lock;
     testApp* app;
-    int* period; // beat period, ms
-    bool* paused;
+    std::atomic<int>* period; // beat period, ms
+    std::atomic<bool>* paused;
 
 protected:
     void threadedFunction() override;
 
 private:
-    // One pass without its wait; returns the ms left of the drum step.
-    int runPass();
+    // One pass without its wait, with the beat period read for it.
+    void runPass(int beat);
 };

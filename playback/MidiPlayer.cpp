@@ -1,5 +1,6 @@
 #include "MidiPlayer.h"
 
+#include "PassPacer.h"
 #include "app/testApp.h"
 #include "engine/Analyzer.h"
 #include "engine/Controller.h"
@@ -17,8 +18,8 @@ long now() {
 } // namespace
 
 MidiPlayer::MidiPlayer(Analyzer* analyzer, Envelope* envelope, Controller* controller,
-                       std::recursive_mutex* lock, testApp* app, int* period, int* tick,
-                       bool* paused)
+                       std::recursive_mutex* lock, testApp* app, std::atomic<int>* period,
+                       std::atomic<int>* tick, std::atomic<bool>* paused)
     : analyzer(analyzer), envelope(envelope), controller(controller), lock(lock), app(app),
       period(period), tick(tick), paused(paused), startTime(static_cast<int>(now())) {
     setThreadName("MidiPlayer");
@@ -37,25 +38,26 @@ int MidiPlayer::defaultChannel(int index) {
 
 void MidiPlayer::threadedFunction() {
     std::cout << "MidiPlayer thread started" << std::endl;
-    while (isThreadRunning())
-        ofSleepMillis(runPass());
+    wakeOnTime();
+    PassPacer pacer(ofGetElapsedTimeMicros());
+    while (isThreadRunning()) {
+        // A tick of 0 or below would divide by 0 and run the passes back to back.
+        int tickMs = std::max(tick->load(), 1);
+        runPass(tickMs);
+        if (!sleepUntilMicros(pacer.next(1000 * uint64_t(tickMs), ofGetElapsedTimeMicros())))
+            break;
+    }
 }
 
-int MidiPlayer::runPass() {
-    long start = now();
+void MidiPlayer::runPass(int tickMs) {
     ++loopCount;
-    // A tick or beat period of 0 or below would run the passes back to back and divide by 0.
-    int tickMs = std::max(*tick, 1);
-    int beat = std::max(*period, 1);
+    int beat = std::max(period->load(), 1);
     int synchLevel = testApp::getSynchLevel(now(), beat);
     float envelopeValue = envelope->getValue(beat);
-    if (!*paused) {
+    if (!paused->load()) {
         std::lock_guard<std::recursive_mutex> guard(*lock);
         stepMelodies(envelopeValue, tickMs, synchLevel);
     }
-    // Measured from the start of the pass, so the stepping itself does not slow the pace.
-    long elapsed = now() - start;
-    return elapsed < tickMs ? static_cast<int>(tickMs - elapsed) : 0;
 }
 
 void MidiPlayer::stepMelodies(float envelopeValue, int tickMs, int synchLevel) {

@@ -2,6 +2,7 @@
 
 #include "platform/ofThread.h"
 
+#include <atomic>
 #include <mutex>
 
 class Analyzer;
@@ -13,14 +14,19 @@ class testApp;
 // only the solo melody) with a default channel, the envelope factor, the tick and the beat
 // position's weight. It only makes scheduled notes; the scheduler sends them.
 //
+// The passes keep to a grid of absolute deadlines one tick apart (the tick read afresh for
+// every pass), so the melodies do not drift from the clock or from the drums.
+//
 // Threads: constructed, started and destroyed on the main thread; the pass runs on the
 // player thread. The melodies and the controller's solo are read and stepped under *lock
 // (appLock); the envelope is read before taking it. *period, *tick and *paused belong to the
-// application and are read afresh, without a lock, in every pass.
+// application; they are atomic and read afresh in every pass. Destroying the player wakes it
+// from its sleep at once.
 class MidiPlayer : public ofThread {
 public:
     MidiPlayer(Analyzer* analyzer, Envelope* envelope, Controller* controller,
-               std::recursive_mutex* lock, testApp* app, int* period, int* tick, bool* paused);
+               std::recursive_mutex* lock, testApp* app, std::atomic<int>* period,
+               std::atomic<int>* tick, std::atomic<bool>* paused);
     // Stops and joins the thread, then prints the mean pass length in ms.
     ~MidiPlayer() override;
 
@@ -32,10 +38,10 @@ public:
     Envelope* envelope;
     Controller* controller;
     std::recursive_mutex* lock;
-    testApp* app; // not read by the player
-    int* period;  // beat period, ms
-    int* tick;    // ms
-    bool* paused;
+    testApp* app;             // not read by the player
+    std::atomic<int>* period; // beat period, ms
+    std::atomic<int>* tick;   // ms
+    std::atomic<bool>* paused;
     int startTime; // ms since program start at construction
     int loopCount = 1;
 
@@ -43,7 +49,7 @@ protected:
     void threadedFunction() override;
 
 private:
-    // One pass without its wait; returns the ms left of the tick.
-    int runPass();
+    // One pass without its wait.
+    void runPass(int tickMs);
     void stepMelodies(float envelopeValue, int tickMs, int synchLevel);
 };

@@ -4,45 +4,37 @@
 #include "platform/ofClock.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 NoteMaster* forkGuarded = nullptr;
 
-class SchedulerLock {
+class ListLock {
 public:
-    explicit SchedulerLock(NoteMaster& master) : master(master) { master.lock(); }
-    ~SchedulerLock() { master.unlock(); }
+    explicit ListLock(NoteMaster& master) : master(master) { master.lock(); }
+    ~ListLock() { master.unlock(); }
 
 private:
     NoteMaster& master;
 };
 } // namespace
 
-NoteMaster::NoteMaster() : wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+NoteMaster::NoteMaster() {
     // A forked child (the tests run code in one) has no scheduler thread: the thread is
-    // stopped across the fork, so the child neither inherits the lock held by it nor sees a
+    // stopped across the fork, so the child neither inherits a lock held by it nor sees a
     // thread that does not exist there; the parent's thread then starts again.
     if (!forkGuarded) {
         forkGuarded = this;
         pthread_atfork(beforeFork, afterForkInParent, afterForkInChild);
     }
+    setThreadName("NoteMaster");
     startThread(true, false);
 }
 
 NoteMaster::~NoteMaster() {
-    stopThread();
-    wake();
-    waitForThread(false);
+    waitForThread(true);
     if (forkGuarded == this)
         forkGuarded = nullptr;
-    if (wakeFd >= 0)
-        close(wakeFd);
     for (NotePlayer* player : players)
         delete player;
     players.clear();
@@ -53,9 +45,8 @@ void NoteMaster::beforeFork() {
     if (!scheduler || scheduler->isCurrentThread())
         return;
     scheduler->runningAtFork = scheduler->isThreadRunning();
-    scheduler->stopThread();
-    scheduler->wake();
-    scheduler->waitForThread(false);
+    scheduler->waitForThread(true);
+    scheduler->passLock.lock();
     scheduler->lock();
 }
 
@@ -64,32 +55,39 @@ void NoteMaster::afterForkInParent() {
     if (!scheduler || scheduler->isCurrentThread())
         return;
     scheduler->unlock();
+    scheduler->passLock.unlock();
     if (scheduler->runningAtFork)
         scheduler->startThread(true, false);
 }
 
 void NoteMaster::afterForkInChild() {
     NoteMaster* scheduler = forkGuarded;
-    if (scheduler && !scheduler->isCurrentThread())
+    if (scheduler && !scheduler->isCurrentThread()) {
         scheduler->unlock();
+        scheduler->passLock.unlock();
+    }
 }
 
 void NoteMaster::play(NotePlayer* player) {
+    bool sooner;
     {
-        SchedulerLock lock(*this);
+        ListLock lock(*this);
         players.push_back(player);
+        sooner = player->nextEventTime() < plannedWake;
     }
-    wake();
+    if (sooner)
+        wake();
 }
 
 int NoteMaster::getCount() {
-    SchedulerLock lock(*this);
+    ListLock lock(*this);
     return static_cast<int>(players.size());
 }
 
 void NoteMaster::stopAll() {
     {
-        SchedulerLock lock(*this);
+        Poco::FastMutex::ScopedLock pass(passLock);
+        ListLock lock(*this);
         for (NotePlayer* player : players) {
             player->stop();
             delete player;
@@ -97,47 +95,43 @@ void NoteMaster::stopAll() {
         players.clear();
     }
     stopThread();
-    wake();
 }
 
-int NoteMaster::runPass(long now) {
-    int sleep = 10;
-    SchedulerLock lock(*this);
-    for (auto it = players.begin(); it != players.end();) {
-        int next = (*it)->tick(now);
-        if (next < 0) {
+int64_t NoteMaster::runPass(int64_t now) {
+    Poco::FastMutex::ScopedLock pass(passLock);
+    due.clear();
+    {
+        ListLock lock(*this);
+        plannedWake = 0;
+        for (auto it = players.begin(); it != players.end(); ++it)
+            if ((*it)->nextEventTime() <= now)
+                due.push_back(it);
+    }
+    // Only this thread removes notes from the list, so the picked ones stay valid while they
+    // are sent without the lock; producers meanwhile only append.
+    for (auto& it : due)
+        if ((*it)->tick(now) >= 0)
+            it = players.end();
+    ListLock lock(*this);
+    for (auto it : due) {
+        if (it != players.end()) {
             delete *it;
-            it = players.erase(it);
-        } else {
-            sleep = std::min(sleep, next);
-            ++it;
+            players.erase(it);
         }
     }
-    return sleep;
-}
-
-void NoteMaster::wake() {
-    uint64_t one = 1;
-    if (wakeFd >= 0 && write(wakeFd, &one, sizeof one) < 0) {
-        // The counter is full: the thread is woken anyway.
-    }
-}
-
-void NoteMaster::sleepUnlessWoken(int ms) {
-    if (ms > 0) {
-        pollfd wakeUp{wakeFd, POLLIN, 0};
-        poll(&wakeUp, 1, ms);
-    } else {
-        // A note is due within this millisecond: pass again as soon as the clock moves.
-        std::this_thread::yield();
-    }
-    uint64_t count;
-    if (read(wakeFd, &count, sizeof count) < 0) {
-        // Nothing was handed over.
-    }
+    int64_t next = now + longestSleep;
+    for (NotePlayer* player : players)
+        next = std::min(next, player->nextEventTime());
+    plannedWake = std::max(next, now);
+    return plannedWake - now;
 }
 
 void NoteMaster::threadedFunction() {
-    while (isThreadRunning())
-        sleepUnlessWoken(runPass(static_cast<long>(ofGetElapsedTimeMillis())));
+    wakeOnTime();
+    while (isThreadRunning()) {
+        int64_t now = static_cast<int64_t>(ofGetElapsedTimeMicros());
+        int64_t sleep = runPass(now);
+        if (sleep > 0)
+            waitUntilMicros(static_cast<uint64_t>(now + sleep));
+    }
 }

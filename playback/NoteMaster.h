@@ -2,20 +2,27 @@
 
 #include "platform/ofThread.h"
 
+#include <atomic>
+#include <cstdint>
 #include <list>
+#include <vector>
 
 class NotePlayer;
 
 // The note scheduler: one thread that owns every scheduled note, starts it when due, stops it
 // after its duration and deletes it, so that all timed note output leaves from this thread.
-// It wakes at least every 10 ms, when a note is due, and when a note is handed over.
+// It sleeps until the earliest due note (at least every 10 ms), woken early by a hand-over of
+// a note due sooner.
 //
 // Threads: the scheduler thread runs every pass, and so every tick and stop of a note and
 // their output. play is called by the note producers (the melody and drum player threads,
-// inside appLock); getCount and stopAll by the main thread. The base mutex (the scheduler
-// lock) guards `players` and is held for a whole pass, sends included. Lock order: appLock and
-// the drum kit's mutex before it, a MIDI port's mutex after it. The scheduler thread never
-// takes appLock.
+// inside appLock); getCount and stopAll by the main thread.
+// Locks: the base mutex (the list lock) guards `players` and `plannedWake`, and is held only
+// to look at or change the list, never while a note is sent, so a producer never waits on an
+// output. `passLock` is held by a pass from the moment it picks the due notes until it has put
+// the list right again, and by stopAll, so the notes a pass is sending are never stopped or
+// deleted under it. Order: passLock, then the list lock, then a MIDI port's mutex; appLock and
+// the drum kit's mutex come before the list lock. The scheduler thread never takes appLock.
 class NoteMaster : public ofThread {
 public:
     // Starts the thread at once.
@@ -23,7 +30,8 @@ public:
     // Stops and joins the thread, then deletes the notes left, sending nothing.
     ~NoteMaster() override;
 
-    // Takes ownership of player and wakes the thread.
+    // Takes ownership of player and wakes the thread when the note is due before it would
+    // wake anyway.
     void play(NotePlayer* player);
     // Scheduled notes, started or not.
     int getCount();
@@ -31,10 +39,11 @@ public:
     // to stop.
     void stopAll();
 
-    // One pass at time now (ms since program start): ticks every note in hand-over order and
-    // deletes the finished ones. Returns how long to sleep, 0..10 ms. Run by the scheduler
-    // thread; a test may run passes itself while that thread is stopped.
-    int runPass(long now);
+    // One pass at time now (microseconds since program start): starts and stops the due notes
+    // in hand-over order and deletes the finished ones. Returns the microseconds until the
+    // next note is due, at most 10 ms. Run by the scheduler thread; a test may run passes
+    // itself while that thread is stopped.
+    int64_t runPass(int64_t now);
 
     std::list<NotePlayer*> players;
 
@@ -42,15 +51,18 @@ protected:
     void threadedFunction() override;
 
 private:
-    void wake();
-    void sleepUnlessWoken(int ms);
+    static constexpr int64_t longestSleep = 10000;
+
     static void beforeFork();
     static void afterForkInParent();
     static void afterForkInChild();
 
-    // Counts hand-overs since the thread last looked (an eventfd: it needs no lock and
-    // survives a fork, unlike a condition variable with a waiter).
-    int wakeFd = -1;
+    Poco::FastMutex passLock;
+    // When the thread looks at the list next (microseconds); 0 while a pass runs, which looks
+    // at every note handed over meanwhile before it sleeps.
+    int64_t plannedWake = 0;
+    // The scheduler thread's own: the notes due in the current pass.
+    std::vector<std::list<NotePlayer*>::iterator> due;
     bool runningAtFork = false;
 };
 

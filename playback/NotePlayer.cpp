@@ -23,23 +23,23 @@ NotePlayer::NotePlayer(SenderSet senders, int id, int channel, int delay, int du
                        int velocity, float bend, ofVec3f pos)
     : senders(senders), pos(pos), id(id), channel(channel), delay(delay), duration(duration),
       note(note), velocity(velocity), bend(bend),
-      startTime(static_cast<int>(ofGetElapsedTimeMillis())) {
+      startTime(static_cast<int64_t>(ofGetElapsedTimeMicros())) {
     master.play(this);
 }
 
-int NotePlayer::tick(long now) {
+int64_t NotePlayer::tick(int64_t now) {
     if (waiting) {
-        long due = static_cast<long>(startTime) + delay;
-        if (now <= due)
-            return static_cast<int>(due - now);
+        int64_t due = nextEventTime();
+        if (now < due)
+            return due - now;
         start();
-        startTime = static_cast<int>(now);
-        // A negative duration must still reach its note-off on the next pass.
-        return std::max(duration, 0);
+        startTime = now;
+        // The note-off follows on a later pass, also for a duration of 0 or below.
+        return std::max<int64_t>(1000 * int64_t(duration), 0);
     }
-    long end = static_cast<long>(startTime) + duration;
-    if (now <= end)
-        return static_cast<int>(end - now);
+    int64_t end = nextEventTime();
+    if (now < end)
+        return end - now;
     stop();
     return -1;
 }

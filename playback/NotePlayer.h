@@ -3,6 +3,8 @@
 #include "engine/SenderSet.h"
 #include "platform/ofVec3f.h"
 
+#include <cstdint>
+
 // One scheduled note. Made on the heap by a note producer, it hands itself over to the
 // scheduler `master` as the last step of its constructor; the scheduler owns it from then on:
 // it starts the note when the delay has passed, stops it when the duration has passed, and
@@ -18,9 +20,12 @@ public:
     NotePlayer(const NotePlayer&) = delete;
     NotePlayer& operator=(const NotePlayer&) = delete;
 
-    // now: ms since program start. Starts or stops the note when due (strictly after its due
-    // millisecond). Returns the ms until its next event, or -1 once the note-off has been sent.
-    int tick(long now);
+    // now: microseconds since program start. Starts or stops the note once its time has come,
+    // never before. Returns the microseconds until its next event, or -1 once the note-off has
+    // been sent.
+    int64_t tick(int64_t now);
+    // When the next event (start, or note-off once started) is due, in microseconds.
+    int64_t nextEventTime() const { return startTime + 1000 * int64_t(waiting ? delay : duration); }
     // Sends the note-off to every output.
     void stop();
 
@@ -38,8 +43,9 @@ public:
     int duration; // ms from the start to the note-off
     int note;
     int velocity;
-    float bend;    // semitones above note, 0 <= bend < 1, from the tuning
-    int startTime; // ms since program start: creation, then the start of the note
+    float bend; // semitones above note, 0 <= bend < 1, from the tuning
+    // Microseconds since program start: the creation, then the pass that started the note.
+    int64_t startTime;
     bool waiting = true;
 
 private:

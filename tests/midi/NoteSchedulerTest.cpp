@@ -72,27 +72,26 @@ protected:
     ofManualClock clock{1000};
 };
 
-TEST_F(Scheduler, NoteStartsOnlyOnAPassLaterThanItsDueMillisecondAndEndsTheSameWay) {
+TEST_F(Scheduler, NoteStartsAtItsDueTimeNeverBeforeAndEndsTheSameWay) {
     OscTarget osc;
     new NotePlayer({nullptr, &osc.sender, nullptr, nullptr}, 5, 0x0203, 5, 20, 64, 90, 0,
                    ofVec3f(0.25f, 0.75f));
     NotePlayer* note = only();
     ASSERT_NE(note, nullptr);
-    EXPECT_EQ(note->startTime, 1000);
+    EXPECT_EQ(note->startTime, 1000000) << "microseconds";
 
     struct Pass {
-        long now;
-        int sleep;
+        double now, sleep;
         bool waiting;
         int count;
     };
     const Pass passes[] = {
-        {1000, 5, true, 1},  {1004, 1, true, 1},  {1005, 0, true, 1},   {1006, 10, false, 1},
-        {1020, 6, false, 1}, {1026, 0, false, 1}, {1027, 10, false, 0},
+        {1000, 5, true, 1},      {1004.999, 0.001, true, 1}, {1005, 10, false, 1},
+        {1024.5, 0.5, false, 1}, {1025, 10, false, 0},
     };
     for (const Pass& p : passes) {
         SCOPED_TRACE(p.now);
-        EXPECT_EQ(capture.pass(p.now), p.sleep);
+        EXPECT_DOUBLE_EQ(capture.pass(p.now), p.sleep);
         ASSERT_EQ(master.getCount(), p.count);
         if (p.count) {
             EXPECT_EQ(note->waiting, p.waiting);
@@ -110,18 +109,15 @@ TEST_F(Scheduler, NoteStartsOnlyOnAPassLaterThanItsDueMillisecondAndEndsTheSameW
     EXPECT_EQ(got[1].numbers, (std::vector<double>{5, 0x0203}));
 }
 
-TEST_F(Scheduler, DelayZeroAndDurationZeroEachWaitForTheNextMillisecond) {
+TEST_F(Scheduler, DelayZeroStartsOnTheFirstPassAndDurationZeroEndsOnTheNext) {
     OscTarget osc;
     new NotePlayer({nullptr, &osc.sender, nullptr, nullptr}, 1, 1, 0, 0, 60, 100, 0, {});
     NotePlayer* note = only();
     ASSERT_NE(note, nullptr);
-    EXPECT_EQ(capture.pass(1000), 0);
-    EXPECT_TRUE(note->waiting);
-    EXPECT_EQ(capture.pass(1001), 0);
+    EXPECT_EQ(capture.pass(1000), 0) << "the note-off is due at once";
     EXPECT_FALSE(note->waiting);
-    EXPECT_EQ(capture.pass(1001), 0);
-    EXPECT_EQ(master.getCount(), 1);
-    EXPECT_EQ(capture.pass(1002), 10);
+    EXPECT_EQ(master.getCount(), 1) << "never on and off in one pass";
+    EXPECT_EQ(capture.pass(1000), 10);
     EXPECT_EQ(master.getCount(), 0);
 
     std::vector<ReceivedOsc> got = osc.receiver.receiveUntil("/te/note/off");
@@ -215,12 +211,31 @@ TEST_F(Scheduler, MidiStartSendsBendOnlyWithATuningThenPanFromXThenTheNote) {
 TEST_F(Scheduler, NoteWithNoOutputsStillWaitsStartsEndsAndIsDeleted) {
     new NotePlayer(SenderSet{}, 1, 0x0001, 3, 4, 60, 100, 0.5f, {});
     Scale::m_NumNotes = 12;
-    EXPECT_EQ(capture.pass(1003), 0);
-    EXPECT_EQ(capture.pass(1004), 4);
-    EXPECT_EQ(capture.pass(1008), 0);
+    EXPECT_DOUBLE_EQ(capture.pass(1002.5), 0.5);
+    EXPECT_DOUBLE_EQ(capture.pass(1003), 4);
+    EXPECT_DOUBLE_EQ(capture.pass(1006.9), 0.1);
     EXPECT_EQ(master.getCount(), 1);
-    EXPECT_EQ(capture.pass(1009), 10);
+    EXPECT_DOUBLE_EQ(capture.pass(1007), 10);
     EXPECT_EQ(master.getCount(), 0);
+}
+
+// A note that ends as the next one of the same pitch begins: the older note's note-off goes
+// first, in hand-over order, so the new note is not cut off at once.
+TEST_F(Scheduler, NotesDueInOnePassGoOutInHandOverOrder) {
+    MidiTarget midi;
+    SenderSet out{&midi.midiOut, nullptr, nullptr, nullptr};
+    new NotePlayer(out, 1, 0x0001, 0, 10, 60, 100, 0, {});
+    new NotePlayer(out, 1, 0x0001, 10, 10, 60, 90, 0, {});
+    new NotePlayer(out, 1, 0x0001, 10, 5, 64, 80, 0, {});
+    capture.pass(1000);
+    EXPECT_EQ(midi.received(), (std::vector<MidiBytes>{{0xB0, 10, 0}, {0x90, 60, 100}}));
+    EXPECT_DOUBLE_EQ(capture.pass(1010), 5);
+    EXPECT_EQ(midi.received(),
+              (std::vector<MidiBytes>{
+                  {0x80, 60, 100}, {0xB0, 10, 0}, {0x90, 60, 90}, {0xB0, 10, 0}, {0x90, 64, 80}}));
+    capture.pass(1020);
+    EXPECT_EQ(master.getCount(), 0);
+    EXPECT_EQ(midi.received(), (std::vector<MidiBytes>{{0x80, 60, 90}, {0x80, 64, 80}}));
 }
 
 TEST_F(Scheduler, EmptySchedulerSleepsTenMilliseconds) {

@@ -3,6 +3,8 @@
 #include "playback/NoteMaster.h"
 #include "playback/NotePlayer.h"
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 // Holds the live scheduler thread still while it exists: notes handed over stay in
@@ -19,6 +21,9 @@ public:
     void clear();
     // The scheduled notes, in hand-over order.
     std::vector<NotePlayer*> notes();
-    // One scheduler pass at time now; returns its sleep.
-    int pass(long now) { return master.runPass(now); }
+    // One scheduler pass at nowMs (ms since program start, to the microsecond); returns its
+    // sleep in ms.
+    double pass(double nowMs) {
+        return master.runPass(static_cast<int64_t>(std::llround(nowMs * 1000))) / 1000.0;
+    }
 };

@@ -8,13 +8,16 @@
 #include "playback/DrumPlayer.h"
 #include "playback/MidiPlayer.h"
 #include "playback/OscSender.h"
+#include "playback/PassPacer.h"
 #include "support/OscTestReceiver.h"
 #include "support/SchedulerCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -97,9 +100,9 @@ protected:
     Analyzer analyzer;
     Controller controller;
     std::recursive_mutex appLock;
-    int beatPeriod = 640;
-    int tick = 200;
-    bool paused = false;
+    std::atomic<int> beatPeriod{640};
+    std::atomic<int> tick{200};
+    std::atomic<bool> paused{false};
 };
 
 TEST_F(TimingThreads, DefaultChannelSequenceSkipsTheDrumChannel) {
@@ -160,7 +163,11 @@ TEST_F(TimingThreads, MelodyPlayerKeepsPaceAlsoWhilePaused) {
         int passes = player->loopCount - 1;
         uint64_t elapsed = clock.elapsedMillis() - start;
         EXPECT_GE(passes, 10) << c.name;
-        EXPECT_EQ(elapsed, uint64_t(passes) * c.passMs) << c.name;
+        // The passes fell one pass length apart from the start; the stop may have cut the
+        // last sleep short.
+        uint64_t paced = uint64_t(passes) * c.passMs;
+        EXPECT_TRUE(elapsed == paced || elapsed == paced - c.passMs)
+            << c.name << ": " << elapsed << " ms for " << passes << " passes";
         EXPECT_EQ(capture.notes().size(), c.paused ? 0u : size_t(passes)) << c.name;
         EXPECT_EQ(printed, "MidiPlayer thread started\n") << c.name;
 
@@ -215,12 +222,65 @@ TEST_F(TimingThreads, DrumPlayerPollsTheCycleAndSkipsWhilePausedOrWithoutPeriod)
         EXPECT_EQ(printed, "DrumPlayer thread started\n") << c.name;
         uint64_t elapsed = clock.elapsedMillis() - start;
         EXPECT_EQ(elapsed % c.passMs, 0u) << c.name;
-        // The last pass polled one pass length before the clock stopped.
-        int expected = 0;
-        if (c.ticks)
-            expected = int((elapsed - c.passMs) % c.period * DrumKit::numSlots / c.period);
-        EXPECT_EQ(kit.position, expected) << c.name;
+        // The last pass polled one pass length before the clock stopped, or as it stopped when
+        // the stop cut the last sleep short.
+        auto slotAt = [&](uint64_t ms) {
+            return c.ticks ? int(ms % c.period * DrumKit::numSlots / c.period) : 0;
+        };
+        EXPECT_TRUE(kit.position == slotAt(elapsed - c.passMs) || kit.position == slotAt(elapsed))
+            << c.name << ": slot " << kit.position << " after " << elapsed << " ms";
     }
+}
+
+// Each pass is due one step after the previous one was due, however late it ran, until it
+// runs more than a step late: then the next starts at once and the grid moves there.
+TEST(PassPacing, DeadlinesKeepTheirGridAndReAnchorAfterAStall) {
+    struct Step {
+        uint64_t step, endedAt, due;
+    };
+    const Step steps[] = {
+        {100, 1010, 1100}, // a pass that took 10 of its 100
+        {100, 1150, 1200}, // one that started 50 late: the next is still on the grid
+        {100, 1299, 1300}, // within a hair of its successor's deadline
+        {50, 1320, 1350},  // the step read afresh
+        {100, 1500, 1500}, // ended exactly on the next deadline: no stall
+        {100, 1700, 1700}, // a stall: ended 100 past the next deadline, which moves there
+        {100, 1710, 1800},
+    };
+    PassPacer pacer(1000);
+    for (const Step& s : steps)
+        EXPECT_EQ(pacer.next(s.step, s.endedAt), s.due) << s.endedAt;
+}
+
+// A player asleep for a tick of 24 days, or a drum step of 16 days, ends as soon as it is
+// destroyed: the closing never waits out a sleep.
+TEST(TimingThreadsLive, StoppingWakesPlayersFromTheLongestSleep) {
+    testApp app(nullptr);
+    Analyzer analyzer;
+    Controller controller;
+    Envelope envelope;
+    DrumKit kit;
+    app.beatPeriod = INT_MAX;
+    app.tick = INT_MAX;
+    CaptureStdout();
+    auto melodyPlayer =
+        std::make_unique<MidiPlayer>(&analyzer, &envelope, &controller, &app.appLock, &app,
+                                     &app.beatPeriod, &app.tick, &app.paused);
+    auto drumPlayer = std::make_unique<DrumPlayer>(&kit, &envelope, &app.appLock, &app,
+                                                   &app.beatPeriod, &app.paused);
+    melodyPlayer->startThread(false, false);
+    drumPlayer->startThread(false, false);
+    while (melodyPlayer->loopCount < 2)
+        std::this_thread::yield();
+    // Let both reach their sleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto stopped = std::async(std::launch::async, [&] {
+        melodyPlayer.reset();
+        drumPlayer.reset();
+    });
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "a player slept on after it was stopped";
+    GetCapturedStdout();
 }
 
 TEST(SynchLevel, WeightOfPositionsWithinTheBeat) {
@@ -296,8 +356,9 @@ TEST(TickSwing, DrumOffsetFollowsTheSwing) {
 }
 
 // Both players and the scheduler run for real on the system clock; the melody's notes arrive
-// over OSC on loopback.
-TEST(TimingThreadsLive, NotesOfSteppedMelodiesArriveOverOsc) {
+// over OSC on loopback, while the main thread keeps changing the tempo, the swing, the pause
+// and the panning the three threads read (ThreadSanitizer checks the sharing).
+TEST(TimingThreadsLive, NotesOfSteppedMelodiesArriveOverOscWhileTheTempoChanges) {
     OscTestReceiver receiver;
     ofxIniSettings settings;
     settings.parse("oscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
@@ -305,28 +366,45 @@ TEST(TimingThreadsLive, NotesOfSteppedMelodiesArriveOverOsc) {
     CaptureStdout();
     osc.init(settings);
     GetCapturedStdout();
+    MidiOut midiOut; // no port opened: the MIDI note path runs, sending nothing
 
     testApp app(nullptr);
     Analyzer analyzer;
     Controller controller;
     Envelope envelope;
     DrumKit kit;
-    std::recursive_mutex appLock;
-    int beatPeriod = 500, tick = 20;
-    bool paused = false;
+    app.beatPeriod = 500;
+    app.baseTick = app.tick = 20;
+    app.pvar = 1000;
     Melody* m = melody(42, 3, 0);
-    m->dest = Melody::DEST_OSC;
+    m->dest = Melody::DEST_MIDI_OSC;
     m->osc = &osc;
+    m->midiOut = &midiOut;
     analyzer.melodies.push_back(m);
 
     CaptureStdout();
-    auto melodyPlayer = std::make_unique<MidiPlayer>(&analyzer, &envelope, &controller, &appLock,
-                                                     &app, &beatPeriod, &tick, &paused);
-    auto drumPlayer =
-        std::make_unique<DrumPlayer>(&kit, &envelope, &appLock, &app, &beatPeriod, &paused);
+    auto melodyPlayer =
+        std::make_unique<MidiPlayer>(&analyzer, &envelope, &controller, &app.appLock, &app,
+                                     &app.beatPeriod, &app.tick, &app.paused);
+    auto drumPlayer = std::make_unique<DrumPlayer>(&kit, &envelope, &app.appLock, &app,
+                                                   &app.beatPeriod, &app.paused);
     melodyPlayer->startThread(false, false);
     drumPlayer->startThread(false, false);
 
+    std::atomic<bool> done{false};
+    std::thread mainThread([&] {
+        for (int n = 0; !done; ++n) {
+            app.avar = n % 2 ? 0 : 50;
+            app.tick2drum = float(n % 3);
+            app.beatPeriod = 400 + n % 200;
+            app.updatePeriod(n);
+            app.tick = 20;
+            panning.enabled = n % 2;
+            app.paused = n % 7 == 0;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            app.paused = false;
+        }
+    });
     std::vector<int> pitches;
     ReceivedOsc message;
     while (pitches.size() < 6 && receiver.receive(message)) {
@@ -336,6 +414,9 @@ TEST(TimingThreadsLive, NotesOfSteppedMelodiesArriveOverOsc) {
         EXPECT_EQ(message.numbers[0], 42);
         pitches.push_back(static_cast<int>(message.numbers[4]));
     }
+    done = true;
+    mainThread.join();
+    panning.enabled = false;
     melodyPlayer.reset();
     drumPlayer.reset();
     std::string printed = GetCapturedStdout();
