@@ -56,9 +56,14 @@ Melody* testApp::resolveMelody(int melodyId) {
 
 void testApp::setValue(int id, float x, int melodyId, bool broadcast) {
     if (isNumericValue(id)) {
-        Melody* melody = resolveMelody(melodyId);
-        bool hasTarget = melody || !isMelodyValue(id);
-        if (hasTarget && !applyValue(id, x, melody)) {
+        bool applied;
+        {
+            // The melody player reads the melodies' settings under the same lock.
+            std::lock_guard<std::recursive_mutex> guard(appLock);
+            Melody* melody = resolveMelody(melodyId);
+            applied = !(melody || !isMelodyValue(id)) || applyValue(id, x, melody);
+        }
+        if (!applied) {
             reportIgnored(id, x);
             return;
         }
@@ -138,7 +143,10 @@ bool testApp::applyValue(int id, float x, Melody* melody) {
 }
 
 void testApp::setStrValue(int id, std::string text, int melodyId, bool broadcast) {
-    applyStrValue(id, text, resolveMelody(melodyId));
+    {
+        std::lock_guard<std::recursive_mutex> guard(appLock);
+        applyStrValue(id, text, resolveMelody(melodyId));
+    }
     if (broadcast)
         mirror->svalue(id, text, melodyId);
     recorder->svalue(id, text, melodyId);
@@ -161,8 +169,12 @@ void testApp::applyStrValue(int id, const std::string& text, Melody* melody) {
 }
 
 void testApp::adjustVolume(Melody* melody, int delta, bool broadcast) {
-    melody->veloOffset = std::clamp(melody->veloOffset + delta, -maxVolume, maxVolume);
-    reportValue(volumeId, melody->veloOffset, melody->id, broadcast);
+    int volume;
+    {
+        std::lock_guard<std::recursive_mutex> guard(appLock);
+        volume = melody->veloOffset = std::clamp(melody->veloOffset + delta, -maxVolume, maxVolume);
+    }
+    reportValue(volumeId, volume, melody->id, broadcast);
 }
 
 // Also kept at 1 ms or more: the timing threads need a positive tick.
