@@ -43,7 +43,7 @@ public:
     std::atomic<int>* tick;   // ms
     std::atomic<bool>* paused;
     int startTime; // ms since program start at construction
-    int loopCount = 1;
+    std::atomic<int> loopCount{1}; // read by tests while the player runs
 
 protected:
     void threadedFunction() override;
