@@ -18,8 +18,9 @@ void MidiOutEx::sendControlChange(int channel, int control, int value) {
 }
 
 void MidiOutEx::sendProgramChange(int channel, int program) {
-    Poco::Mutex::ScopedLock lock(mutex);
+    // Printed outside the port's lock: the scheduler sends notes under it.
     std::cout << " " << program << std::flush;
+    Poco::Mutex::ScopedLock lock(mutex);
     ofxMidiOut::sendProgramChange(channel, program);
 }
 
