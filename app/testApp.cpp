@@ -234,7 +234,9 @@ void testApp::startClosing() {
 }
 
 void testApp::exit() {
-    if (closingTime == 0)
+    // A fatal start-up ends before the timing threads exist: there is nothing to close, and
+    // no image to announce the end of.
+    if (closingTime == 0 && (mp || dp))
         startClosing();
     master.stopAll();
     AllThreads::stopAll();
@@ -307,12 +309,15 @@ void testApp::loadImage(const std::string& name, bool broadcast) {
 void testApp::loadScale(const std::string& name, bool broadcast) {
     if (name.empty())
         return;
+    bool loaded;
     {
         // The melody player reads the tuning while it steps under the lock.
         std::lock_guard<std::recursive_mutex> guard(appLock);
-        if (!Scale::loadScale(name.c_str()))
-            errorExit("Cannot load " + name);
+        loaded = Scale::loadScale(name.c_str());
     }
+    // Only without the lock: the exit hook waits for the timing threads, which take it.
+    if (!loaded)
+        errorExit("Cannot load " + name);
     info.publish("scale: " + name, ofColor::gray, 2000);
     commander.scale(name);
     if (broadcast)
