@@ -73,7 +73,7 @@ bool testApp::applyValue(int id, float x, Melody* melody) {
     int n = 0;
     switch (id) {
     case tickId:
-        return wholeIn(x, 1, INT_MAX, baseTick);
+        return wholeIn(x, minTick, maxTick, baseTick);
     case bpmId:
         if (!wholeIn(x, 1, maxBpm, n))
             return false;
@@ -162,9 +162,9 @@ void testApp::adjustVolume(Melody* melody, int delta, bool broadcast) {
     reportValue(volumeId, melody->veloOffset, melody->id, broadcast);
 }
 
-// Also kept at 1 ms or more: the timing threads need a positive tick.
+// Also kept within the tick's own range, whatever the control's range.
 void testApp::adjustTick(int delta, bool broadcast) {
-    baseTick = std::max(1, tickControl.validate(baseTick + delta));
+    baseTick = std::clamp(tickControl.validate(baseTick + delta), minTick, maxTick);
     reportValue(tickId, baseTick, -1, broadcast);
 }
 

@@ -66,8 +66,15 @@ void testApp::setup() {
     }
     bpmControl.init(settings, "bpm", &bpm);
     beatPeriod = 60000 / bpm;
-    baseTick = settings.get("tick", 200);
+    int configuredTick = settings.get("tick", 200);
+    if (configuredTick < minTick || configuredTick > maxTick) {
+        std::cout << "ignored tick=" << configuredTick << ", using 200" << std::endl;
+        configuredTick = 200;
+    }
+    baseTick = configuredTick;
     tickControl.init(settings, "tick", &baseTick);
+    tickControl.lowest = minTick;
+    tickControl.highest = maxTick;
     tick = baseTick;
 
     envelope.init(settings);
