@@ -8,6 +8,7 @@
 #include "platform/ofAppRunner.h"
 #include "platform/ofClock.h"
 #include "platform/ofConsole.h"
+#include "platform/ofFileUtils.h"
 #include "platform/ofGraphics.h"
 #include "platform/ofMath.h"
 #include "platform/ofUtils.h"
@@ -25,6 +26,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 Panning panning;
@@ -39,6 +41,16 @@ constexpr int maxMidiInputs = 8;
 
 int nowMs() {
     return static_cast<int>(ofGetElapsedTimeMillis());
+}
+
+// A relative picture name that the working folder does not hold is taken from the data
+// folder beside the program when that holds it.
+std::string picturePath(const std::string& name) {
+    std::error_code error;
+    if (std::filesystem::path(name).is_absolute() || std::filesystem::exists(name, error))
+        return name;
+    std::string inData = ofToDataPath(name);
+    return std::filesystem::exists(inData, error) ? inData : name;
 }
 } // namespace
 
@@ -273,7 +285,7 @@ void testApp::newMidiMessage(ofxMidiMessage&) {}
 void testApp::loadImage(const std::string& name, bool broadcast) {
     if (name.empty())
         return;
-    if (name.size() > maxImageName || !image.loadImage(name))
+    if (name.size() > maxImageName || !image.loadImage(picturePath(name)))
         errorExit("Cannot load " + name);
     std::cout << "image " << name << std::endl;
     info.publish("image: " + name, ofColor::gray, 2000);

@@ -71,6 +71,31 @@ TEST(Program, StartsAnnouncesAndClosesOnTerminationSignal) {
     EXPECT_NE(r.output.find("image shapes.png\n"), std::string::npos) << r.output;
 }
 
+// A picture name the working folder does not hold is looked up in the data folder beside the
+// program (which holds image1.jpg, 1024 x 768); the working folder's own picture comes first.
+TEST(Program, PictureFromTheWorkingFolderElseTheDataFolder) {
+    const std::pair<bool, const char*> cases[] = {{false, "setImage 1024 x 768\n"},
+                                                  {true, "setImage 400 x 300\n"}};
+    for (const auto& [own, size] : cases) {
+        OscTestReceiver receiver;
+        std::string folder = makeTempFolder(
+            "image=image1.jpg\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
+        if (own)
+            writeShapesPicture(folder + "/image1.jpg");
+        ReceivedOsc start;
+        ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
+            EXPECT_TRUE(receiver.receive(start, 30000));
+            waitUntilCatching(pid, SIGTERM);
+            kill(pid, SIGTERM);
+        });
+        ASSERT_TRUE(r.exited) << r.output;
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(start.texts, std::vector<std::string>{"image1.jpg"}) << r.output;
+        EXPECT_NE(r.output.find("image image1.jpg\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(size), std::string::npos) << r.output;
+    }
+}
+
 // A start-up that cannot go on prints its own message and ends with its status. The timing
 // threads never ran, so nothing is closed: no "closing... " and no "/te/stop".
 TEST(Program, FatalStartUpsEndWithTheirOwnMessageAndStatus) {
