@@ -96,13 +96,21 @@ void keyboardUp(unsigned char key, int, int) {
     app->keyReleased(args);
 }
 
+// Shift, Ctrl, Alt and Super alone: they only modify the keys that follow.
+bool isModifierKey(int glutKey) {
+    return glutKey >= GLUT_KEY_SHIFT_L && glutKey <= GLUT_KEY_SUPER_R;
+}
+
 void special(int key, int, int) {
     window->keyModifiers = modifiersOfEvent();
-    keyDown(key | OF_KEY_MODIFIER);
+    if (!isModifierKey(key))
+        keyDown(key | OF_KEY_MODIFIER);
 }
 
 void specialUp(int key, int, int) {
     window->keyModifiers = modifiersOfEvent();
+    if (isModifierKey(key))
+        return;
     ofKeyEventArgs args;
     args.key = key | OF_KEY_MODIFIER;
     app->keyReleased(args);

@@ -56,4 +56,24 @@ TEST(Keyboard, SelectPlayAndCloseFromTheKeyboard) {
     for (const auto& [voice, count] : sounding)
         EXPECT_EQ(count, 0) << "melody " << voice.first << " channel " << voice.second;
 }
+// Shift, Ctrl, Alt and Super pressed alone are no keys to the program; a key after them is.
+TEST(Keyboard, ModifierKeysAloneAreNoKeys) {
+    OscTestReceiver receiver;
+    std::string folder = makeTempFolder(
+        "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
+    writeShapesPicture(folder + "/shapes.png");
+    ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
+        ReceivedOsc start;
+        ASSERT_TRUE(receiver.receive(start, 30000));
+        std::string window = findWindow(pid);
+        ASSERT_FALSE(window.empty());
+        press(window, "Shift_L Shift_R Control_L Control_R Alt_L Alt_R Super_L Super_R q");
+        press(window, "Escape Return");
+    });
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("controller 113\n"), std::string::npos) << r.output;
+    for (int code = 368; code <= 375; ++code)
+        EXPECT_EQ(r.output.find(std::to_string(code)), std::string::npos) << code << r.output;
+}
 } // namespace
