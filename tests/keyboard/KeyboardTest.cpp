@@ -6,11 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <thread>
 #include <utility>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The real program played from its window's keyboard.
 namespace {
@@ -56,6 +62,52 @@ TEST(Keyboard, SelectPlayAndCloseFromTheKeyboard) {
     for (const auto& [voice, count] : sounding)
         EXPECT_EQ(count, 0) << "melody " << voice.first << " channel " << voice.second;
 }
+// Starts a window over the whole screen (X's event viewer), so that every other window is
+// covered; its process id, for ending it.
+int coverScreen() {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char program[] = "xev", geometry[] = "-geometry", size[] = "3000x3000+0+0";
+    char* argv[] = {program, geometry, size, nullptr};
+    pid_t pid = -1;
+    posix_spawnp(&pid, "xev", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The frame update goes on while nothing of the window shows: Esc then Enter still close
+// the program, whether the window is covered by another or not mapped at all.
+TEST(Keyboard, WindowOutOfSightStillClosesOnEscapeThenEnter) {
+    for (bool covered : {true, false}) {
+        OscTestReceiver receiver;
+        std::string folder = makeTempFolder(
+            "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
+        writeShapesPicture(folder + "/shapes.png");
+        int cover = -1;
+        ChildResult r = runProgram({TE_BINARY}, folder, 30000, [&](int pid) {
+            ReceivedOsc start;
+            ASSERT_TRUE(receiver.receive(start, 20000));
+            std::string window = findWindow(pid);
+            ASSERT_FALSE(window.empty());
+            if (covered)
+                cover = coverScreen();
+            else
+                EXPECT_EQ(std::system(("xdotool windowunmap " + window).c_str()), 0);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            press(window, "Escape Return");
+        });
+        if (cover > 0) {
+            kill(cover, SIGTERM);
+            waitpid(cover, nullptr, 0);
+        }
+        const char* how = covered ? "covered" : "unmapped";
+        ASSERT_TRUE(r.exited) << how << "\n" << r.output;
+        EXPECT_EQ(r.status, 0) << how << "\n" << r.output;
+        EXPECT_NE(r.output.find("closing... \n"), std::string::npos) << how << "\n" << r.output;
+    }
+}
+
 // Shift, Ctrl, Alt and Super pressed alone are no keys to the program; a key after them is.
 TEST(Keyboard, ModifierKeysAloneAreNoKeys) {
     OscTestReceiver receiver;
