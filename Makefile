@@ -1,21 +1,34 @@
 BUILD ?= build
+TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench clean
+.PHONY: deps configure build run tsan test clean
 
 deps:
 	tools/install-deps.sh
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# Everything: the program, its tests and the benchmarks.
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Starts the program on the bundled picture, from the data folder that holds its config.ini.
-run: build
-	cd data && ../$(BUILD)/te
+# Builds only the program and starts it on the bundled picture, from the data folder that
+# holds its config.ini.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target te
+	cd data && $(abspath $(BUILD))/te
 
-test: build
+# The unit tests once more, built with ThreadSanitizer in a tree of their own.
+tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_SANITIZE=thread
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target te_unit_tests
+
+# Every test, then the unit tests again under ThreadSanitizer.
+test: build tsan
 	tools/with-testbench.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	tools/with-testbench.sh ctest --test-dir $(TSAN_BUILD) -L unit --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(TSAN_BUILD)

@@ -4,6 +4,7 @@
 #include "platform/ofxMidiMessage.h"
 
 #include <algorithm>
+#include <iostream>
 
 bool MidiControl::init(ofxIniSettings& settings, std::string controlName) {
     min = settings.get(controlName + "Mn", 0);
@@ -28,6 +29,11 @@ bool MidiControl::handle(ofxMidiMessage& message) {
         return false;
     double product = static_cast<double>(max - min) * message.value;
     float x = static_cast<float>(min + product / 127);
-    *target = static_cast<int>(x);
+    int value = static_cast<int>(x);
+    if (value < lowest || value > highest) {
+        std::cout << "ignored " << name << "=" << value << std::endl;
+        return true;
+    }
+    *target = value;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <string>
 
 class ofxIniSettings;
@@ -17,7 +18,8 @@ public:
     // As above, and binds target when a controller is configured.
     void init(ofxIniSettings& settings, std::string name, std::atomic<int>* target);
     // Writes the scaled value into the target when the message is for this control's
-    // controller; false for any other message, and always while unbound.
+    // controller; false for any other message, and always while unbound. A scaled value
+    // outside lowest..highest is ignored with a line on standard output.
     bool handle(ofxMidiMessage& message);
     // value kept within min..max.
     int validate(int value) const;
@@ -27,4 +29,7 @@ public:
     std::string name;
     int controller = -1;
     std::atomic<int>* target = nullptr;
+    // The values the target can hold.
+    int lowest = INT_MIN;
+    int highest = INT_MAX;
 };

@@ -78,7 +78,7 @@ bool testApp::applyValue(int id, float x, Melody* melody) {
     int n = 0;
     switch (id) {
     case tickId:
-        if (!wholeIn(x, 1, INT_MAX, n))
+        if (!wholeIn(x, minTick, maxTick, n))
             return false;
         baseTick = n;
         return true;
@@ -177,9 +177,9 @@ void testApp::adjustVolume(Melody* melody, int delta, bool broadcast) {
     reportValue(volumeId, volume, melody->id, broadcast);
 }
 
-// Also kept at 1 ms or more: the timing threads need a positive tick.
+// Also kept within the tick's own range, whatever the control's range.
 void testApp::adjustTick(int delta, bool broadcast) {
-    baseTick = std::max(1, tickControl.validate(baseTick + delta));
+    baseTick = std::clamp(tickControl.validate(baseTick + delta), minTick, maxTick);
     reportValue(tickId, baseTick, -1, broadcast);
 }
 

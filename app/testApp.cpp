@@ -8,6 +8,7 @@
 #include "platform/ofAppRunner.h"
 #include "platform/ofClock.h"
 #include "platform/ofConsole.h"
+#include "platform/ofFileUtils.h"
 #include "platform/ofGraphics.h"
 #include "platform/ofMath.h"
 #include "platform/ofUtils.h"
@@ -25,6 +26,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 Panning panning;
@@ -39,6 +41,16 @@ constexpr int maxMidiInputs = 8;
 
 int nowMs() {
     return static_cast<int>(ofGetElapsedTimeMillis());
+}
+
+// A relative picture name that the working folder does not hold is taken from the data
+// folder beside the program when that holds it.
+std::string picturePath(const std::string& name) {
+    std::error_code error;
+    if (std::filesystem::path(name).is_absolute() || std::filesystem::exists(name, error))
+        return name;
+    std::string inData = ofToDataPath(name);
+    return std::filesystem::exists(inData, error) ? inData : name;
 }
 } // namespace
 
@@ -66,8 +78,15 @@ void testApp::setup() {
     }
     bpmControl.init(settings, "bpm", &bpm);
     beatPeriod = 60000 / bpm;
-    baseTick = settings.get("tick", 200);
+    int configuredTick = settings.get("tick", 200);
+    if (configuredTick < minTick || configuredTick > maxTick) {
+        std::cout << "ignored tick=" << configuredTick << ", using 200" << std::endl;
+        configuredTick = 200;
+    }
+    baseTick = configuredTick;
     tickControl.init(settings, "tick", &baseTick);
+    tickControl.lowest = minTick;
+    tickControl.highest = maxTick;
     tick = baseTick.load();
 
     envelope.init(settings);
@@ -234,7 +253,9 @@ void testApp::startClosing() {
 }
 
 void testApp::exit() {
-    if (closingTime == 0)
+    // A fatal start-up ends before the timing threads exist: there is nothing to close, and
+    // no image to announce the end of.
+    if (closingTime == 0 && (mp || dp))
         startClosing();
     master.stopAll();
     AllThreads::stopAll();
@@ -264,7 +285,7 @@ void testApp::newMidiMessage(ofxMidiMessage&) {}
 void testApp::loadImage(const std::string& name, bool broadcast) {
     if (name.empty())
         return;
-    if (name.size() > maxImageName || !image.loadImage(name))
+    if (name.size() > maxImageName || !image.loadImage(picturePath(name)))
         errorExit("Cannot load " + name);
     std::cout << "image " << name << std::endl;
     info.publish("image: " + name, ofColor::gray, 2000);
@@ -307,12 +328,15 @@ void testApp::loadImage(const std::string& name, bool broadcast) {
 void testApp::loadScale(const std::string& name, bool broadcast) {
     if (name.empty())
         return;
+    bool loaded;
     {
         // The melody player reads the tuning while it steps under the lock.
         std::lock_guard<std::recursive_mutex> guard(appLock);
-        if (!Scale::loadScale(name.c_str()))
-            errorExit("Cannot load " + name);
+        loaded = Scale::loadScale(name.c_str());
     }
+    // Only without the lock: the exit hook waits for the timing threads, which take it.
+    if (!loaded)
+        errorExit("Cannot load " + name);
     info.publish("scale: " + name, ofColor::gray, 2000);
     commander.scale(name);
     if (broadcast)

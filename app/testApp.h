@@ -46,6 +46,9 @@ class testApp : public ofBaseApp, public ofxMidiListener {
 public:
     // Longest image name the program accepts; a longer one is refused, never cut.
     static constexpr size_t maxImageName = 255;
+    // The tick's range in ms, whatever sets it; a value outside is ignored.
+    static constexpr int minTick = 1;
+    static constexpr int maxTick = 60000;
 
     explicit testApp(const char* imageArgument);
 
@@ -210,8 +213,6 @@ private:
     void drawInstruments();
 };
 
-// Prints the message and "Press any key.", waits for a key (or the end of input) and ends
-// the process with status 2 through the exit hook.
 // The numbered settings of the value interface.
 enum ValueId {
     tickId = 1,
@@ -236,6 +237,9 @@ enum ValueId {
 // False for the keys that are never mirrored to the peers as keys.
 bool isKeyTransmitted(int key);
 
+// Prints the message and "Press any key.", waits for a key (or the end of input) and ends
+// the process with status 2 through the exit hook. The caller must not hold appLock: the exit
+// hook waits for the timing threads, which take it.
 [[noreturn]] void errorExit(const std::string& message);
 
 extern Panning panning;

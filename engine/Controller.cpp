@@ -200,9 +200,11 @@ void Controller::control(int key) {
     Melody* before = *current;
     std::string destBefore = before->getDestName();
     switch (key) {
-    case 'M':
-        publish("exported to " + before->writeMidi(), ofColor::white);
+    case 'M': {
+        std::string file = before->writeMidi();
+        publish(file.empty() ? "nothing exported" : "exported to " + file, ofColor::white);
         break;
+    }
     case 'd':
         highlightSelected(20);
         break;

@@ -813,8 +813,7 @@ void Melody::stopTrackOsc() {
 }
 
 std::string Melody::writeMidi() {
-    // The MIDI file writer does not exist yet: the name is made, no file is written.
-    return "melody_" + std::to_string(id) + "-" + ofGetTimestampString("%Y%m%d-%H%M%S") + ".mid";
+    return "";
 }
 
 namespace {

@@ -152,8 +152,8 @@ public:
     // "/te/track/on" with the position, and "/te/track/off", to the OSC targets.
     void startTrackOsc();
     void stopTrackOsc();
-    // The name of the MIDI file of the notes. The file writer does not exist yet, so no file
-    // is written.
+    // Writes the notes to a MIDI file and gives its name; empty when no file was written (the
+    // file writer does not exist yet, so none is).
     std::string writeMidi();
 
     int sumDurations() const;

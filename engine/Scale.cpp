@@ -117,13 +117,17 @@ std::shared_ptr<const Scale::Ratios> Scale::parse(std::istream& in) {
     std::string line;
     while (std::getline(in, line)) {
         trimLeading(line);
-        if (line.empty() || line[0] == '!')
+        if (!line.empty() && line[0] == '!')
             continue;
+        // The description may be empty, as Scala files often leave it; later empty lines
+        // say nothing.
         if (!described) {
             described = true;
             std::cout << line << std::endl;
             continue;
         }
+        if (line.empty())
+            continue;
         if (count < 0) {
             size_t pos = 0;
             if (!readInteger(line, pos, count)) {

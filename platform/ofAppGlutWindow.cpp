@@ -13,7 +13,6 @@
 namespace {
 ofAppGlutWindow* window = nullptr;
 ofBaseApp* app = nullptr;
-bool frameDue = false;
 std::chrono::steady_clock::time_point nextFrame;
 
 int modifiersOfEvent() {
@@ -37,26 +36,26 @@ void setupScreen(int w, int h) {
     glLoadIdentity();
 }
 
+// Drawing only: the window system calls it after a frame's update and for an expose, and not
+// at all while nothing of the window shows.
 void display() {
     setupScreen(window->width, window->height);
-    // A redraw the window system asks for (an expose) repeats the last frame without an update.
-    bool newFrame = frameDue;
-    frameDue = false;
-    if (newFrame)
-        app->update();
     app->draw();
     glutSwapBuffers();
-    if (!newFrame)
-        return;
-    ++window->frameNum;
-    if (window->frameLimit > 0 && window->frameNum >= window->frameLimit)
-        glutLeaveMainLoop();
 }
 
+// One frame: the update runs here, at the frame rate, whether or not the window shows; the
+// drawing follows when the window system redraws.
 void frameTimer(int) {
     if (ofExitRequested())
         ofExit(0);
-    frameDue = true;
+    // The last frame has been drawn by now, when the window shows.
+    if (window->frameLimit > 0 && window->frameNum >= window->frameLimit) {
+        glutLeaveMainLoop();
+        return;
+    }
+    app->update();
+    ++window->frameNum;
     glutPostRedisplay();
     auto period = std::chrono::microseconds(1000000 / std::max(1, window->frameRate));
     auto now = std::chrono::steady_clock::now();
@@ -96,13 +95,21 @@ void keyboardUp(unsigned char key, int, int) {
     app->keyReleased(args);
 }
 
+// Shift, Ctrl, Alt and Super alone: they only modify the keys that follow.
+bool isModifierKey(int glutKey) {
+    return glutKey >= GLUT_KEY_SHIFT_L && glutKey <= GLUT_KEY_SUPER_R;
+}
+
 void special(int key, int, int) {
     window->keyModifiers = modifiersOfEvent();
-    keyDown(key | OF_KEY_MODIFIER);
+    if (!isModifierKey(key))
+        keyDown(key | OF_KEY_MODIFIER);
 }
 
 void specialUp(int key, int, int) {
     window->keyModifiers = modifiersOfEvent();
+    if (isModifierKey(key))
+        return;
     ofKeyEventArgs args;
     args.key = key | OF_KEY_MODIFIER;
     app->keyReleased(args);
@@ -180,7 +187,7 @@ void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* application) {
     glutEntryFunc(entry);
     app->setup();
     nextFrame = std::chrono::steady_clock::now();
-    frameTimer(0);
+    glutTimerFunc(0, frameTimer, 0);
     glutMainLoop();
     app = nullptr;
 }

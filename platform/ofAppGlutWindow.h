@@ -13,7 +13,8 @@ public:
 
     // Opens the window; a missing display is reported and ends the process with status 1.
     void setupOpenGL(int width, int height, ofWindowMode mode);
-    // Calls setup, then update and draw once per frame until the loop is left.
+    // Calls setup, then update once per frame until the loop is left; draw follows each update
+    // while the window shows.
     void runAppViaInfiniteLoop(ofBaseApp* app);
     void leaveLoop();
 

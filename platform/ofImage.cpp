@@ -1,5 +1,7 @@
 #include "ofImage.h"
 
+#include "ofImageHeader.h"
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -7,11 +9,16 @@
 
 bool ofImage::loadImage(const std::string& path) {
     clear();
+    // A picture too large is refused before it is decoded, when its header tells its size;
+    // other formats are checked once decoded.
+    long long statedWidth, statedHeight;
+    if (ofReadImageSize(path, statedWidth, statedHeight) && !fits(statedWidth, statedHeight))
+        return false;
     cv::Mat decoded;
     try {
         // IMREAD_COLOR gives three 8-bit channels for grey, alpha and 16-bit files alike.
         decoded = cv::imread(path, cv::IMREAD_COLOR);
-        if (decoded.empty() || decoded.cols > maxSide || decoded.rows > maxSide)
+        if (decoded.empty() || !fits(decoded.cols, decoded.rows))
             return false;
         std::vector<unsigned char> rgb(static_cast<size_t>(decoded.cols) * decoded.rows * 3);
         cv::Mat target(decoded.rows, decoded.cols, CV_8UC3, rgb.data());
@@ -25,6 +32,11 @@ bool ofImage::loadImage(const std::string& path) {
     width = decoded.cols;
     height = decoded.rows;
     return true;
+}
+
+bool ofImage::fits(long long width, long long height) {
+    return width > 0 && height > 0 && width <= maxSide && height <= maxSide &&
+           width * height <= maxPixels;
 }
 
 void ofImage::draw(float x, float y, float w, float h) {

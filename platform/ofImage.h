@@ -10,8 +10,16 @@
 // and pixel access need no GL context. Main thread only.
 class ofImage {
 public:
-    // Pictures wider or taller than this are refused like unreadable ones.
+    // Pictures wider or taller than this, or of more pixels, are refused like unreadable ones.
+    // The side is the largest texture most graphics cards take. The pixel count bounds the
+    // memory of a load: every copy (decoded, RGB, the analysis' colour image) takes 3 bytes a
+    // pixel, about 200 MB each at the limit, which still admits the largest camera photos
+    // (60 megapixels).
     static constexpr int maxSide = 16384;
+    static constexpr long long maxPixels = 1LL << 26;
+
+    // True for a picture of that size that may be loaded.
+    static bool fits(long long width, long long height);
 
     // Loads the file at that path. On failure (unreadable, not a picture, too large) the
     // image is left empty and the result is false.

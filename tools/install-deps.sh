@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config librtmidi-dev libjack-jackd2-dev jackd2 liboscpack-dev
           libpoco-dev libopencv-dev freeglut3-dev libgl-dev libglu1-mesa-dev libfreetype-dev
           fonts-dejavu-core libsdl2-dev libsdl2-mixer-dev libgtest-dev libgmock-dev
-          libbenchmark-dev python3-fontforge python3-pil xvfb xauth xdotool x11-utils)
+          libbenchmark-dev python3-fontforge python3-pil xvfb xauth xdotool x11-utils
+          zlib1g-dev)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,4 +20,4 @@ sudo=""
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
+$sudo apt-get install -y -q --no-install-recommends "${packages[@]}"

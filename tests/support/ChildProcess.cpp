@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iostream>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +55,13 @@ void becomeChild(int writeFd) {
 }
 } // namespace
 
+void endChild(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    _exit(status);
+}
+
 ChildResult runInChild(const std::function<void()>& fn, int timeoutMs) {
     int fds[2];
     if (pipe(fds) != 0)
@@ -62,7 +71,7 @@ ChildResult runInChild(const std::function<void()>& fn, int timeoutMs) {
         close(fds[0]);
         becomeChild(fds[1]);
         fn();
-        std::exit(0);
+        endChild(0);
     }
     close(fds[1]);
     return collect(pid, fds[0], timeoutMs, {});

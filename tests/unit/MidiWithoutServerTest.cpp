@@ -18,7 +18,7 @@ TEST(MidiWithoutServer, NoPortsIsNoCrash) {
             setenv("JACK_DEFAULT_SERVER", "te-no-such-server", 1);
             ofxMidiOut lone("lone");
             if (!lone.getPortList().empty() || lone.openPort(0))
-                std::exit(10);
+                endChild(10);
             lone.sendNoteOn(1, 60, 100);
 
             ofxIniSettings settings;

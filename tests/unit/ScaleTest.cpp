@@ -121,6 +121,29 @@ TEST_F(ScaleFiles, ReadsScalaFileAndReportsWhatItRead) {
     EXPECT_NEAR(pitchOf(3), 0, 1e-6);
 }
 
+// Scala files often leave the description blank: the first line that is no comment is the
+// description even when empty; every later empty line is skipped.
+TEST_F(ScaleFiles, EmptyDescriptionLine) {
+    struct Row {
+        const char* text;
+        const char* out;
+    };
+    const Row rows[] = {
+        {"! blank.scl\n!\n\n 3\n9/8\n5/4\n2/1\n", "\n3\n1.125\n1.25\n2\n"},
+        {"\n3\n\n9/8\n\n5/4\n2/1\n", "\n3\n1.125\n1.25\n2\n"},
+        {"desc\n\n3\n9/8\n\n\n5/4\n2/1\n", "desc\n3\n1.125\n1.25\n2\n"},
+    };
+    for (const Row& r : rows) {
+        bool ok;
+        std::string out = load(write("blank.scl", r.text), ok);
+        ASSERT_TRUE(ok) << r.text << "\n" << out;
+        EXPECT_EQ(out, r.out);
+        EXPECT_EQ(Scale::m_NumNotes, 3);
+        EXPECT_NEAR(std::pow(2.0, pitchOf(1) / 12), 1.125, 1e-6);
+        EXPECT_NEAR(std::pow(2.0, pitchOf(2) / 12), 1.25, 1e-6);
+    }
+}
+
 TEST_F(ScaleFiles, CarriageReturnsAndTabsAreTolerated) {
     bool ok;
     load(write("crlf.scl", "desc\r\n\t3\r\n9/8\r\n 400.0\r\n2/1\r\n"), ok);

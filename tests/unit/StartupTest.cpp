@@ -1,5 +1,6 @@
 #include "app/testApp.h"
 #include "engine/Melody.h"
+#include "platform/ofxMidiMessage.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,37 @@ TEST_F(Startup, TempoSettings) {
     EXPECT_EQ(app->bpm, 60);
     EXPECT_EQ(app->beatPeriod, 1000);
     EXPECT_NE(output.find("ignored bpm=0"), std::string::npos) << output;
+}
+
+// The tick takes 1..60000 ms, from the settings as from its MIDI control.
+TEST_F(Startup, TickOutsideItsRangeIsIgnored) {
+    const std::pair<const char*, int> settings[] = {
+        {"0", 200}, {"-5", 200}, {"60001", 200}, {"1000000000", 200}, {"1", 1}, {"250", 250}};
+    for (const auto& [text, tick] : settings) {
+        start(std::string("image=a.png\ntick=") + text + "\n");
+        EXPECT_EQ(app->baseTick, tick) << text;
+        EXPECT_EQ(app->tick, tick) << text;
+        EXPECT_EQ(output.find("ignored tick=") != std::string::npos, tick == 200) << output;
+        TearDown();
+    }
+    // Controller values 0..127 map onto 0..100000 ms. The control is tested alone: the timing
+    // threads, which read the tick, go first.
+    start("image=a.png\ntickCh=7\ntickMn=0\ntickMx=100000\n");
+    delete mp;
+    mp = nullptr;
+    delete dp;
+    dp = nullptr;
+    const std::pair<int, int> controls[] = {{64, 50393}, {127, 50393}, {0, 50393}, {1, 787}};
+    for (const auto& [value, tick] : controls) {
+        ofxMidiMessage message;
+        message.control = 7;
+        message.value = value;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(app->tickControl.handle(message));
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(app->baseTick, tick) << value;
+        EXPECT_EQ(printed.rfind("ignored tick=", 0) == 0, value == 0 || value == 127) << printed;
+    }
 }
 
 TEST(ImageRect, AspectAndStatusBand) {

@@ -19,6 +19,8 @@ TEST_F(ValueInterface, EachIdReachesItsTarget) {
     DrumKit::initDrums("35,38,49,52");
     const Effect effects[] = {
         {tickId, 150.7f, [](testApp& a, Melody&) { return a.baseTick == 150; }},
+        {tickId, 60000, [](testApp& a, Melody&) { return a.baseTick == 60000; }},
+        {tickId, 1, [](testApp& a, Melody&) { return a.baseTick == 1; }},
         {bpmId, 120, [](testApp& a, Melody&) { return a.bpm == 120 && a.beatPeriod == 500; }},
         {bpmId, 7, [](testApp& a, Melody&) { return a.bpm == 7 && a.beatPeriod == 8571; }},
         {drumCountId, 2, [](testApp&, Melody& m) { return m.drumState->hits == 2; }},
@@ -64,13 +66,14 @@ TEST_F(ValueInterface, ValuesTheTargetsCannotHoldAreIgnored) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::pair<int, float> cases[] = {
-        {tickId, 0},       {tickId, -5},        {tickId, nan},      {tickId, 3e9f},
-        {bpmId, 0},        {bpmId, 0.5f},       {bpmId, -120},      {bpmId, 60001},
-        {bpmId, inf},      {drumCountId, -1},   {drumCountId, 129}, {drumCountId, nan},
-        {drumTypeId, inf}, {echoId, -1},        {echoId, 17},       {legatoId, nan},
-        {offsetId, inf},   {positionXId, -inf}, {volumeId, nan},    {volumeId, 1e20f},
-        {qualityId, inf},  {dynamicId, nan},    {channelId, 17},    {channelId, 256 + 17},
-        {channelId, -2},   {channelId, nan},    {alphaId, -inf},    {displayModeId, nan},
+        {tickId, 0},        {tickId, -5},          {tickId, nan},     {tickId, 3e9f},
+        {tickId, 60001},    {tickId, 1e9f},        {bpmId, 0},        {bpmId, 0.5f},
+        {bpmId, -120},      {bpmId, 60001},        {bpmId, inf},      {drumCountId, -1},
+        {drumCountId, 129}, {drumCountId, nan},    {drumTypeId, inf}, {echoId, -1},
+        {echoId, 17},       {legatoId, nan},       {offsetId, inf},   {positionXId, -inf},
+        {volumeId, nan},    {volumeId, 1e20f},     {qualityId, inf},  {dynamicId, nan},
+        {channelId, 17},    {channelId, 256 + 17}, {channelId, -2},   {channelId, nan},
+        {alphaId, -inf},    {displayModeId, nan},
     };
     for (const auto& [id, x] : cases) {
         int tick = app->baseTick, bpm = app->bpm, period = app->beatPeriod;
@@ -152,6 +155,15 @@ TEST_F(ValueInterface, AdjustmentsClampAndReport) {
     app->baseTick = 3;
     app->adjustTick(-5, true);
     EXPECT_EQ(app->baseTick, 1);
+    // A tick range beyond what the tick can take still stops at its bounds.
+    app->tickControl.min = -100;
+    app->tickControl.max = 100000;
+    app->baseTick = 59998;
+    app->adjustTick(5, false);
+    EXPECT_EQ(app->baseTick, 60000);
+    app->baseTick = 3;
+    app->adjustTick(-5, false);
+    EXPECT_EQ(app->baseTick, 1);
     app->bpm = 60;
     app->adjustPeriod(5, false);
     EXPECT_EQ(app->bpm, 65);
@@ -163,7 +175,7 @@ TEST_F(ValueInterface, AdjustmentsClampAndReport) {
     std::string id = std::to_string(melody->id);
     EXPECT_EQ(mirrored.calls,
               (std::vector<std::string>{"value 8 127 " + id, "value 1 127 -1", "value 1 1 -1"}));
-    EXPECT_EQ(recorded.peers.calls.size(), 6u);
+    EXPECT_EQ(recorded.peers.calls.size(), 8u);
 }
 
 TEST_F(ValueInterface, SelectionIsMirroredAndRecorded) {

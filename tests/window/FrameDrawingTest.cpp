@@ -57,7 +57,7 @@ TEST(FrameDrawing, PictureAndStatusLinesByDisplayMode) {
         ChildResult r = runInChild(
             [&] {
                 if (chdir(folder.c_str()) != 0)
-                    std::exit(9);
+                    endChild(9);
                 ofAppGlutWindow window;
                 ofSetFrameLimit(4);
                 ofSetupOpenGL(&window, 800, 600, OF_WINDOW);

@@ -29,13 +29,6 @@ void waitUntilCatching(int pid, int signal) {
     }
 }
 
-TEST(Program, MissingConfigurationEndsWithStatusOne) {
-    ChildResult r = runProgram({TE_BINARY}, makeTempFolder(""), 60000);
-    ASSERT_TRUE(r.exited) << r.output;
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("file not found: config.ini\n"), std::string::npos) << r.output;
-}
-
 TEST(Program, OverlongImageNameIsRefusedNotCut) {
     // Cut to 255 characters this name would open "aaa...a.jpg" instead.
     std::string name(251, 'a');
@@ -78,22 +71,70 @@ TEST(Program, StartsAnnouncesAndClosesOnTerminationSignal) {
     EXPECT_NE(r.output.find("image shapes.png\n"), std::string::npos) << r.output;
 }
 
-TEST(Program, PicturesThatGiveNoMelodiesAreFatal) {
+// A picture name the working folder does not hold is looked up in the data folder beside the
+// program (which holds image1.jpg, 1024 x 768); the working folder's own picture comes first.
+TEST(Program, PictureFromTheWorkingFolderElseTheDataFolder) {
+    const std::pair<bool, const char*> cases[] = {{false, "setImage 1024 x 768\n"},
+                                                  {true, "setImage 400 x 300\n"}};
+    for (const auto& [own, size] : cases) {
+        OscTestReceiver receiver;
+        std::string folder = makeTempFolder(
+            "image=image1.jpg\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
+        if (own)
+            writeShapesPicture(folder + "/image1.jpg");
+        ReceivedOsc start;
+        ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
+            EXPECT_TRUE(receiver.receive(start, 30000));
+            waitUntilCatching(pid, SIGTERM);
+            kill(pid, SIGTERM);
+        });
+        ASSERT_TRUE(r.exited) << r.output;
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(start.texts, std::vector<std::string>{"image1.jpg"}) << r.output;
+        EXPECT_NE(r.output.find("image image1.jpg\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(size), std::string::npos) << r.output;
+    }
+}
+
+// A start-up that cannot go on prints its own message and ends with its status. The timing
+// threads never ran, so nothing is closed: no "closing... " and no "/te/stop".
+TEST(Program, FatalStartUpsEndWithTheirOwnMessageAndStatus) {
+    enum class Picture { None, Shapes, Blank };
     struct Case {
-        const char* name;
-        bool blank; // a picture with no shapes, or no picture file at all
+        bool config;
+        const char* settings; // besides the image and the OSC receiver
+        const char* image;
+        Picture picture;
+        int status;
         const char* message;
     };
-    const Case cases[] = {{"missing.png", false, "Cannot load missing.png\nPress any key."},
-                          {"blank.png", true, "FATAL: cannot find any melodies!\nPress any key."}};
+    const Case cases[] = {
+        {false, "", "", Picture::None, 1, "file not found: config.ini\n"},
+        {true, "", "missing.png", Picture::None, 2, "Cannot load missing.png\nPress any key."},
+        {true, "", "blank.png", Picture::Blank, 2,
+         "FATAL: cannot find any melodies!\nPress any key."},
+        {true, "midiout=te-no-such-port\n", "shapes.png", Picture::Shapes, 2,
+         "Invalid MIDI configuration: te-no-such-port not found\nContinue? (y/n) "},
+    };
     for (const Case& c : cases) {
-        std::string folder = makeTempFolder(std::string("image=") + c.name + "\n");
-        if (c.blank)
-            cv::imwrite(folder + "/" + c.name, cv::Mat(100, 100, CV_8UC3, cv::Scalar(0, 0, 0)));
+        OscTestReceiver receiver;
+        std::string folder =
+            makeTempFolder(c.config ? std::string("image=") + c.image + "\noscHosts=127.0.0.1:" +
+                                          std::to_string(receiver.port()) + "\n" + c.settings
+                                    : "");
+        std::string picture = folder + "/" + c.image;
+        if (c.picture == Picture::Blank)
+            cv::imwrite(picture, cv::Mat(100, 100, CV_8UC3, cv::Scalar(0, 0, 0)));
+        else if (c.picture == Picture::Shapes)
+            writeShapesPicture(picture);
         ChildResult r = runProgram({TE_BINARY}, folder, 60000);
         ASSERT_TRUE(r.exited) << r.output;
-        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.status, c.status) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("closing... "), std::string::npos) << r.output;
+        ReceivedOsc message;
+        while (receiver.receive(message, 300))
+            EXPECT_NE(message.address, "/te/stop") << c.message;
     }
 }
 } // namespace

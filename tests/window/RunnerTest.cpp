@@ -80,7 +80,7 @@ ChildResult runProbe(ProbeApp::Action action, int frameLimit) {
     return runInChild(
         [&] {
             if (chdir(folder.c_str()) != 0)
-                std::exit(9);
+                endChild(9);
             ofAppGlutWindow window;
             ofSetFrameLimit(frameLimit);
             ofSetupOpenGL(&window, 480, 360, OF_FULLSCREEN);

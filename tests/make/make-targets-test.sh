@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The make targets, by what make would run (a dry run): "make run" configures and builds only
+# the program, in sight; "make test" builds everything and also runs the unit tests of a
+# ThreadSanitizer tree that holds only them.
+set -uo pipefail
+cd "$1"
+failed=0
+expect() { # description, pattern, text
+    grep -qxF -- "$2" <<<"$3" || { echo "FAILED: $1: no line '$2' in:"; echo "$3"; failed=1; }
+}
+refuse() {
+    ! grep -qE -- "$2" <<<"$3" || { echo "FAILED: $1: '$2' in:"; echo "$3"; failed=1; }
+}
+
+run=$(make -s -n run BUILD=out JOBS=3)
+expect "run builds the program" "cmake --build out -j 3 --target te" "$run"
+refuse "run builds nothing else" "cmake --build out -j 3$" "$run"
+refuse "run shows its progress" "/dev/null" "$run"
+refuse "packages install in sight" "/dev/null|-qq" "$(grep 'apt-get install' tools/install-deps.sh)"
+
+test=$(make -s -n test BUILD=out TSAN_BUILD=tsan JOBS=3)
+expect "test builds everything" "cmake --build out -j 3" "$test"
+expect "test configures the sanitizer tree" \
+    "cmake -S . -B tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_SANITIZE=thread" "$test"
+expect "test builds only the unit tests there" \
+    "cmake --build tsan -j 3 --target te_unit_tests" "$test"
+expect "test runs every test" \
+    "tools/with-testbench.sh ctest --test-dir out --output-on-failure -j 3" "$test"
+expect "test runs the unit tests under the sanitizer" \
+    "tools/with-testbench.sh ctest --test-dir tsan -L unit --output-on-failure -j 3" "$test"
+exit $failed
