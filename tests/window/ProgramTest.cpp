@@ -71,6 +71,27 @@ TEST(Program, StartsAnnouncesAndClosesOnTerminationSignal) {
     EXPECT_NE(r.output.find("image shapes.png\n"), std::string::npos) << r.output;
 }
 
+// A melody player asleep for a minute-long tick, and a drum player polling a minute-long
+// beat, are woken by the closing: the program ends as soon as one with the default tick.
+TEST(Program, ClosesAtOnceWhateverItsTick) {
+    OscTestReceiver receiver;
+    std::string folder = makeTempFolder("image=shapes.png\ntick=60000\nbpm=1\noscHosts=127.0.0.1:" +
+                                        std::to_string(receiver.port()) + "\n");
+    writeShapesPicture(folder + "/shapes.png");
+    ChildResult r = runProgram({TE_BINARY}, folder, 20000, [&](int pid) {
+        ReceivedOsc start;
+        EXPECT_TRUE(receiver.receive(start, 30000));
+        waitUntilCatching(pid, SIGTERM);
+        // Both players are in their sleep by now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(pid, SIGTERM);
+    });
+    ASSERT_TRUE(r.exited) << "still asleep after 20 s: " << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("closing... \n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("bye\n"), std::string::npos) << r.output;
+}
+
 // A picture name the working folder does not hold is looked up in the data folder beside the
 // program (which holds image1.jpg, 1024 x 768); the working folder's own picture comes first.
 TEST(Program, PictureFromTheWorkingFolderElseTheDataFolder) {
