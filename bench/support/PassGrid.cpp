@@ -1,0 +1,108 @@
+#include "PassGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr size_t referenceNotes = 15;
+
+double quantile(std::vector<double> values, double q) {
+    std::sort(values.begin(), values.end());
+    size_t index = static_cast<size_t>(std::ceil(q * values.size()));
+    return values[index == 0 ? 0 : index - 1];
+}
+
+double mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return values.empty() ? 0 : sum / values.size();
+}
+} // namespace
+
+PassGrid::PassGrid(const std::vector<int64_t>& times, double tick) : tickMs(tick) {
+    notes = times.size();
+    if (times.empty() || tickMs <= 0)
+        return;
+    double tickNs = tickMs * 1e6;
+    int64_t anchor = times.front();
+    std::vector<double> at(notes), deviation(notes);
+    std::vector<double> recent; // the last notes' deviations, ns: the reference of the next
+    long lastPass = -1;
+    for (size_t i = 0; i < notes; ++i) {
+        double sinceAnchor = double(times[i] - anchor);
+        double reference = 0;
+        if (!recent.empty()) {
+            std::vector<double> sorted = recent;
+            std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+            reference = sorted[sorted.size() / 2];
+        }
+        long pass = std::lround((sinceAnchor - reference) / tickNs);
+        double late = sinceAnchor - pass * tickNs;
+        if (recent.size() == referenceNotes)
+            recent.erase(recent.begin());
+        recent.push_back(late);
+        if (pass != lastPass)
+            ++passesWithNotes;
+        lastPass = std::max(lastPass, pass);
+        at[i] = sinceAnchor / 1e6;
+        deviation[i] = late / 1e6;
+    }
+    passesSpanned = lastPass + 1;
+    seconds = at.back() / 1000;
+
+    for (size_t i = 1; i < notes; ++i) {
+        double gap = at[i] - at[i - 1];
+        longestGapMs = std::max(longestGapMs, gap);
+        if (gap > 1.5 * tickMs)
+            ++gapsOverTicks;
+    }
+
+    std::vector<double> magnitude(notes);
+    for (size_t i = 0; i < notes; ++i)
+        magnitude[i] = std::fabs(deviation[i]);
+    medianAbsMs = quantile(magnitude, 0.5);
+    p99AbsMs = quantile(magnitude, 0.99);
+    maxAbsMs = *std::max_element(magnitude.begin(), magnitude.end());
+    meanMs = mean(deviation);
+    std::vector<double> first, last;
+    for (size_t i = 0; i < notes; ++i) {
+        if (at[i] < 10000)
+            first.push_back(deviation[i]);
+        if (at[i] > at.back() - 10000)
+            last.push_back(deviation[i]);
+    }
+    firstMeanMs = mean(first);
+    lastMeanMs = mean(last);
+
+    double meanAt = mean(at), covariance = 0, variance = 0;
+    for (size_t i = 0; i < notes; ++i) {
+        covariance += (at[i] - meanAt) * (deviation[i] - meanMs);
+        variance += (at[i] - meanAt) * (at[i] - meanAt);
+    }
+    double slope = variance > 0 ? covariance / variance : 0; // ms per ms
+    driftMsPerMinute = slope * 60000;
+    driftTotalMs = slope * at.back();
+    std::vector<double> aboutTrend(notes);
+    for (size_t i = 0; i < notes; ++i)
+        aboutTrend[i] = std::fabs(deviation[i] - meanMs - slope * (at[i] - meanAt));
+    p99AboutTrendMs = quantile(aboutTrend, 0.99);
+}
+
+void PassGrid::print(std::FILE* out) const {
+    if (notes == 0) {
+        std::fprintf(out, "  no notes\n");
+        return;
+    }
+    std::fprintf(out, "  note-ons %zu over %.1f s; passes with notes %ld of %ld (tick %.0f ms)\n",
+                 notes, seconds, passesWithNotes, passesSpanned, tickMs);
+    std::fprintf(out, "  |deviation from the pass deadline|, ms: median %.3f  p99 %.3f  max %.3f\n",
+                 medianAbsMs, p99AbsMs, maxAbsMs);
+    std::fprintf(out, "  deviation, ms: mean %+.3f  first 10 s %+.3f  last 10 s %+.3f\n", meanMs,
+                 firstMeanMs, lastMeanMs);
+    std::fprintf(out, "  drift (linear trend): %+.3f ms per minute, %+.3f ms over the run\n",
+                 driftMsPerMinute, driftTotalMs);
+    std::fprintf(out, "  |deviation about the trend| p99 %.3f ms\n", p99AboutTrendMs);
+    std::fprintf(out, "  longest silence between notes %.1f ms; silences over 1.5 ticks: %ld\n",
+                 longestGapMs, gapsOverTicks);
+}
