@@ -137,9 +137,7 @@ void run(StampingClock& clock, int tick, int melodies, int seconds, OscSender& o
     player->stopThread();
     Steady::time_point end = Steady::now();
     std::vector<Steady::time_point> starts = clock.taken();
-    std::vector<int64_t> notes;
-    for (const NoteOnArrival& a : receiver.taken())
-        notes.push_back(a.atNs);
+    std::vector<NoteOnArrival> notes = receiver.taken();
 
     std::printf("\ntick %d ms, %d melodies, %.1f s, load average %s\n", tick, melodies,
                 msSince(begin, end) / 1000, loadAverage().c_str());

@@ -218,15 +218,12 @@ int main(int argc, char** argv) {
     if (!running)
         return fail("the program ended during the run", folder, -1);
 
-    std::vector<int64_t> times;
     std::set<int> heard;
-    for (const NoteOnArrival& a : arrivals) {
-        times.push_back(a.atNs);
+    for (const NoteOnArrival& a : arrivals)
         heard.insert(a.melody);
-    }
     std::printf("melodies heard %zu, load average at end %s\n", heard.size(),
                 loadAverage().c_str());
-    PassGrid(times, tick).print(stdout);
+    PassGrid(arrivals, tick).print(stdout);
     // Threads the program does not name are told apart by their rhythm.
     std::printf("processor time over the run; thread 1, the first started, is the scheduler's "
                 "(static initialisation); the melody player sleeps about %d times a second, the "

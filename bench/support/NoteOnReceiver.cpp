@@ -24,8 +24,8 @@ int64_t realtimeNowNs() {
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// The address and first argument of a message alone or first in a bundle.
-bool noteOnMelody(const char* data, size_t size, int& melody) {
+// The melody id and duration of a "/te/note/on" alone or first in a bundle.
+bool readNoteOn(const char* data, size_t size, int& melody, float& duration) {
     try {
         osc::ReceivedPacket packet(data, size);
         osc::ReceivedMessage message =
@@ -33,7 +33,12 @@ bool noteOnMelody(const char* data, size_t size, int& melody) {
                               : osc::ReceivedMessage(packet);
         if (std::strcmp(message.AddressPattern(), "/te/note/on") != 0)
             return false;
-        melody = message.ArgumentsBegin()->AsInt32();
+        // id, channel, x, y, note, velocity, duration
+        osc::ReceivedMessageArgumentStream args = message.ArgumentStream();
+        osc::int32 id, channel, note;
+        float x, y, velocity;
+        args >> id >> channel >> x >> y >> note >> velocity >> duration;
+        melody = id;
         return true;
     } catch (const osc::Exception&) {
         return false;
@@ -102,9 +107,10 @@ void NoteOnReceiver::run() {
             }
         }
         int melody = 0;
-        if (!noteOnMelody(buffer, static_cast<size_t>(size), melody))
+        float duration = 0;
+        if (!readNoteOn(buffer, static_cast<size_t>(size), melody, duration))
             continue;
         std::lock_guard<std::mutex> guard(mutex);
-        arrivals.push_back({at, melody});
+        arrivals.push_back({at, melody, duration});
     }
 }

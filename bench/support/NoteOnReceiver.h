@@ -8,8 +8,9 @@
 
 // One "/te/note/on" as it reached the socket.
 struct NoteOnArrival {
-    int64_t atNs; // steady clock, ns
-    int melody;   // first argument: the melody id
+    int64_t atNs;     // steady clock, ns
+    int melody;       // first argument: the melody id
+    float durationMs; // last argument
 };
 
 // A UDP socket on 127.0.0.1 (a free port) that stamps every "/te/note/on" with the time the

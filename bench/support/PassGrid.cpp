@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 constexpr size_t referenceNotes = 15;
@@ -18,45 +19,50 @@ double mean(const std::vector<double>& values) {
         sum += v;
     return values.empty() ? 0 : sum / values.size();
 }
+
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
 } // namespace
 
-PassGrid::PassGrid(const std::vector<int64_t>& times, double tick) : tickMs(tick) {
-    notes = times.size();
-    if (times.empty() || tickMs <= 0)
+PassGrid::PassGrid(const std::vector<NoteOnArrival>& arrivals, double tick) : tickMs(tick) {
+    notes = arrivals.size();
+    if (arrivals.empty() || tickMs <= 0)
         return;
     double tickNs = tickMs * 1e6;
-    int64_t anchor = times.front();
+    int64_t anchor = arrivals.front().atNs;
     std::vector<double> at(notes), deviation(notes);
-    std::vector<double> recent; // the last notes' deviations, ns: the reference of the next
-    long lastPass = -1;
+    std::vector<double> recent;       // the last notes' deviations, ns
+    std::map<int, long> nextByMelody; // the pass of each melody's next note
+    long lastPass = 0;
     for (size_t i = 0; i < notes; ++i) {
-        double sinceAnchor = double(times[i] - anchor);
-        double reference = 0;
-        if (!recent.empty()) {
-            std::vector<double> sorted = recent;
-            std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-            reference = sorted[sorted.size() / 2];
+        const NoteOnArrival& note = arrivals[i];
+        double sinceAnchor = double(note.atNs - anchor);
+        long pass;
+        auto next = nextByMelody.find(note.melody);
+        if (next != nextByMelody.end()) {
+            pass = next->second;
+            ++counted;
+        } else {
+            double reference = recent.empty() ? 0 : median(recent);
+            pass = std::lround((sinceAnchor - reference) / tickNs);
         }
-        long pass = std::lround((sinceAnchor - reference) / tickNs);
+        double ticks = note.durationMs / tickMs;
+        if (ticks >= 0 && std::fabs(ticks - std::round(ticks)) < 1e-6)
+            nextByMelody[note.melody] = pass + std::lround(ticks) + 1;
+        else
+            nextByMelody.erase(note.melody);
         double late = sinceAnchor - pass * tickNs;
         if (recent.size() == referenceNotes)
             recent.erase(recent.begin());
         recent.push_back(late);
-        if (pass != lastPass)
-            ++passesWithNotes;
         lastPass = std::max(lastPass, pass);
         at[i] = sinceAnchor / 1e6;
         deviation[i] = late / 1e6;
     }
     passesSpanned = lastPass + 1;
     seconds = at.back() / 1000;
-
-    for (size_t i = 1; i < notes; ++i) {
-        double gap = at[i] - at[i - 1];
-        longestGapMs = std::max(longestGapMs, gap);
-        if (gap > 1.5 * tickMs)
-            ++gapsOverTicks;
-    }
 
     std::vector<double> magnitude(notes);
     for (size_t i = 0; i < notes; ++i)
@@ -94,8 +100,10 @@ void PassGrid::print(std::FILE* out) const {
         std::fprintf(out, "  no notes\n");
         return;
     }
-    std::fprintf(out, "  note-ons %zu over %.1f s; passes with notes %ld of %ld (tick %.0f ms)\n",
-                 notes, seconds, passesWithNotes, passesSpanned, tickMs);
+    std::fprintf(out,
+                 "  note-ons %zu over %.1f s, %zu placed by their melody's count of passes; "
+                 "passes %ld (tick %.0f ms)\n",
+                 notes, seconds, counted, passesSpanned, tickMs);
     std::fprintf(out, "  |deviation from the pass deadline|, ms: median %.3f  p99 %.3f  max %.3f\n",
                  medianAbsMs, p99AbsMs, maxAbsMs);
     std::fprintf(out, "  deviation, ms: mean %+.3f  first 10 s %+.3f  last 10 s %+.3f\n", meanMs,
@@ -103,6 +111,4 @@ void PassGrid::print(std::FILE* out) const {
     std::fprintf(out, "  drift (linear trend): %+.3f ms per minute, %+.3f ms over the run\n",
                  driftMsPerMinute, driftTotalMs);
     std::fprintf(out, "  |deviation about the trend| p99 %.3f ms\n", p99AboutTrendMs);
-    std::fprintf(out, "  longest silence between notes %.1f ms; silences over 1.5 ticks: %ld\n",
-                 longestGapMs, gapsOverTicks);
 }
