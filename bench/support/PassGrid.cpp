@@ -6,6 +6,7 @@
 
 namespace {
 constexpr size_t referenceNotes = 15;
+constexpr long anchorPasses = 10;
 
 double quantile(std::vector<double> values, double q) {
     std::sort(values.begin(), values.end());
@@ -33,6 +34,7 @@ PassGrid::PassGrid(const std::vector<NoteOnArrival>& arrivals, double tick) : ti
     double tickNs = tickMs * 1e6;
     int64_t anchor = arrivals.front().atNs;
     std::vector<double> at(notes), deviation(notes);
+    std::vector<long> passOf(notes);
     std::vector<double> recent;       // the last notes' deviations, ns
     std::map<int, long> nextByMelody; // the pass of each melody's next note
     long lastPass = 0;
@@ -58,9 +60,16 @@ PassGrid::PassGrid(const std::vector<NoteOnArrival>& arrivals, double tick) : ti
             recent.erase(recent.begin());
         recent.push_back(late);
         lastPass = std::max(lastPass, pass);
+        passOf[i] = pass;
         at[i] = sinceAnchor / 1e6;
         deviation[i] = late / 1e6;
     }
+    std::vector<double> start;
+    for (size_t i = 0; i < notes && passOf[i] < anchorPasses; ++i)
+        start.push_back(deviation[i]);
+    anchorMs = median(start);
+    for (double& d : deviation)
+        d -= anchorMs;
     passesSpanned = lastPass + 1;
     seconds = at.back() / 1000;
 
@@ -102,8 +111,8 @@ void PassGrid::print(std::FILE* out) const {
     }
     std::fprintf(out,
                  "  note-ons %zu over %.1f s, %zu placed by their melody's count of passes; "
-                 "passes %ld (tick %.0f ms)\n",
-                 notes, seconds, counted, passesSpanned, tickMs);
+                 "passes %ld (tick %.0f ms), the first %.3f ms after the first note\n",
+                 notes, seconds, counted, passesSpanned, tickMs, anchorMs);
     std::fprintf(out, "  |deviation from the pass deadline|, ms: median %.3f  p99 %.3f  max %.3f\n",
                  medianAbsMs, p99AbsMs, maxAbsMs);
     std::fprintf(out, "  deviation, ms: mean %+.3f  first 10 s %+.3f  last 10 s %+.3f\n", meanMs,
