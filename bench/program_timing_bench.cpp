@@ -223,7 +223,14 @@ int main(int argc, char** argv) {
         heard.insert(a.melody);
     std::printf("melodies heard %zu, load average at end %s\n", heard.size(),
                 loadAverage().c_str());
-    PassGrid(arrivals, tick).print(stdout);
+    PassGrid grid(arrivals, tick);
+    grid.print(stdout);
+    auto verdict = [](bool met) { return met ? "met" : "missed"; };
+    double tenMinutes = std::fabs(grid.driftMsPerMinute) * 10;
+    std::printf("  aims: median <= 0.5 ms %s, p99 <= 2 ms %s, drift <= 1 ms over 10 minutes %s "
+                "(%.3f ms at this trend)\n",
+                verdict(grid.medianAbsMs <= 0.5), verdict(grid.p99AbsMs <= 2),
+                verdict(tenMinutes <= 1), tenMinutes);
     // Threads the program does not name are told apart by their rhythm.
     std::printf("processor time over the run; thread 1, the first started, is the scheduler's "
                 "(static initialisation); the melody player sleeps about %d times a second, the "
