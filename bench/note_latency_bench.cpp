@@ -10,6 +10,7 @@
 #include "playback/OscSender.h"
 #include "support/MachineLoad.h"
 #include "support/NoteOnReceiver.h"
+#include "support/SleepProbe.h"
 #include "support/ThreadTimes.h"
 
 #include <algorithm>
@@ -25,7 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int measuredNotes = 3000;
-constexpr int floorSleeps = 2000;
 constexpr int loadIdBase = 1000000;
 
 int64_t nowNs() {
@@ -50,17 +50,14 @@ Spread spreadOf(std::vector<double> values) {
     return s;
 }
 
-// The floor: how late a thread wakes from sleep_until here, for deadlines 1 to 5 ms ahead.
+// The floor: how late a bare sleep_until wakes here, over about as long as a measurement.
 void measureFloor(const char* title) {
-    std::vector<double> lateness;
-    for (int i = 0; i < floorSleeps; ++i) {
-        Clock::time_point due = Clock::now() + std::chrono::milliseconds(1 + i % 5);
-        std::this_thread::sleep_until(due);
-        lateness.push_back(std::chrono::duration<double, std::milli>(Clock::now() - due).count());
-    }
-    Spread s = spreadOf(lateness);
-    std::printf("%-28s sleep_until %zu  median %.3f ms  p99 %.3f ms  max %.3f ms\n", title, s.n,
-                s.median, s.p99, s.max);
+    SleepProbe probe;
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    probe.stop();
+    char label[64];
+    std::snprintf(label, sizeof label, "%-28s", title);
+    probe.print(stdout, label);
 }
 
 // The scheduler thread's share of one core while fn runs.

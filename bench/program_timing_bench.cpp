@@ -3,14 +3,16 @@
 // on loopback, the window drawing at its frame rate. Every "/te/note/on" is stamped as it
 // reaches the port and compared with the deadline of the melody player pass that made it: the
 // passes are due every tick from the first pass seen (no tick modulation). Reports the
-// deviations, their drift over the run, and the processor time of the program and its
-// busiest threads over the run.
+// deviations, their drift over the run, the lateness of a bare sleep_until on this machine
+// meanwhile (the floor any sleeping thread meets), and the processor time of the program and
+// its busiest threads over the run.
 //
 //   program_timing_bench <te executable> [seconds, 60] [tick ms, 100]
 
 #include "support/MachineLoad.h"
 #include "support/NoteOnReceiver.h"
 #include "support/PassGrid.h"
+#include "support/SleepProbe.h"
 #include "support/ThreadTimes.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -201,6 +203,7 @@ int main(int argc, char** argv) {
     // Measured from here: all melodies play and no key is being handled.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     receiver.clear();
+    SleepProbe floor;
     ThreadTimes threadsBefore(pid);
     auto from = std::chrono::steady_clock::now();
     for (int left = seconds; left > 0; left -= 60) {
@@ -211,6 +214,7 @@ int main(int argc, char** argv) {
         }
     }
     ThreadTimes threadsAfter(pid);
+    floor.stop();
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
     std::vector<NoteOnArrival> arrivals = receiver.taken();
     bool running = waitpid(pid, nullptr, WNOHANG) == 0;
@@ -225,6 +229,7 @@ int main(int argc, char** argv) {
                 loadAverage().c_str());
     PassGrid grid(arrivals, tick);
     grid.print(stdout);
+    floor.print(stdout, "  the machine's floor meanwhile:");
     auto verdict = [](bool met) { return met ? "met" : "missed"; };
     double tenMinutes = std::fabs(grid.driftMsPerMinute) * 10;
     std::printf("  aims: median <= 0.5 ms %s, p99 <= 2 ms %s, drift <= 1 ms over 10 minutes %s "
