@@ -1,12 +1,16 @@
 // Step timing of the melody player thread on the system clock: how evenly its passes follow
-// the tick, and how far the count of passes drifts from what the wall clock allows. Each run
-// plays for the given seconds (60 unless the first argument says otherwise), with one melody
-// and with 40 melodies whose notes leave through the live scheduler to an OSC port on
-// loopback.
+// the tick, and how far they drift from the tick grid the wall clock allows. Each run plays
+// for the given seconds (60 unless the first argument says otherwise), with one melody and
+// with 40 melodies whose notes leave through the live scheduler to an OSC port on loopback;
+// with a tick as second argument, only the 40 melodies at that tick.
 //
-// A pass begins when the player's sleep ends, so the clock below stamps every return from a
-// sleep; only the melody player sleeps through the program clock here.
-
+//   melody_player_bench [seconds, 60] [tick ms]
+//
+// Two views of the passes. The note-ons: every pass's notes have no delay of their own, so
+// their arrival at the port, against pass k's deadline (k ticks after the first pass seen),
+// shows the pass timing through the scheduler whatever way the player sleeps. The sleeps: a
+// pass begins when the player's sleep through the program clock ends, so that clock stamps
+// every return from a sleep (only the melody player sleeps through it here).
 #include "app/testApp.h"
 #include "engine/Analyzer.h"
 #include "engine/Controller.h"
@@ -16,20 +20,19 @@
 #include "playback/MidiPlayer.h"
 #include "playback/NoteMaster.h"
 #include "playback/OscSender.h"
+#include "support/MachineLoad.h"
+#include "support/NoteOnReceiver.h"
+#include "support/PassGrid.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -53,6 +56,10 @@ public:
         stamp();
         return woken;
     }
+    // The scheduler's waits are not the player's passes.
+    bool waitUntilMicros(uint64_t deadline, ofWakeSignal* wake) override {
+        return system.waitUntilMicros(deadline, wake);
+    }
     std::vector<Steady::time_point> taken() {
         std::lock_guard<std::mutex> guard(mutex);
         return wakeUps;
@@ -73,26 +80,6 @@ private:
     std::vector<Steady::time_point> wakeUps;
 };
 
-// A UDP port on loopback that nobody reads: the notes' messages are dropped once it is full.
-class SinkPort {
-public:
-    SinkPort() {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-        socklen_t length = sizeof local;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-        port = ntohs(local.sin_port);
-    }
-    ~SinkPort() { close(fd); }
-    int port = 0;
-
-private:
-    int fd = -1;
-};
-
 Melody* makeMelody(int id, OscSender* osc) {
     Melody* m = new Melody(id);
     for (int i = 0; i < 16; ++i)
@@ -105,8 +92,48 @@ Melody* makeMelody(int id, OscSender* osc) {
     return m;
 }
 
-void run(StampingClock& clock, int tick, int melodies, int seconds, OscSender& osc) {
+void printSleeps(const std::vector<Steady::time_point>& starts, Steady::time_point begin,
+                 Steady::time_point end, int tick) {
+    // The first pass starts with the thread; the others when a sleep ends.
+    std::vector<double> at{0.0};
+    for (Steady::time_point t : starts)
+        if (t <= end)
+            at.push_back(msSince(begin, t));
+    if (at.size() < 2) {
+        std::printf("  the player slept no pass through the program clock\n");
+        return;
+    }
+    std::vector<double> spacing;
+    for (size_t i = 1; i < at.size(); ++i)
+        spacing.push_back(at[i] - at[i - 1] - tick);
+    std::sort(spacing.begin(), spacing.end());
+    double sum = 0, squares = 0;
+    for (double s : spacing) {
+        sum += s;
+        squares += s * s;
+    }
+    double mean = sum / spacing.size();
+    double deviation = std::sqrt(std::max(0.0, squares / spacing.size() - mean * mean));
+    auto quantile = [&](double q) { return spacing[size_t(q * (spacing.size() - 1))]; };
+    double wall = msSince(begin, end);
+    long expected = long(wall / tick) + 1; // passes the wall clock allows, the first at 0
+    long passes = long(at.size());
+    double lastLate = at.back() - (passes - 1) * double(tick);
+
+    std::printf("  sleeps: passes %ld, wall clock allows %ld: %+ld (%+.2f%%)\n", passes, expected,
+                passes - expected, 100.0 * (passes - expected) / expected);
+    std::printf("  sleeps: last pass started %.1f ms after its place on the tick grid (%.2f ms "
+                "per minute)\n",
+                lastLate, lastLate * 60000 / wall);
+    std::printf("  sleeps: spacing minus tick, ms: mean %+.3f, sd %.3f, min %+.3f, median %+.3f, "
+                "p99 %+.3f, max %+.3f\n",
+                mean, deviation, spacing.front(), quantile(0.5), quantile(0.99), spacing.back());
+}
+
+void run(StampingClock& clock, int tick, int melodies, int seconds, OscSender& osc,
+         NoteOnReceiver& receiver) {
     clock.clear();
+    receiver.clear();
     Analyzer analyzer;
     for (int id = 0; id < melodies; ++id)
         analyzer.melodies.push_back(makeMelody(id, &osc));
@@ -125,38 +152,13 @@ void run(StampingClock& clock, int tick, int melodies, int seconds, OscSender& o
     player->stopThread();
     Steady::time_point end = Steady::now();
     std::vector<Steady::time_point> starts = clock.taken();
+    std::vector<NoteOnArrival> notes = receiver.taken();
 
-    // The first pass starts with the thread; the others when a sleep ends.
-    std::vector<double> at{0.0};
-    for (Steady::time_point t : starts)
-        if (t <= end)
-            at.push_back(msSince(begin, t));
-    std::vector<double> spacing;
-    for (size_t i = 1; i < at.size(); ++i)
-        spacing.push_back(at[i] - at[i - 1] - tick);
-    std::sort(spacing.begin(), spacing.end());
-    double sum = 0, squares = 0;
-    for (double s : spacing) {
-        sum += s;
-        squares += s * s;
-    }
-    double mean = sum / spacing.size();
-    double deviation = std::sqrt(squares / spacing.size() - mean * mean);
-    auto quantile = [&](double q) { return spacing[size_t(q * (spacing.size() - 1))]; };
-    double wall = msSince(begin, end);
-    long expected = long(wall / tick) + 1; // passes the wall clock allows, the first at 0
-    long passes = long(at.size());
-    double lastLate = at.back() - (passes - 1) * double(tick);
-
-    std::printf("\ntick %d ms, %d melodies, %.1f s\n", tick, melodies, wall / 1000);
-    std::printf("  passes %ld, wall clock allows %ld: %+ld (%+.2f%%)\n", passes, expected,
-                passes - expected, 100.0 * (passes - expected) / expected);
-    std::printf("  last pass started %.1f ms after its place on the tick grid (%.2f ms per "
-                "minute)\n",
-                lastLate, lastLate * 60000 / wall);
-    std::printf("  spacing minus tick, ms: mean %+.3f, sd %.3f, min %+.3f, median %+.3f, "
-                "p99 %+.3f, max %+.3f\n",
-                mean, deviation, spacing.front(), quantile(0.5), quantile(0.99), spacing.back());
+    std::printf("\ntick %d ms, %d melodies, %.1f s, load average %s\n", tick, melodies,
+                msSince(begin, end) / 1000, loadAverage().c_str());
+    std::printf("  note-ons against the pass deadlines:\n");
+    PassGrid(notes, tick).print(stdout);
+    printSleeps(starts, begin, end, tick);
     std::printf("  mean pass length as the player reports it, ms: ");
     std::fflush(stdout);
     player.reset();
@@ -165,17 +167,22 @@ void run(StampingClock& clock, int tick, int melodies, int seconds, OscSender& o
 
 int main(int argc, char** argv) {
     int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-    SinkPort sink;
+    int onlyTick = argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
+    NoteOnReceiver receiver;
     ofxIniSettings settings;
-    settings.parse("oscHosts=127.0.0.1:" + std::to_string(sink.port) + "\n");
+    settings.parse("oscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
     OscSender osc;
     osc.init(settings);
     // Installed for the whole run: the scheduler thread reads it too.
     static StampingClock clock;
     ofSetClock(&clock);
-    run(clock, 200, 1, seconds, osc);
-    run(clock, 200, 40, seconds, osc);
-    run(clock, 20, 40, seconds, osc);
+    if (onlyTick > 0) {
+        run(clock, onlyTick, 40, seconds, osc, receiver);
+    } else {
+        run(clock, 200, 1, seconds, osc, receiver);
+        run(clock, 200, 40, seconds, osc, receiver);
+        run(clock, 20, 40, seconds, osc, receiver);
+    }
     // Let the scheduler send what is left before the sender goes.
     while (master.getCount() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

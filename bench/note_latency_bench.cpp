@@ -1,22 +1,23 @@
 // Note start lateness: how long after its due time a scheduled note's "/te/note/on" reaches an
 // OSC receiver on loopback, through the live scheduler thread. Due time = the moment the note
 // was handed over plus its delay. Run once with the measured notes alone and once with the
-// load of 40 melodies beside them.
+// load of 40 melodies beside them. Beside each, the lateness of a bare sleep_until on this
+// machine at that moment (the floor any sleeping thread meets) and the processor share of the
+// scheduler thread, the thread started during static initialisation.
 
 #include "playback/NoteMaster.h"
 #include "playback/NotePlayer.h"
 #include "playback/OscSender.h"
-
-#include <osc/OscReceivedElements.h>
+#include "support/MachineLoad.h"
+#include "support/NoteOnReceiver.h"
+#include "support/SleepProbe.h"
+#include "support/ThreadTimes.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -28,68 +29,54 @@ constexpr int measuredNotes = 3000;
 constexpr int loadIdBase = 1000000;
 
 int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
+    return steadyNowNs();
 }
 
-// Stamps the arrival of every measured note-on.
-class Receiver {
-public:
-    Receiver() : arrivals(measuredNotes) {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-        socklen_t length = sizeof local;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-        port = ntohs(local.sin_port);
-        int size = 4 << 20;
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-        worker = std::thread([this] { run(); });
-    }
-    ~Receiver() {
-        stop = true;
-        worker.join();
-        close(fd);
-    }
-    void reset() {
-        for (auto& a : arrivals)
-            a = 0;
-    }
-
-    int port = 0;
-    std::vector<std::atomic<int64_t>> arrivals;
-
-private:
-    void run() {
-        char buffer[2048];
-        while (!stop) {
-            pollfd pfd{fd, POLLIN, 0};
-            if (poll(&pfd, 1, 50) <= 0)
-                continue;
-            ssize_t size = recv(fd, buffer, sizeof buffer, 0);
-            int64_t at = nowNs();
-            if (size <= 0)
-                continue;
-            try {
-                osc::ReceivedPacket packet(buffer, static_cast<std::size_t>(size));
-                osc::ReceivedBundle bundle(packet);
-                osc::ReceivedMessage message(*bundle.ElementsBegin());
-                if (std::string(message.AddressPattern()) != "/te/note/on")
-                    continue;
-                int id = message.ArgumentsBegin()->AsInt32();
-                if (id >= 0 && id < measuredNotes)
-                    arrivals[id] = at;
-            } catch (const osc::Exception&) {
-            }
-        }
-    }
-
-    int fd = -1;
-    std::atomic<bool> stop{false};
-    std::thread worker;
+struct Spread {
+    size_t n = 0;
+    double median = 0, p99 = 0, max = 0, min = 0;
 };
+
+Spread spreadOf(std::vector<double> values) {
+    Spread s;
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    s.n = values.size();
+    s.median = values[s.n / 2];
+    s.p99 = values[static_cast<size_t>(std::ceil(0.99 * s.n)) - 1];
+    s.max = values.back();
+    s.min = values.front();
+    return s;
+}
+
+// The floor: how late a bare sleep_until wakes here, over about as long as a measurement.
+void measureFloor(const char* title) {
+    SleepProbe probe;
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    probe.stop();
+    char label[64];
+    std::snprintf(label, sizeof label, "%-28s", title);
+    probe.print(stdout, label);
+}
+
+// The scheduler thread's share of one core while fn runs.
+template <typename Fn> void withSchedulerShare(pid_t scheduler, Fn fn) {
+    ThreadTimes before(getpid());
+    Clock::time_point from = Clock::now();
+    fn();
+    ThreadTimes after(getpid());
+    double wall = std::chrono::duration<double>(Clock::now() - from).count();
+    auto was = before.threads().find(scheduler);
+    auto is = after.threads().find(scheduler);
+    if (scheduler == 0 || was == before.threads().end() || is == after.threads().end()) {
+        std::printf("  scheduler thread not found\n");
+        return;
+    }
+    std::printf("  scheduler thread %d: %.2f %% of one core, %.0f sleeps/s over %.1f s\n",
+                scheduler, 100.0 * (is->second.runNs - was->second.runNs) / 1e9 / wall,
+                (is->second.sleeps - was->second.sleeps) / wall, wall);
+}
 
 // The melody player's share of notes for 40 melodies at a tick of 125 ms: every melody plays
 // a note, a chord tone with it and two echo repeats.
@@ -112,8 +99,8 @@ void makeLoad(SenderSet senders, const std::atomic<bool>& running) {
     }
 }
 
-void measure(const char* title, Receiver& receiver, SenderSet senders) {
-    receiver.reset();
+void measure(const char* title, NoteOnReceiver& receiver, SenderSet senders) {
+    receiver.clear();
     std::vector<int64_t> due(measuredNotes);
     for (int i = 0; i < measuredNotes; ++i) {
         int delay = 1 + (i * 7) % 40;
@@ -124,48 +111,56 @@ void measure(const char* title, Receiver& receiver, SenderSet senders) {
     // The last note is due within 40 ms; anything not in after a second is lost.
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
+    std::vector<int64_t> arrived(measuredNotes, 0);
+    for (const NoteOnArrival& a : receiver.taken())
+        if (a.melody >= 0 && a.melody < measuredNotes && arrived[a.melody] == 0)
+            arrived[a.melody] = a.atNs;
     std::vector<double> lateness;
     int lost = 0;
     for (int i = 0; i < measuredNotes; ++i) {
-        int64_t arrived = receiver.arrivals[i];
-        if (arrived == 0)
+        if (arrived[i] == 0)
             ++lost;
         else
-            lateness.push_back((arrived - due[i]) / 1e6);
+            lateness.push_back((arrived[i] - due[i]) / 1e6);
     }
-    std::sort(lateness.begin(), lateness.end());
     if (lateness.empty()) {
         std::printf("%s: no note arrived\n", title);
         return;
     }
-    size_t n = lateness.size();
-    double p99 = lateness[static_cast<size_t>(std::ceil(0.99 * n)) - 1];
+    Spread s = spreadOf(lateness);
     std::printf(
         "%-28s notes %zu (lost %d)  median %.3f ms  p99 %.3f ms  max %.3f ms  min %.3f ms\n", title,
-        n, lost, lateness[n / 2], p99, lateness.back(), lateness.front());
+        s.n, lost, s.median, s.p99, s.max, s.min);
 }
 } // namespace
 
 int main() {
-    Receiver receiver;
+    // Only the threads of static initialisation exist yet: the scheduler's comes first.
+    pid_t scheduler = ThreadTimes(getpid()).firstStarted();
+    NoteOnReceiver receiver;
     ofxIniSettings settings;
-    settings.parse("oscHosts=127.0.0.1:" + std::to_string(receiver.port) + "\n");
+    settings.parse("oscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
     OscSender osc;
     osc.init(settings);
     SenderSet senders{nullptr, &osc, nullptr, nullptr};
 
-    measure("alone", receiver, senders);
+    std::printf("load average at start %s\nidle (no notes)\n", loadAverage().c_str());
+    withSchedulerShare(scheduler, [] { std::this_thread::sleep_for(std::chrono::seconds(2)); });
+    measureFloor("alone");
+    withSchedulerShare(scheduler, [&] { measure("alone", receiver, senders); });
     std::fflush(stdout);
 
     std::atomic<bool> loading{true};
     std::thread load([&] { makeLoad(senders, loading); });
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::printf("scheduled notes under load: about %d\n", master.getCount());
+    measureFloor("with 40 melodies of load");
     std::fflush(stdout);
-    measure("with 40 melodies of load", receiver, senders);
+    withSchedulerShare(scheduler, [&] { measure("with 40 melodies of load", receiver, senders); });
     loading = false;
     load.join();
     while (master.getCount() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::printf("load average at end %s\n", loadAverage().c_str());
     return 0;
 }
