@@ -29,8 +29,9 @@ bool ofWakeSignal::waitUntil(std::chrono::steady_clock::time_point deadline) {
     using namespace std::chrono;
     for (;;) {
         auto left = deadline - steady_clock::now();
+        // A raise that came meanwhile stays pending: the next wait returns at once.
         if (left <= nanoseconds::zero())
-            return consume();
+            return false;
         auto whole = duration_cast<seconds>(left);
         timespec timeout{static_cast<time_t>(whole.count()),
                          static_cast<long>(duration_cast<nanoseconds>(left - whole).count())};

@@ -73,7 +73,10 @@ void NoteMaster::play(NotePlayer* player) {
     {
         ListLock lock(*this);
         players.push_back(player);
-        sooner = player->nextEventTime() < plannedWake;
+        int64_t due = player->nextEventTime();
+        sooner = due < plannedWake;
+        if (plannedWake == 0)
+            handedOverDuringPass = std::min(handedOverDuringPass, due);
     }
     if (sooner)
         wake();
@@ -100,18 +103,29 @@ void NoteMaster::stopAll() {
 int64_t NoteMaster::runPass(int64_t now) {
     Poco::FastMutex::ScopedLock pass(passLock);
     due.clear();
+    int64_t next = now + longestSleep;
     {
+        // One walk: the due notes are picked, the others only say when they are due.
         ListLock lock(*this);
         plannedWake = 0;
-        for (auto it = players.begin(); it != players.end(); ++it)
-            if ((*it)->nextEventTime() <= now)
+        handedOverDuringPass = INT64_MAX;
+        for (auto it = players.begin(); it != players.end(); ++it) {
+            int64_t at = (*it)->nextEventTime();
+            if (at <= now)
                 due.push_back(it);
+            else
+                next = std::min(next, at);
+        }
     }
     // Only this thread removes notes from the list, so the picked ones stay valid while they
     // are sent without the lock; producers meanwhile only append.
-    for (auto& it : due)
-        if ((*it)->tick(now) >= 0)
+    for (auto& it : due) {
+        int64_t left = (*it)->tick(now);
+        if (left >= 0) {
+            next = std::min(next, now + left);
             it = players.end();
+        }
+    }
     ListLock lock(*this);
     for (auto it : due) {
         if (it != players.end()) {
@@ -119,10 +133,7 @@ int64_t NoteMaster::runPass(int64_t now) {
             players.erase(it);
         }
     }
-    int64_t next = now + longestSleep;
-    for (NotePlayer* player : players)
-        next = std::min(next, player->nextEventTime());
-    plannedWake = std::max(next, now);
+    plannedWake = std::max(std::min(next, handedOverDuringPass), now);
     return plannedWake - now;
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/ofThread.h"
 
-#include <atomic>
 #include <cstdint>
 #include <list>
 #include <vector>
@@ -17,7 +16,8 @@ class NotePlayer;
 // Threads: the scheduler thread runs every pass, and so every tick and stop of a note and
 // their output. play is called by the note producers (the melody and drum player threads,
 // inside appLock); getCount and stopAll by the main thread.
-// Locks: the base mutex (the list lock) guards `players` and `plannedWake`, and is held only
+// Locks: the base mutex (the list lock) guards `players`, `plannedWake` and
+// `handedOverDuringPass`, and is held only
 // to look at or change the list, never while a note is sent, so a producer never waits on an
 // output. `passLock` is held by a pass from the moment it picks the due notes until it has put
 // the list right again, and by stopAll, so the notes a pass is sending are never stopped or
@@ -58,9 +58,11 @@ private:
     static void afterForkInChild();
 
     Poco::FastMutex passLock;
-    // When the thread looks at the list next (microseconds); 0 while a pass runs, which looks
-    // at every note handed over meanwhile before it sleeps.
+    // When the thread looks at the list next (microseconds); 0 while a pass runs.
     int64_t plannedWake = 0;
+    // The earliest event of the notes handed over while a pass runs, which the pass takes
+    // into its next wake-up.
+    int64_t handedOverDuringPass = INT64_MAX;
     // The scheduler thread's own: the notes due in the current pass.
     std::vector<std::list<NotePlayer*>::iterator> due;
     bool runningAtFork = false;
