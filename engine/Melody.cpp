@@ -39,16 +39,13 @@ int Melody::echoPitch = 0;
 Melody::Melody(int id) : id(id), current(notes.end()) {}
 
 Melody::~Melody() {
-    for (ofVec3f* p : points)
-        delete p;
     clear();
     delete drumState;
 }
 
 Melody* Melody::copy(int newId) {
     Melody* m = new Melody(newId);
-    for (ofVec3f* p : points)
-        m->points.push_back(new ofVec3f(*p));
+    m->points = points;
     m->rect = rect;
     m->setCenter(center, color);
     if (m->maxDist == 0) {
@@ -88,8 +85,8 @@ void Melody::setCenter(ofVec3f& c, ofColor col) {
     origin = c;
     maxDist = 0;
     minDist = 1e30f;
-    for (ofVec3f* p : points) {
-        float d = ofVec3f(p->x, p->y, 0).distance(c);
+    for (const ofVec3f& p : points) {
+        float d = ofVec3f(p.x, p.y, 0).distance(c);
         maxDist = std::max(maxDist, d);
         minDist = std::min(minDist, d);
     }
@@ -169,13 +166,13 @@ void Melody::generate(int w, int h, Ptrn* ptrn, NoteDuration* duration) {
     clear();
     highlight = 10;
     if (pattern) {
-        for (ofVec3f* p : points) {
+        for (const ofVec3f& p : points) {
             PtrnItem* item = pattern->getNext();
             if (item->divisor == 0)
                 item->divisor = 1;
             // A negative divisor would give a negative duration; -1 means "not started".
             int dur = std::max(0, 32 / item->divisor);
-            notes.push_back(new Note(*p, stepOfHeight(p->y, height), clampVelocity(item->velo),
+            notes.push_back(new Note(p, stepOfHeight(p.y, height), clampVelocity(item->velo),
                                      item->index == 0 ? 0 : 4, dur));
         }
         current = notes.begin();
@@ -199,12 +196,12 @@ void Melody::generate(int w, int h, Ptrn* ptrn, NoteDuration* duration) {
 void Melody::generateAllPoints(int, int h) {
     int n = static_cast<int>(points.size());
     float step = n > 0 ? 128.0f / std::min(n, 512) : 0;
-    for (ofVec3f* p : points) {
+    for (const ofVec3f& p : points) {
         float r = ofRandom(1, 8);
         int d = static_cast<int>(r * step);
-        if (static_cast<int>(p->x) % 4 == 0 || static_cast<int>(p->y) % 4 == 0)
+        if (static_cast<int>(p.x) % 4 == 0 || static_cast<int>(p.y) % 4 == 0)
             d = 4 * d;
-        notes.push_back(new Note(*p, stepOfHeight(p->y, h), 127, 0, d));
+        notes.push_back(new Note(p, stepOfHeight(p.y, h), 127, 0, d));
     }
     current = notes.begin();
 }
@@ -214,12 +211,12 @@ void Melody::generateVert(int w, int h) {
     while (runStart != points.end()) {
         auto runEnd = std::next(runStart);
         int length = 1;
-        while (runEnd != points.end() && (*runEnd)->x == (*runStart)->x) {
+        while (runEnd != points.end() && runEnd->x == runStart->x) {
             ++runEnd;
             ++length;
         }
         if (length >= 2) {
-            const ofVec3f& p = **runStart;
+            const ofVec3f& p = *runStart;
             int velo = static_cast<int>(p.x * (Analyzer::highest - Analyzer::lowest) / w + 63);
             int step = static_cast<int>(Analyzer::highest - p.y * 64 / h);
             step = std::max(std::min(step, Analyzer::highest), Analyzer::lowest);
@@ -827,11 +824,11 @@ struct ScreenMap {
     void vertex(const ofVec3f& p) const { ofVertex(x(p.x), y(p.y)); }
 };
 
-void drawOutline(const std::list<ofVec3f*>& points, const ScreenMap& screen) {
+void drawOutline(const std::vector<ofVec3f>& points, const ScreenMap& screen) {
     ofSetLineWidth(1);
     ofBeginShape();
-    for (const ofVec3f* p : points)
-        screen.vertex(*p);
+    for (const ofVec3f& p : points)
+        screen.vertex(p);
     ofEndShape(true);
 }
 

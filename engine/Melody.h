@@ -8,6 +8,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 class DrumInfo;
 class NoteDuration;
@@ -165,7 +166,7 @@ public:
     bool copied = false;
     int quality = 50;
     int highlight = 0;
-    std::list<ofVec3f*> points;
+    std::vector<ofVec3f> points;
     std::list<Note*> notes;
     std::list<Note*>::iterator current;
     int instrument = -1;

@@ -44,7 +44,7 @@ std::vector<std::string> failures;
 std::unique_ptr<Melody> squareMelody(size_t noteCount) {
     auto m = std::make_unique<Melody>(1);
     for (ofVec3f p : {ofVec3f(10, 10), ofVec3f(50, 10), ofVec3f(50, 50), ofVec3f(10, 50)})
-        m->points.push_back(new ofVec3f(p));
+        m->points.push_back(p);
     ofVec3f c(30, 30);
     m->setCenter(c, ofColor::white);
     if (noteCount == 0)
