@@ -1,15 +1,14 @@
 #include "ofGraphics.h"
 
-#define GL_GLEXT_PROTOTYPES
-#include <GL/freeglut.h>
+#include "ofBitmapFont.h"
+#include "ofTessellator.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glu.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <deque>
 #include <vector>
 
 namespace {
@@ -22,46 +21,10 @@ struct Style {
 
 Style style;
 std::vector<Style> styleStack;
+bool frameCleared = false;
 
-using Vertex = std::array<GLdouble, 3>;
-std::vector<Vertex> shapeVertices;
-
-// The GLU tessellator cuts a filled outline into triangles and hands them straight to GL.
-class Tessellator {
-public:
-    Tessellator() : tess(gluNewTess()) {
-        gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(glBegin));
-        gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(glVertex3dv));
-        gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(glEnd));
-        gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(combine));
-        gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
-        gluTessNormal(tess, 0, 0, 1);
-    }
-    ~Tessellator() { gluDeleteTess(tess); }
-    Tessellator(const Tessellator&) = delete;
-    Tessellator& operator=(const Tessellator&) = delete;
-
-    void fill(std::vector<Vertex>& outline) {
-        gluTessBeginPolygon(tess, &crossings);
-        gluTessBeginContour(tess);
-        for (Vertex& v : outline)
-            gluTessVertex(tess, v.data(), v.data());
-        gluTessEndContour(tess);
-        gluTessEndPolygon(tess);
-        crossings.clear();
-    }
-
-private:
-    // Where edges cross, the tessellator needs a new vertex that lives until the polygon ends.
-    static void combine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data) {
-        auto& crossings = *static_cast<std::deque<Vertex>*>(data);
-        crossings.push_back({coords[0], coords[1], coords[2]});
-        *out = crossings.back().data();
-    }
-
-    GLUtesselator* tess;
-    std::deque<Vertex> crossings;
-};
+// The points of the shape being built, as x, y pairs.
+std::vector<float> shapePoints;
 
 // Segments so that the polygon strays at most a fifth of a pixel from the true circle.
 int circleSegments(float radius) {
@@ -108,10 +71,19 @@ void ofSetHexColor(int hex) {
 void ofBackground(const ofColor& color) {
     glClearColor(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    frameCleared = true;
 }
 
 void ofBackground(int gray) {
     ofBackground(ofColor(gray));
+}
+
+bool ofIsFrameCleared() {
+    return frameCleared;
+}
+
+void ofBeginFrame() {
+    frameCleared = false;
 }
 
 void ofFill() {
@@ -120,6 +92,10 @@ void ofFill() {
 
 void ofNoFill() {
     style.fill = false;
+}
+
+bool ofGetFill() {
+    return style.fill;
 }
 
 void ofSetLineWidth(float width) {
@@ -170,24 +146,33 @@ void ofCircle(float x, float y, float radius) {
 }
 
 void ofBeginShape() {
-    shapeVertices.clear();
+    shapePoints.clear();
 }
 
 void ofVertex(float x, float y) {
-    shapeVertices.push_back({x, y, 0});
+    shapePoints.push_back(x);
+    shapePoints.push_back(y);
 }
 
 void ofEndShape(bool close) {
     if (style.fill) {
-        static Tessellator tessellator;
-        tessellator.fill(shapeVertices);
+        static ofTessellator tessellator;
+        static std::vector<float> vertices;
+        static std::vector<ofTessellator::Primitive> primitives;
+        tessellator.fill(shapePoints, vertices, primitives);
+        for (const ofTessellator::Primitive& p : primitives) {
+            glBegin(p.mode);
+            for (GLint i = p.first; i < p.first + p.count; ++i)
+                glVertex2f(vertices[2 * i], vertices[2 * i + 1]);
+            glEnd();
+        }
     } else {
         glBegin(close ? GL_LINE_LOOP : GL_LINE_STRIP);
-        for (const Vertex& v : shapeVertices)
-            glVertex3dv(v.data());
+        for (size_t i = 0; i + 1 < shapePoints.size(); i += 2)
+            glVertex2f(shapePoints[i], shapePoints[i + 1]);
         glEnd();
     }
-    shapeVertices.clear();
+    shapePoints.clear();
 }
 
 void ofPushMatrix() {
@@ -216,6 +201,7 @@ void ofDisableArbTex() {}
 void ofDisableTextureEdgeHack() {}
 
 void ofDrawBitmapString(const std::string& text, float x, float y) {
+    static ofBitmapFont font;
     GLdouble modelview[16], projection[16];
     GLint viewport[4];
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
@@ -228,16 +214,14 @@ void ofDrawBitmapString(const std::string& text, float x, float y) {
         std::string line = text.substr(start, end == std::string::npos ? end : end - start);
         GLdouble wx, wy, wz;
         // A window position stays valid off screen, where a raster position would not.
-        if (gluProject(x, lineY, 0, modelview, projection, viewport, &wx, &wy, &wz)) {
-            glWindowPos2d(wx, wy);
-            for (unsigned char c : line)
-                glutBitmapCharacter(GLUT_BITMAP_8_BY_13, c);
-        }
+        if (gluProject(x, lineY, 0, modelview, projection, viewport, &wx, &wy, &wz))
+            font.addLine(line, wx, wy);
         if (end == std::string::npos)
             break;
         start = end + 1;
         lineY += 13;
     }
+    font.draw(style.color.a == 0 && !style.blending);
 }
 
 void ofPushStyle() {

@@ -14,9 +14,16 @@ void ofSetHexColor(int hex);
 // Clears the whole window to the colour.
 void ofBackground(const ofColor& color);
 void ofBackground(int gray);
+// Whether ofBackground has cleared the window since the frame began. A frame the window system
+// asks to repeat is drawn without an update, so what the update clears may still be there.
+bool ofIsFrameCleared();
+// Called by the window as each frame begins, before the update.
+void ofBeginFrame();
 
 void ofFill();
 void ofNoFill();
+// Whether shapes are drawn filled (else as outlines).
+bool ofGetFill();
 void ofSetLineWidth(float width);
 void ofEnableAlphaBlending();
 void ofDisableAlphaBlending();

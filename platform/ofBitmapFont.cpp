@@ -1,0 +1,176 @@
+#include "ofBitmapFont.h"
+
+#include <GL/freeglut.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+constexpr int glyphCount = 256;
+constexpr int columns = 16;
+// Room each glyph is drawn in while the texture is made, and where its raster position lies
+// in that room: wide enough for any glyph of the font around its origin.
+constexpr int slotSize = 32;
+constexpr int slotOrigin = 8;
+constexpr int captureSize = columns * slotSize;
+// GL moves a bitmap by this before it cuts its position to whole pixels.
+constexpr float rasterEpsilon = 0.0001f;
+} // namespace
+
+void ofBitmapFont::addLine(const std::string& line, double x, double y) {
+    if (context != glXGetCurrentContext())
+        makeTexture();
+    // The raster position is kept in floats, and each glyph moves it by its advance.
+    float rasterX = static_cast<float>(x);
+    float rasterY = static_cast<float>(y);
+    int bottom = static_cast<int>(std::floor(rasterY + rasterEpsilon)) + boxY;
+    for (unsigned char c : line) {
+        if (inked[c]) {
+            float left = std::floor(rasterX + rasterEpsilon) + boxX;
+            float right = left + boxWidth;
+            float top = static_cast<float>(bottom + boxHeight);
+            float s0 = static_cast<float>(c % columns * boxWidth) / textureWidth;
+            float s1 = static_cast<float>((c % columns + 1) * boxWidth) / textureWidth;
+            float t0 = static_cast<float>(c / columns * boxHeight) / textureHeight;
+            float t1 = static_cast<float>((c / columns + 1) * boxHeight) / textureHeight;
+            quads.insert(quads.end(), {left, static_cast<float>(bottom), s0, t0, right,
+                                       static_cast<float>(bottom), s1, t0, right, top, s1, t1, left,
+                                       top, s0, t1});
+        }
+        rasterX += advance[c];
+    }
+}
+
+void ofBitmapFont::draw(bool colourAtZeroAlpha) {
+    if (quads.empty())
+        return;
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // The quads are placed in window pixels, whatever transform the drawing uses.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // The glyph texture gives only the coverage; the colour is the current one. Uncovered texels
+    // are dropped by the alpha test, which with modulation would also drop a colour of alpha 0.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, colourAtZeroAlpha ? GL_REPLACE : GL_MODULATE);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), quads.data());
+    glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), quads.data() + 2);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.size() / 4));
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisable(GL_ALPHA_TEST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    quads.clear();
+}
+
+// Draws every glyph once in white at a whole-pixel raster position of its own slot, reads the
+// slots back, and keeps the smallest box round the raster position that holds all their pixels.
+void ofBitmapFont::makeTexture() {
+    context = glXGetCurrentContext();
+    GLint previousFramebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    GLuint target = 0, framebuffer = 0;
+    glGenTextures(1, &target);
+    glBindTexture(GL_TEXTURE_2D, target);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, captureSize, captureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glViewport(0, 0, captureSize, captureSize);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(1, 1, 1, 1);
+    for (int c = 0; c < glyphCount; ++c) {
+        glWindowPos2i(c % columns * slotSize + slotOrigin, c / columns * slotSize + slotOrigin);
+        glutBitmapCharacter(GLUT_BITMAP_8_BY_13, c);
+        advance[c] = static_cast<float>(glutBitmapWidth(GLUT_BITMAP_8_BY_13, c));
+    }
+    std::vector<unsigned char> capture(static_cast<size_t>(captureSize) * captureSize);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, captureSize, captureSize, GL_RED, GL_UNSIGNED_BYTE, capture.data());
+    glPopClientAttrib();
+    glPopAttrib();
+    glBindFramebuffer(GL_FRAMEBUFFER, previousFramebuffer);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &target);
+
+    auto covered = [&](int c, int x, int y) {
+        int px = c % columns * slotSize + x, py = c / columns * slotSize + y;
+        return capture[static_cast<size_t>(py) * captureSize + px] != 0;
+    };
+    int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+    for (int c = 0; c < glyphCount; ++c) {
+        inked[c] = false;
+        for (int y = 0; y < slotSize; ++y) {
+            for (int x = 0; x < slotSize; ++x) {
+                if (!covered(c, x, y))
+                    continue;
+                inked[c] = true;
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+        }
+    }
+    if (minX > maxX) {
+        minX = maxX = slotOrigin;
+        minY = maxY = slotOrigin;
+    }
+    boxX = minX - slotOrigin;
+    boxY = minY - slotOrigin;
+    boxWidth = maxX - minX + 1;
+    boxHeight = maxY - minY + 1;
+    textureWidth = columns * boxWidth;
+    textureHeight = glyphCount / columns * boxHeight;
+    std::vector<unsigned char> coverage(static_cast<size_t>(textureWidth) * textureHeight);
+    for (int c = 0; c < glyphCount; ++c)
+        for (int y = 0; y < boxHeight; ++y)
+            for (int x = 0; x < boxWidth; ++x)
+                if (covered(c, minX + x, minY + y))
+                    coverage[static_cast<size_t>(c / columns * boxHeight + y) * textureWidth +
+                             c % columns * boxWidth + x] = 255;
+
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, textureWidth, textureHeight, 0, GL_ALPHA,
+                 GL_UNSIGNED_BYTE, coverage.data());
+    glPopClientAttrib();
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
