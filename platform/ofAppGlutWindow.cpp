@@ -2,6 +2,7 @@
 
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
+#include "ofGraphics.h"
 #include "ofKeys.h"
 
 #include <GL/freeglut.h>
@@ -39,6 +40,7 @@ void setupScreen(int w, int h) {
 
 void display() {
     setupScreen(window->width, window->height);
+    ofBeginFrame();
     // A redraw the window system asks for (an expose) repeats the last frame without an update.
     bool newFrame = frameDue;
     frameDue = false;
