@@ -10,7 +10,6 @@
 #include "Ptrn.h"
 #include "Scale.h"
 #include "platform/ofClock.h"
-#include "platform/ofGraphics.h"
 #include "platform/ofKeys.h"
 #include "platform/ofRandom.h"
 #include "playback/MidiOut.h"
@@ -815,27 +814,6 @@ std::string Melody::writeMidi() {
 }
 
 namespace {
-// Where a point of the picture lands on the screen.
-struct ScreenMap {
-    float x0, y0, sx, sy;
-
-    float x(float pictureX) const { return x0 + sx * pictureX; }
-    float y(float pictureY) const { return y0 + sy * pictureY; }
-    void vertex(const ofVec3f& p) const { ofVertex(x(p.x), y(p.y)); }
-};
-
-void drawOutline(const std::vector<ofVec3f>& points, const ScreenMap& screen) {
-    ofSetLineWidth(1);
-    ofBeginShape();
-    for (const ofVec3f& p : points)
-        screen.vertex(p);
-    ofEndShape(true);
-}
-
-// From these note counts on, the outline and the note dots would only clutter the picture.
-const size_t outlineNoteLimit = 200;
-const size_t dotNoteLimit = 20;
-
 const char* const destNames[] = {"MIDI", "OSC", "MIDI+OSC", "SERIAL", "AUDIO"};
 const char* const destShortNames[] = {"M", "O", "M+O", "S", "A"};
 const char* const chordNames[] = {"None", "Up", "Down", "Random"};
@@ -846,50 +824,10 @@ const char* nameOf(const char* const (&names)[N], int value, const char* other) 
 }
 } // namespace
 
-void Melody::draw(float x0, float y0, float sx, float sy, bool detailed, bool filled,
-                  ofColor color) {
+bool Melody::stepHighlight() {
     if (highlight > 0)
         --highlight;
-    bool highlighted = highlight > 0;
-    ofColor drawColor = highlighted ? ofColor::white : color;
-    if (filled) {
-        ofFill();
-        // A melody moved away from where it was made stands out more solidly.
-        drawColor.a = static_cast<unsigned char>(std::min(center.distance(origin) + 10, 80.0f));
-    } else {
-        ofNoFill();
-    }
-    ofSetColor(drawColor);
-    const ScreenMap screen{x0, y0, sx, sy};
-    if (notes.empty()) {
-        drawOutline(points, screen);
-        return;
-    }
-    if (detailed && notes.size() < outlineNoteLimit)
-        drawOutline(points, screen);
-    ofSetLineWidth(2);
-    ofBeginShape();
-    for (const Note* n : notes)
-        if (n->velo != 0)
-            screen.vertex(n->pt);
-    ofEndShape(true);
-    ofFill();
-    ofSetColor(drawColor);
-    if (notes.size() < dotNoteLimit) {
-        for (const Note* n : notes) {
-            if (n->velo == 0)
-                continue;
-            bool accented = (detailed || highlighted) && n->synlev != 0;
-            ofSetColor(accented ? ofColor::red : drawColor);
-            ofCircle(screen.x(n->pt.x), screen.y(n->pt.y), 2);
-        }
-    }
-    if (detailed) {
-        ofSetColor(drawColor);
-        float cx = screen.x(center.x), cy = screen.y(center.y);
-        ofLine(cx - 3, cy, cx + 3, cy);
-        ofLine(cx, cy - 3, cx, cy + 3);
-    }
+    return highlight > 0;
 }
 
 const char* Melody::info(float seconds) {

@@ -1,0 +1,94 @@
+#include "MelodyShape.h"
+
+#include "Melody.h"
+#include "platform/ofGraphics.h"
+
+#include <algorithm>
+
+namespace {
+// From these note counts on, the outline and the note dots would only clutter the picture.
+const size_t outlineNoteLimit = 200;
+const size_t dotNoteLimit = 20;
+} // namespace
+
+void MelodyShape::copy(const Melody& m, float newX0, float newY0, float newSx, float newSy) {
+    if (newX0 != x0 || newY0 != y0 || newSx != sx || newSy != sy) {
+        x0 = newX0;
+        y0 = newY0;
+        sx = newSx;
+        sy = newSy;
+        changed = true;
+    }
+    if (m.points != points) {
+        points = m.points;
+        changed = true;
+    }
+    auto markOf = [](const Note* n) { return NoteMark{n->pt, n->velo != 0, n->synlev != 0}; };
+    bool sameNotes =
+        notes.size() == m.notes.size() &&
+        std::equal(notes.begin(), notes.end(), m.notes.begin(),
+                   [&](const NoteMark& mark, const Note* n) { return mark == markOf(n); });
+    if (!sameNotes) {
+        notes.clear();
+        for (const Note* n : m.notes)
+            notes.push_back(markOf(n));
+        changed = true;
+    }
+    center = m.center;
+    origin = m.origin;
+}
+
+void MelodyShape::rebuild() {
+    outline.clear();
+    for (const ofVec3f& p : points)
+        outline.addVertex(screenX(p.x), screenY(p.y));
+    path.clear();
+    for (const NoteMark& n : notes)
+        if (n.sounding)
+            path.addVertex(screenX(n.pt.x), screenY(n.pt.y));
+    changed = false;
+}
+
+void MelodyShape::drawOutline() {
+    ofSetLineWidth(1);
+    outline.draw();
+}
+
+void MelodyShape::draw(bool detailed, bool filled, bool highlighted, ofColor color) {
+    if (changed)
+        rebuild();
+    ofColor drawColor = highlighted ? ofColor::white : color;
+    if (filled) {
+        ofFill();
+        // A melody moved away from where it was made stands out more solidly.
+        drawColor.a = static_cast<unsigned char>(std::min(center.distance(origin) + 10, 80.0f));
+    } else {
+        ofNoFill();
+    }
+    ofSetColor(drawColor);
+    if (notes.empty()) {
+        drawOutline();
+        return;
+    }
+    if (detailed && notes.size() < outlineNoteLimit)
+        drawOutline();
+    ofSetLineWidth(2);
+    path.draw();
+    ofFill();
+    ofSetColor(drawColor);
+    if (notes.size() < dotNoteLimit) {
+        for (const NoteMark& n : notes) {
+            if (!n.sounding)
+                continue;
+            bool accented = (detailed || highlighted) && n.onBeat;
+            ofSetColor(accented ? ofColor::red : drawColor);
+            ofCircle(screenX(n.pt.x), screenY(n.pt.y), 2);
+        }
+    }
+    if (detailed) {
+        ofSetColor(drawColor);
+        float cx = screenX(center.x), cy = screenY(center.y);
+        ofLine(cx - 3, cy, cx + 3, cy);
+        ofLine(cx, cy - 3, cx, cy + 3);
+    }
+}
