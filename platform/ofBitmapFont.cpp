@@ -19,7 +19,7 @@ constexpr int captureSize = columns * slotSize;
 constexpr float rasterEpsilon = 0.0001f;
 } // namespace
 
-void ofBitmapFont::addLine(const std::string& line, double x, double y) {
+void ofBitmapFont::addLine(const std::string& line, double x, double y, const ofColor& colour) {
     if (context != glXGetCurrentContext())
         makeTexture();
     // The raster position is kept in floats, and each glyph moves it by its advance.
@@ -35,9 +35,11 @@ void ofBitmapFont::addLine(const std::string& line, double x, double y) {
             float s1 = static_cast<float>((c % columns + 1) * boxWidth) / textureWidth;
             float t0 = static_cast<float>(c / columns * boxHeight) / textureHeight;
             float t1 = static_cast<float>((c / columns + 1) * boxHeight) / textureHeight;
-            quads.insert(quads.end(), {left, static_cast<float>(bottom), s0, t0, right,
-                                       static_cast<float>(bottom), s1, t0, right, top, s1, t1, left,
-                                       top, s0, t1});
+            float low = static_cast<float>(bottom);
+            quads.push_back({left, low, s0, t0, {colour.r, colour.g, colour.b, colour.a}});
+            quads.push_back({right, low, s1, t0, {colour.r, colour.g, colour.b, colour.a}});
+            quads.push_back({right, top, s1, t1, {colour.r, colour.g, colour.b, colour.a}});
+            quads.push_back({left, top, s0, t1, {colour.r, colour.g, colour.b, colour.a}});
         }
         rasterX += advance[c];
     }
@@ -66,9 +68,12 @@ void ofBitmapFont::draw(bool colourAtZeroAlpha) {
     glAlphaFunc(GL_GREATER, 0);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), quads.data());
-    glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), quads.data() + 2);
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.size() / 4));
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, sizeof(Corner), &quads[0].x);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(Corner), &quads[0].s);
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Corner), quads[0].colour);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.size()));
+    glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisable(GL_ALPHA_TEST);

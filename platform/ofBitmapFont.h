@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ofColor.h"
+
 #include <GL/gl.h>
 #include <GL/glx.h>
 
@@ -17,12 +19,13 @@ public:
     ofBitmapFont(const ofBitmapFont&) = delete;
     ofBitmapFont& operator=(const ofBitmapFont&) = delete;
 
-    // Adds one line of text (no line breaks) whose first glyph starts at the raster position
-    // glWindowPos would set for the window position (x, y), counted from the bottom left.
-    void addLine(const std::string& line, double x, double y);
-    // Draws the lines added since the last call in the current colour, then forgets them.
-    // A bitmap writes its colour even where the colour's alpha is 0, as long as blending is
-    // off: colourAtZeroAlpha asks for that.
+    // Adds one line of text (no line breaks) in the colour, whose first glyph starts at the
+    // raster position glWindowPos would set for the window position (x, y), counted from the
+    // bottom left.
+    void addLine(const std::string& line, double x, double y, const ofColor& colour);
+    // Draws the lines added since the last call, then forgets them. A bitmap writes its colour
+    // even where the colour's alpha is 0, as long as blending is off: colourAtZeroAlpha asks
+    // for that.
     void draw(bool colourAtZeroAlpha);
 
 private:
@@ -37,6 +40,11 @@ private:
     GLuint texture = 0;
     int textureWidth = 0, textureHeight = 0;
     GLXContext context = nullptr;
-    // x, y, s, t for the four corners of each glyph drawn.
-    std::vector<float> quads;
+    // The four corners of each glyph drawn. The vertices carry the colour themselves: a colour
+    // that changes between strings is then vertex data to the driver, not a change of state.
+    struct Corner {
+        float x, y, s, t;
+        unsigned char colour[4];
+    };
+    std::vector<Corner> quads;
 };

@@ -35,6 +35,13 @@ int circleSegments(float radius) {
     return std::clamp(static_cast<int>(std::ceil(2 * M_PI / step)), 8, 512);
 }
 
+// Starts a primitive whose vertices carry the colour themselves: a colour that changes between
+// primitives is then vertex data to the driver, not a change of state that costs it a flush.
+void beginPrimitive(GLenum mode) {
+    glBegin(mode);
+    glColor4ub(style.color.r, style.color.g, style.color.b, style.color.a);
+}
+
 void applyStyle() {
     glColor4ub(style.color.r, style.color.g, style.color.b, style.color.a);
     glLineWidth(style.lineWidth);
@@ -98,6 +105,10 @@ bool ofGetFill() {
     return style.fill;
 }
 
+ofColor ofGetColor() {
+    return style.color;
+}
+
 void ofSetLineWidth(float width) {
     style.lineWidth = width;
     glLineWidth(width);
@@ -114,7 +125,7 @@ void ofDisableAlphaBlending() {
 }
 
 void ofRect(float x, float y, float width, float height) {
-    glBegin(style.fill ? GL_QUADS : GL_LINE_LOOP);
+    beginPrimitive(style.fill ? GL_QUADS : GL_LINE_LOOP);
     glVertex2f(x, y);
     glVertex2f(x + width, y);
     glVertex2f(x + width, y + height);
@@ -123,7 +134,7 @@ void ofRect(float x, float y, float width, float height) {
 }
 
 void ofLine(float x1, float y1, float x2, float y2) {
-    glBegin(GL_LINES);
+    beginPrimitive(GL_LINES);
     glVertex2f(x1, y1);
     glVertex2f(x2, y2);
     glEnd();
@@ -134,7 +145,7 @@ void ofCircle(float x, float y, float radius) {
         return;
     int segments = circleSegments(radius);
     // A fan goes round from the centre back to its first rim point; a loop closes by itself.
-    glBegin(style.fill ? GL_TRIANGLE_FAN : GL_LINE_LOOP);
+    beginPrimitive(style.fill ? GL_TRIANGLE_FAN : GL_LINE_LOOP);
     if (style.fill)
         glVertex2f(x, y);
     int rimPoints = style.fill ? segments + 1 : segments;
@@ -161,13 +172,13 @@ void ofEndShape(bool close) {
         static std::vector<ofTessellator::Primitive> primitives;
         tessellator.fill(shapePoints, vertices, primitives);
         for (const ofTessellator::Primitive& p : primitives) {
-            glBegin(p.mode);
+            beginPrimitive(p.mode);
             for (GLint i = p.first; i < p.first + p.count; ++i)
                 glVertex2f(vertices[2 * i], vertices[2 * i + 1]);
             glEnd();
         }
     } else {
-        glBegin(close ? GL_LINE_LOOP : GL_LINE_STRIP);
+        beginPrimitive(close ? GL_LINE_LOOP : GL_LINE_STRIP);
         for (size_t i = 0; i + 1 < shapePoints.size(); i += 2)
             glVertex2f(shapePoints[i], shapePoints[i + 1]);
         glEnd();
@@ -215,13 +226,15 @@ void ofDrawBitmapString(const std::string& text, float x, float y) {
         GLdouble wx, wy, wz;
         // A window position stays valid off screen, where a raster position would not.
         if (gluProject(x, lineY, 0, modelview, projection, viewport, &wx, &wy, &wz))
-            font.addLine(line, wx, wy);
+            font.addLine(line, wx, wy, style.color);
         if (end == std::string::npos)
             break;
         start = end + 1;
         lineY += 13;
     }
     font.draw(style.color.a == 0 && !style.blending);
+    // A colour array leaves the current colour undefined; what follows may draw in it.
+    ofSetColor(style.color);
 }
 
 void ofPushStyle() {

@@ -11,6 +11,8 @@ void ofSetColor(const ofColor& color, int alpha);
 void ofSetColor(int r, int g, int b, int a = 255);
 void ofSetColor(int gray);
 void ofSetHexColor(int hex);
+// The colour drawing uses now.
+ofColor ofGetColor();
 // Clears the whole window to the colour.
 void ofBackground(const ofColor& color);
 void ofBackground(int gray);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ofColor.h"
 #include "ofTessellator.h"
 
 #include <cstddef>
@@ -21,6 +22,8 @@ public:
 
 private:
     void tessellate();
+    // The current colour for each of count vertices.
+    const unsigned char* colours(size_t count);
 
     // Primitives of one mode that follow each other in the fill, drawn in one call.
     struct Run {
@@ -35,4 +38,8 @@ private:
     std::vector<GLint> fillFirsts;
     std::vector<GLsizei> fillCounts;
     std::vector<Run> fillRuns;
+    // The vertices carry the colour themselves: a colour that changes between outlines is then
+    // vertex data to the driver, not a change of state.
+    std::vector<unsigned char> colourArray;
+    ofColor colourArrayOf;
 };
