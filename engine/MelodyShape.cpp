@@ -43,9 +43,16 @@ void MelodyShape::rebuild() {
     for (const ofVec3f& p : points)
         outline.addVertex(screenX(p.x), screenY(p.y));
     path.clear();
-    for (const NoteMark& n : notes)
-        if (n.sounding)
-            path.addVertex(screenX(n.pt.x), screenY(n.pt.y));
+    size_t along = 0;
+    pathOnOutline = true;
+    for (const NoteMark& n : notes) {
+        if (!n.sounding)
+            continue;
+        path.addVertex(screenX(n.pt.x), screenY(n.pt.y));
+        pathOnOutline = pathOnOutline && along < points.size() && points[along] == n.pt;
+        ++along;
+    }
+    pathOnOutline = pathOnOutline && along == points.size();
     changed = false;
 }
 
@@ -70,7 +77,10 @@ void MelodyShape::draw(bool detailed, bool filled, bool highlighted, ofColor col
         drawOutline();
         return;
     }
-    if (detailed && notes.size() < outlineNoteLimit)
+    // An outline under a path through the same points is covered by it where neither blends:
+    // a smooth line of width 2 covers the pixels of one of width 1, in the same colour.
+    bool outlineCovered = pathOnOutline && !filled && !ofGetAlphaBlending() && ofGetSmoothing();
+    if (detailed && notes.size() < outlineNoteLimit && !outlineCovered)
         drawOutline();
     ofSetLineWidth(2);
     path.draw();

@@ -48,6 +48,8 @@ private:
     std::vector<NoteMark> notes;
     ofVec3f center, origin;
     bool changed = true;
+    // The note path runs through the outline's points in their order.
+    bool pathOnOutline = false;
     ofOutline outline;
     ofOutline path;
 };

@@ -22,6 +22,7 @@ struct Style {
 Style style;
 std::vector<Style> styleStack;
 bool frameCleared = false;
+bool smoothing = false;
 
 // The points of the shape being built, as x, y pairs.
 std::vector<float> shapePoints;
@@ -124,6 +125,10 @@ void ofDisableAlphaBlending() {
     applyStyle();
 }
 
+bool ofGetAlphaBlending() {
+    return style.blending;
+}
+
 void ofRect(float x, float y, float width, float height) {
     beginPrimitive(style.fill ? GL_QUADS : GL_LINE_LOOP);
     glVertex2f(x, y);
@@ -203,8 +208,13 @@ void ofScale(float x, float y, float z) {
 }
 
 void ofEnableSmoothing() {
+    smoothing = true;
     glEnable(GL_LINE_SMOOTH);
     glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+}
+
+bool ofGetSmoothing() {
+    return smoothing;
 }
 
 void ofDisableArbTex() {}

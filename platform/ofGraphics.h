@@ -29,6 +29,7 @@ bool ofGetFill();
 void ofSetLineWidth(float width);
 void ofEnableAlphaBlending();
 void ofDisableAlphaBlending();
+bool ofGetAlphaBlending();
 
 void ofRect(float x, float y, float width, float height);
 void ofLine(float x1, float y1, float x2, float y2);
@@ -50,6 +51,7 @@ void ofScale(float x, float y, float z = 1);
 
 // Antialiased lines; they show their soft edges where alpha blending is on.
 void ofEnableSmoothing();
+bool ofGetSmoothing();
 // Textures here are always 2D textures of any size, addressed over their content: there is no
 // rectangle-texture mode to leave, and no edge correction to switch off.
 void ofDisableArbTex();

@@ -1,6 +1,8 @@
 // The reference drawing needs glWindowPos, declared by glext.h only with its prototypes.
 #define GL_GLEXT_PROTOTYPES
 
+#include "engine/Melody.h"
+#include "engine/MelodyShape.h"
 #include "platform/ofAppRunner.h"
 #include "platform/ofGraphics.h"
 #include "platform/ofOutline.h"
@@ -19,9 +21,10 @@
 #include <string>
 #include <vector>
 
-// Text drawn as batches of glyph quads, and outlines drawn from vertex arrays, against the
-// immediate-mode drawing they replace: each case is drawn both ways on a cleared frame, and
-// every pixel of the two frames must agree. All cases run in one window, in a child process.
+// Text drawn as batches of glyph quads, outlines drawn from vertex arrays and a melody's kept
+// shape, against the immediate-mode drawing they replace: each case is drawn both ways on a cleared
+// frame, and every pixel of the two frames must agree. All cases run in one window, in a child
+// process.
 namespace {
 std::vector<std::string> failures;
 
@@ -226,6 +229,37 @@ const std::vector<ShapeCase>& shapeCases() {
     return cases;
 }
 
+// A melody whose notes sound at every point of its wobbly outline, in order: the note path runs
+// along the outline. The melody display draws, unblended, the outline in width 1, the path in
+// width 2 over it, and the centre cross; the kept shape leaves out the outline the path covers.
+void melodyImmediate() {
+    std::vector<ofVec3f> ring = wobble(240, 180, 90, 120);
+    ofColor colour(200, 120, 40);
+    ofNoFill();
+    ofSetColor(colour);
+    ofSetLineWidth(1);
+    shapeImmediate(ring, 1);
+    ofSetLineWidth(2);
+    shapeImmediate(ring, 1);
+    ofFill();
+    ofSetColor(colour);
+    ofLine(237, 180, 243, 180);
+    ofLine(240, 177, 240, 183);
+}
+
+void melodyFromKeptShape() {
+    Melody m(1);
+    m.points = wobble(240, 180, 90, 120);
+    ofVec3f centre(240, 180);
+    m.setCenter(centre, ofColor::white);
+    for (const ofVec3f& p : m.points)
+        m.notes.push_back(new Note(p, 60, 100, 0, 2));
+    m.current = m.notes.begin();
+    MelodyShape shape;
+    shape.copy(m, 0, 0, 1, 1);
+    shape.draw(true, false, false, ofColor(200, 120, 40));
+}
+
 // Each case starts from a cleared frame and the default style, with smoothing on as in the
 // program.
 void beginFrame() {
@@ -250,6 +284,8 @@ public:
         for (const ShapeCase& c : shapeCases())
             compare(
                 c.name, [&] { c.draw(shapeImmediate); }, [&] { c.draw(shapeFromArrays); });
+        compare("a melody's path along its outline covers it", melodyImmediate,
+                melodyFromKeptShape);
     }
 
 private:
@@ -291,8 +327,8 @@ TEST(BatchedDrawing, TextAndOutlinesDrawTheSamePixelsAsImmediateMode) {
     });
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find(
-                  "cases run: " + std::to_string(textCases().size() + shapeCases().size()) + "\n"),
+    EXPECT_NE(r.output.find("cases run: " +
+                            std::to_string(textCases().size() + shapeCases().size() + 1) + "\n"),
               std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
