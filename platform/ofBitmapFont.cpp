@@ -2,6 +2,7 @@
 
 #include <GL/freeglut.h>
 #include <GL/glext.h>
+#include <GL/glx.h>
 
 #include <algorithm>
 #include <climits>

@@ -3,7 +3,6 @@
 #include "ofColor.h"
 
 #include <GL/gl.h>
-#include <GL/glx.h>
 
 #include <string>
 #include <vector>
@@ -39,7 +38,8 @@ private:
     bool inked[256] = {};
     GLuint texture = 0;
     int textureWidth = 0, textureHeight = 0;
-    GLXContext context = nullptr;
+    // The GL context the texture belongs to.
+    const void* context = nullptr;
     // The four corners of each glyph drawn. The vertices carry the colour themselves: a colour
     // that changes between strings is then vertex data to the driver, not a change of state.
     struct Corner {

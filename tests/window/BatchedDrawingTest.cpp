@@ -5,10 +5,12 @@
 #include "engine/MelodyShape.h"
 #include "platform/ofAppRunner.h"
 #include "platform/ofGraphics.h"
+#include "platform/ofImage.h"
 #include "platform/ofOutline.h"
 #include "support/BackBuffer.h"
 #include "support/ChildProcess.h"
 #include "support/DrawingCaseApp.h"
+#include "support/TempFolder.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
@@ -21,10 +23,10 @@
 #include <string>
 #include <vector>
 
-// Text drawn as batches of glyph quads, outlines drawn from vertex arrays and a melody's kept
-// shape, against the immediate-mode drawing they replace: each case is drawn both ways on a cleared
-// frame, and every pixel of the two frames must agree. All cases run in one window, in a child
-// process.
+// Text drawn as batches of glyph quads, outlines drawn from vertex arrays, a melody's kept shape
+// and pictures copied back from the window, against the drawing they replace: each case is drawn
+// both ways on a cleared frame, and every pixel of the two frames must agree. All cases run in one
+// window, in a child process.
 namespace {
 std::vector<std::string> failures;
 
@@ -260,6 +262,74 @@ void melodyFromKeptShape() {
     shape.draw(true, false, false, ofColor(200, 120, 40));
 }
 
+// A picture drawn again as it was drawn last: a fresh picture is always drawn from its texture,
+// one drawn before may be copied back from the window pixels it left.
+struct PictureCase {
+    const char* name;
+    std::function<void(ofImage&)> draw;
+};
+
+const std::string& picturePath() {
+    static const std::string path = [] {
+        std::string file = makeTempFolder() + "/shapes.png";
+        writeShapesPicture(file);
+        return file;
+    }();
+    return path;
+}
+
+const std::vector<PictureCase>& pictureCases() {
+    static const std::vector<PictureCase> cases = {
+        {"picture on whole pixels", [](ofImage& image) { image.draw(0, 40, 480, 320); }},
+        {"picture tinted after drawn white there",
+         [](ofImage& image) {
+             ofSetColor(200, 255, 100);
+             image.draw(0, 40, 480, 320);
+         }},
+        {"picture moved", [](ofImage& image) { image.draw(20, 30, 400, 300); }},
+        {"picture moved and scaled onto whole pixels",
+         [](ofImage& image) {
+             ofPushMatrix();
+             ofTranslate(10, 20);
+             ofScale(2, 2);
+             image.draw(5, 5, 200, 150);
+             ofPopMatrix();
+         }},
+        {"picture between pixels",
+         [](ofImage& image) { image.draw(10.5f, 20.3f, 401.2f, 299.7f); }},
+        {"picture blended over colours",
+         [](ofImage& image) {
+             ofSetColor(0, 0, 200);
+             ofRect(0, 0, 480, 200);
+             ofEnableAlphaBlending();
+             ofSetColor(255, 255, 255, 90);
+             image.draw(0, 40, 480, 320);
+         }},
+    };
+    return cases;
+}
+
+void pictureFresh(const PictureCase& c) {
+    ofImage image;
+    image.loadImage(picturePath());
+    c.draw(image);
+}
+
+// The same picture drawn three times, the frame cleared in between: white first, then as the
+// case asks, twice.
+void pictureAgain(const PictureCase& c) {
+    static ofImage image;
+    if (!image.isAllocated())
+        image.loadImage(picturePath());
+    image.draw(0, 40, 480, 320);
+    for (int i = 0; i < 2; ++i) {
+        ofBackground(ofColor::black);
+        ofSetColor(ofColor::white);
+        ofDisableAlphaBlending();
+        c.draw(image);
+    }
+}
+
 // Each case starts from a cleared frame and the default style, with smoothing on as in the
 // program.
 void beginFrame() {
@@ -286,6 +356,9 @@ public:
                 c.name, [&] { c.draw(shapeImmediate); }, [&] { c.draw(shapeFromArrays); });
         compare("a melody's path along its outline covers it", melodyImmediate,
                 melodyFromKeptShape);
+        for (const PictureCase& c : pictureCases())
+            compare(
+                c.name, [&] { pictureFresh(c); }, [&] { pictureAgain(c); });
     }
 
 private:
@@ -318,7 +391,7 @@ private:
     std::unique_ptr<BackBuffer> blankFrame;
 };
 
-TEST(BatchedDrawing, TextAndOutlinesDrawTheSamePixelsAsImmediateMode) {
+TEST(BatchedDrawing, DrawsThePixelsOfTheDrawingItReplaces) {
     ChildResult r = runInChild([] {
         ofAppGlutWindow window;
         ofSetFrameLimit(1);
@@ -328,7 +401,9 @@ TEST(BatchedDrawing, TextAndOutlinesDrawTheSamePixelsAsImmediateMode) {
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("cases run: " +
-                            std::to_string(textCases().size() + shapeCases().size() + 1) + "\n"),
+                            std::to_string(textCases().size() + shapeCases().size() + 1 +
+                                           pictureCases().size()) +
+                            "\n"),
               std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
