@@ -1,6 +1,6 @@
 #include "ofGraphics.h"
 
-#include "ofBitmapFont.h"
+#include "ofBitmapStringBatch.h"
 #include "ofTessellator.h"
 
 #include <GL/gl.h>
@@ -222,29 +222,9 @@ void ofDisableArbTex() {}
 void ofDisableTextureEdgeHack() {}
 
 void ofDrawBitmapString(const std::string& text, float x, float y) {
-    static ofBitmapFont font;
-    GLdouble modelview[16], projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    float lineY = y;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
-        GLdouble wx, wy, wz;
-        // A window position stays valid off screen, where a raster position would not.
-        if (gluProject(x, lineY, 0, modelview, projection, viewport, &wx, &wy, &wz))
-            font.addLine(line, wx, wy, style.color);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-        lineY += 13;
-    }
-    font.draw(style.color.a == 0 && !style.blending);
-    // A colour array leaves the current colour undefined; what follows may draw in it.
-    ofSetColor(style.color);
+    static ofBitmapStringBatch batch;
+    batch.add(text, x, y);
+    batch.draw();
 }
 
 void ofPushStyle() {

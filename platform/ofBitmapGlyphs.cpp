@@ -1,4 +1,4 @@
-#include "ofBitmapFont.h"
+#include "ofBitmapGlyphs.h"
 
 #include <GL/freeglut.h>
 #include <GL/glext.h>
@@ -6,93 +6,32 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
+#include <vector>
 
 namespace {
 constexpr int glyphCount = 256;
-constexpr int columns = 16;
+constexpr int columns = ofBitmapGlyphs::columns;
 // Room each glyph is drawn in while the texture is made, and where its raster position lies
 // in that room: wide enough for any glyph of the font around its origin.
 constexpr int slotSize = 32;
 constexpr int slotOrigin = 8;
 constexpr int captureSize = columns * slotSize;
-// GL moves a bitmap by this before it cuts its position to whole pixels.
-constexpr float rasterEpsilon = 0.0001f;
 } // namespace
 
-void ofBitmapFont::addLine(const std::string& line, double x, double y, const ofColor& colour) {
-    if (context != glXGetCurrentContext())
-        makeTexture();
-    // The raster position is kept in floats, and each glyph moves it by its advance.
-    float rasterX = static_cast<float>(x);
-    float rasterY = static_cast<float>(y);
-    int bottom = static_cast<int>(std::floor(rasterY + rasterEpsilon)) + boxY;
-    for (unsigned char c : line) {
-        if (inked[c]) {
-            float left = std::floor(rasterX + rasterEpsilon) + boxX;
-            float right = left + boxWidth;
-            float top = static_cast<float>(bottom + boxHeight);
-            float s0 = static_cast<float>(c % columns * boxWidth) / textureWidth;
-            float s1 = static_cast<float>((c % columns + 1) * boxWidth) / textureWidth;
-            float t0 = static_cast<float>(c / columns * boxHeight) / textureHeight;
-            float t1 = static_cast<float>((c / columns + 1) * boxHeight) / textureHeight;
-            float low = static_cast<float>(bottom);
-            quads.push_back({left, low, s0, t0, {colour.r, colour.g, colour.b, colour.a}});
-            quads.push_back({right, low, s1, t0, {colour.r, colour.g, colour.b, colour.a}});
-            quads.push_back({right, top, s1, t1, {colour.r, colour.g, colour.b, colour.a}});
-            quads.push_back({left, top, s0, t1, {colour.r, colour.g, colour.b, colour.a}});
-        }
-        rasterX += advance[c];
+const ofBitmapGlyphs& ofBitmapGlyphs::current() {
+    static ofBitmapGlyphs glyphs;
+    // A texture of another context is gone with it.
+    static const void* context = nullptr;
+    if (context != glXGetCurrentContext()) {
+        context = glXGetCurrentContext();
+        glyphs.make();
     }
-}
-
-void ofBitmapFont::draw(bool colourAtZeroAlpha) {
-    if (quads.empty())
-        return;
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    // The quads are placed in window pixels, whatever transform the drawing uses.
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    // The glyph texture gives only the coverage; the colour is the current one. Uncovered texels
-    // are dropped by the alpha test, which with modulation would also drop a colour of alpha 0.
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, colourAtZeroAlpha ? GL_REPLACE : GL_MODULATE);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(2, GL_FLOAT, sizeof(Corner), &quads[0].x);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(Corner), &quads[0].s);
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Corner), quads[0].colour);
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.size()));
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisable(GL_ALPHA_TEST);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
-
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    quads.clear();
+    return glyphs;
 }
 
 // Draws every glyph once in white at a whole-pixel raster position of its own slot, reads the
 // slots back, and keeps the smallest box round the raster position that holds all their pixels.
-void ofBitmapFont::makeTexture() {
-    context = glXGetCurrentContext();
+void ofBitmapGlyphs::make() {
     GLint previousFramebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
     GLuint target = 0, framebuffer = 0;
