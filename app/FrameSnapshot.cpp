@@ -49,9 +49,10 @@ void FrameSnapshot::copyStatus(Controller& controller, const MelodyFrame::View& 
     }
 }
 
-void FrameSnapshot::drawMelodies() {
+void FrameSnapshot::drawMelodies(bool moved) {
     for (size_t i = 0; i < melodyCount; ++i)
-        melodies[i].draw();
+        melodies[i].draw(moved ? nullptr : &labels);
+    labels.draw();
 }
 
 void FrameSnapshot::drawStatus(const Envelope& envelope) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/LabelBatch.h"
 #include "app/MelodyFrame.h"
 
 #include <cstddef>
@@ -32,7 +33,9 @@ public:
     void copyStatus(Controller& controller, const MelodyFrame::View& view, bool paused, int bpm,
                     int tick, int baseTick, bool envelopeEditing);
 
-    void drawMelodies();
+    // Draws the melodies in list order. Their labels are gathered and drawn in batches where
+    // nothing moves the drawing: they are drawn as late as the order of drawing allows.
+    void drawMelodies(bool moved);
     void drawStatus(const Envelope& envelope);
 
     bool anyDrumming = false;
@@ -40,6 +43,7 @@ public:
 
 private:
     std::vector<MelodyFrame> melodies;
+    LabelBatch labels;
     size_t melodyCount = 0;
     bool statusShown = false;
     std::string status;

@@ -1,5 +1,6 @@
 #include "MelodyFrame.h"
 
+#include "app/LabelBatch.h"
 #include "engine/DrumInfo.h"
 #include "engine/Melody.h"
 #include "gui/NoteLine.h"
@@ -96,12 +97,21 @@ void MelodyFrame::copy(Melody& m, const View& view, Role role, NoteLine* staffVi
     }
 }
 
-void MelodyFrame::draw() {
-    if (shapeShown)
+void MelodyFrame::draw(LabelBatch* labels) {
+    // A square around (x, y) reaching r pixels, and a pixel or two for smoothed edges.
+    auto around = [](float x, float y, float r) {
+        return ofRectangle(x - r - 2, y - r - 2, 2 * r + 4, 2 * r + 4);
+    };
+    if (shapeShown) {
+        if (labels)
+            labels->before(shape.area());
         shape.draw(detailed, filled, highlighted, shapeColor);
+    }
     if (!noteShown)
         return;
     if (markerShown) {
+        if (labels)
+            labels->before(around(at.x, at.y, markerRadius + (ring ? 3.f : 0.f)));
         if (ring) {
             ofNoFill();
             ofSetLineWidth(6);
@@ -111,14 +121,22 @@ void MelodyFrame::draw() {
         ofFill();
         ofSetLineWidth(1);
         if (satelliteShown) {
+            if (labels)
+                labels->before(around(satellite.x, satellite.y, satelliteRadius));
             ofSetColor(satelliteColor);
             ofCircle(satellite.x, satellite.y, satelliteRadius);
         }
     }
     ofSetColor(labelColor);
-    if (!label.empty())
-        ofDrawBitmapString(label, at.x, at.y + 10);
+    if (!label.empty()) {
+        if (labels)
+            labels->add(label, at.x, at.y + 10);
+        else
+            ofDrawBitmapString(label, at.x, at.y + 10);
+    }
     if (flashShown) {
+        if (labels)
+            labels->before(around(flashX, flashY, 15));
         if (flashSquare)
             ofRect(flashX - 10, flashY - 10, 20, 20);
         else

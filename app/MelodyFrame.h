@@ -6,6 +6,7 @@
 
 #include <string>
 
+class LabelBatch;
 class Melody;
 class NoteLine;
 
@@ -34,7 +35,9 @@ public:
     // Takes what the frame shows of the melody. Counts its highlight down and clears its drum
     // hit flag, as drawing it does. With a staff view, hands it the solo or selected melody.
     void copy(Melody& melody, const View& view, Role role, NoteLine* staffView);
-    void draw();
+    // Draws it; the label goes to labels when given, and they are drawn before anything of
+    // this melody that may cover one of them.
+    void draw(LabelBatch* labels);
 
     // A drum part with at least one hit per cycle.
     bool drumming = false;

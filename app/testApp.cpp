@@ -467,7 +467,7 @@ void testApp::draw() {
         std::lock_guard<std::recursive_mutex> guard(appLock);
         copyFrame(view, pausedNow);
     }
-    frame.drawMelodies();
+    frame.drawMelodies(panView);
     if (showLines)
         noteLine.draw();
     if (blending)

@@ -4,6 +4,7 @@
 #include "platform/ofGraphics.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // From these note counts on, the outline and the note dots would only clutter the picture.
@@ -39,9 +40,21 @@ void MelodyShape::copy(const Melody& m, float newX0, float newY0, float newSx, f
 }
 
 void MelodyShape::rebuild() {
+    left = top = INFINITY;
+    right = bottom = -INFINITY;
+    auto include = [&](float x, float y) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    };
     outline.clear();
-    for (const ofVec3f& p : points)
+    for (const ofVec3f& p : points) {
         outline.addVertex(screenX(p.x), screenY(p.y));
+        include(screenX(p.x), screenY(p.y));
+    }
+    for (const NoteMark& n : notes)
+        include(screenX(n.pt.x), screenY(n.pt.y));
     path.clear();
     size_t along = 0;
     pathOnOutline = true;
@@ -54,6 +67,18 @@ void MelodyShape::rebuild() {
     }
     pathOnOutline = pathOnOutline && along == points.size();
     changed = false;
+}
+
+ofRectangle MelodyShape::area() {
+    if (changed)
+        rebuild();
+    // Lines of width 2 and the note dots reach 2 pixels beyond their points, smoothed edges a
+    // pixel more; the centre cross 3 pixels from the centre.
+    const float margin = 4;
+    float cx = screenX(center.x), cy = screenY(center.y);
+    float x0 = std::min(left, cx - 3) - margin, x1 = std::max(right, cx + 3) + margin;
+    float y0 = std::min(top, cy - 3) - margin, y1 = std::max(bottom, cy + 3) + margin;
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 void MelodyShape::drawOutline() {

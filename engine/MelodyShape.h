@@ -2,6 +2,7 @@
 
 #include "platform/ofColor.h"
 #include "platform/ofOutline.h"
+#include "platform/ofRectangle.h"
 #include "platform/ofVec3f.h"
 
 #include <cstddef>
@@ -25,6 +26,8 @@ public:
     // where it was made; highlighted draws in white, with the dots of beat notes red. A melody
     // without notes shows its outline alone.
     void draw(bool detailed, bool filled, bool highlighted, ofColor color);
+    // The window rectangle that all its drawing falls in, for what was copied last.
+    ofRectangle area();
 
 private:
     // What the drawing uses of a note.
@@ -52,4 +55,6 @@ private:
     bool pathOnOutline = false;
     ofOutline outline;
     ofOutline path;
+    // The outline's and the notes' points on the screen lie in it.
+    float left = 0, top = 0, right = 0, bottom = 0;
 };

@@ -1,6 +1,7 @@
 // The reference drawing needs glWindowPos, declared by glext.h only with its prototypes.
 #define GL_GLEXT_PROTOTYPES
 
+#include "app/LabelBatch.h"
 #include "engine/Melody.h"
 #include "engine/MelodyShape.h"
 #include "platform/ofAppRunner.h"
@@ -23,8 +24,9 @@
 #include <string>
 #include <vector>
 
-// Text drawn as batches of glyph quads, outlines drawn from vertex arrays, a melody's kept shape
-// and pictures copied back from the window, against the drawing they replace: each case is drawn
+// Text drawn as batches of glyph quads, labels gathered, outlines drawn from vertex arrays, a
+// melody's kept shape and pictures copied back from the window, against the drawing they
+// replace: each case is drawn
 // both ways on a cleared frame, and every pixel of the two frames must agree. All cases run in one
 // window, in a child process.
 namespace {
@@ -262,6 +264,28 @@ void melodyFromKeptShape() {
     shape.draw(true, false, false, ofColor(200, 120, 40));
 }
 
+// Labels and discs in turns: some discs cover labels drawn before them, some lie apart, and
+// labels cover each other. Drawn straight away, or with the labels gathered into batches that
+// are drawn before the first disc that may cover one of them.
+void labelsAndDiscs(LabelBatch* labels) {
+    for (int i = 0; i < 12; ++i) {
+        float x = 20 + 35.f * i, y = 60 + 20.f * (i % 3);
+        ofSetColor(ofColor(60 + 15 * i, 255 - 12 * i, 120));
+        std::string text = "(" + std::to_string(i) + ") 5C# d 4/2";
+        if (labels)
+            labels->add(text, x, y);
+        else
+            ofDrawBitmapString(text, x, y);
+        float cx = i % 2 ? x + 30 : x + 10, cy = i % 2 ? y - 4 : y + 150;
+        ofSetColor(ofColor(200, 40 + 10 * i, 200));
+        if (labels)
+            labels->before(ofRectangle(cx - 9, cy - 9, 18, 18));
+        ofCircle(cx, cy, 7);
+    }
+    if (labels)
+        labels->draw();
+}
+
 // A picture drawn again as it was drawn last: a fresh picture is always drawn from its texture,
 // one drawn before may be copied back from the window pixels it left.
 struct PictureCase {
@@ -356,6 +380,12 @@ public:
                 c.name, [&] { c.draw(shapeImmediate); }, [&] { c.draw(shapeFromArrays); });
         compare("a melody's path along its outline covers it", melodyImmediate,
                 melodyFromKeptShape);
+        compare(
+            "labels gathered, drawn before what covers them", [] { labelsAndDiscs(nullptr); },
+            [] {
+                LabelBatch labels;
+                labelsAndDiscs(&labels);
+            });
         for (const PictureCase& c : pictureCases())
             compare(
                 c.name, [&] { pictureFresh(c); }, [&] { pictureAgain(c); });
@@ -401,7 +431,7 @@ TEST(BatchedDrawing, DrawsThePixelsOfTheDrawingItReplaces) {
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("cases run: " +
-                            std::to_string(textCases().size() + shapeCases().size() + 1 +
+                            std::to_string(textCases().size() + shapeCases().size() + 2 +
                                            pictureCases().size()) +
                             "\n"),
               std::string::npos)
