@@ -414,9 +414,12 @@ void testApp::draw() {
     int w = ofGetWidth(), h = ofGetHeight();
     if (w < 10 || h < 10)
         return;
+    // Values the timing threads share are read once for the whole frame.
+    bool pausedNow = paused;
+    bool panningOn = panning.enabled;
     ofRectangle r = getImageRect();
     ofPushStyle();
-    bool panView = panning.enabled && closingTime == 0 && !loading;
+    bool panView = panningOn && closingTime == 0 && !loading;
     if (panView) {
         ofVec3f c = r.getCenter();
         float zoom = panning.scale;
@@ -428,23 +431,27 @@ void testApp::draw() {
     }
     bool dark = displayMode == 2 || displayMode == 3;
     ofFill();
-    if (!dark) {
+    // The update clears the window, but not in the frames it skips (closing) or that the
+    // window system asks to repeat.
+    if (!dark && !ofIsFrameCleared()) {
         ofSetColor(ofColor::black);
         ofRect(0, 0, w, h);
     }
     ofSetColor(ofColor::white);
     if (displayMode == 3)
         ofRect(r.x - 1, r.y - 1, r.width + 2, r.height + 2);
+    // The trails show only through a blended picture: otherwise the opaque picture, or the
+    // opaque black of the dark modes, covers them, and they are neither drawn nor kept.
     bool blending = displayMode != 0 && alpha != 0;
     int fadeAlpha = 255;
     if (blending) {
         ofEnableAlphaBlending();
         ofSetColor(255, 255, 255, alpha);
         fadeAlpha = alpha;
+        trails.draw(r.x, r.y, r.width, r.height);
     } else {
         ofDisableAlphaBlending();
     }
-    trails.draw(r.x, r.y, r.width, r.height);
     if (dark) {
         ofSetColor(0, 0, 0, fadeAlpha);
         ofRect(r.x, r.y, r.width, r.height);
@@ -463,23 +470,38 @@ void testApp::draw() {
         ofPopStyle();
         return;
     }
-    if (paused) {
+    if (pausedNow) {
         ofSetColor(ofColor::white);
         ofDrawBitmapString("PAUSED - PRESS F5 TO CONTINUE", 60, 10);
     }
-    bool anyDrumming = false;
+    int now = nowMs();
+    int period = beatPeriod;
+    float phase = period > 0 ? TWO_PI * (now % period) / period : 0;
+    MelodyFrame::View view{r.x,
+                           r.y,
+                           image.getWidth() > 0 ? r.width / image.getWidth() : 0,
+                           image.getHeight() > 0 ? r.height / image.getHeight() : 0,
+                           h / 20,
+                           displayMode,
+                           dark,
+                           std::sin(phase),
+                           std::cos(phase)};
     {
+        // Only the copy holds the lock: the timing threads never wait on the drawing.
         std::lock_guard<std::recursive_mutex> guard(appLock);
-        drawMelodies(r, h, dark, anyDrumming);
-        if (blending)
-            ofDisableAlphaBlending();
-        if (anyDrumming && !dark) {
-            ofSetColor(ofColor::white);
-            ofCircle(r.x + drumKit.position / 128.f * r.width, h - 5, 3);
-        }
-        if (!dark)
-            drawStatus();
+        copyFrame(view, pausedNow);
     }
+    frame.drawMelodies(panView);
+    if (showLines)
+        noteLine.draw();
+    if (blending)
+        ofDisableAlphaBlending();
+    if (frame.anyDrumming && !dark) {
+        ofSetColor(ofColor::white);
+        ofCircle(r.x + frame.drumPosition / 128.f * r.width, h - 5, 3);
+    }
+    if (!dark)
+        frame.drawStatus(envelope);
     char timeLine[512];
     int elapsed = nowMs();
     std::snprintf(timeLine, sizeof timeLine, "%s [%i] %3i:%02i.%1i {%3i}",
@@ -495,13 +517,14 @@ void testApp::draw() {
         ofSetColor(196);
         ofDrawBitmapString(modeLabel, x - 1, y - 1);
     }
-    ofSetColor(static_cast<int>(envelope.getValue(beatPeriod) * 255));
+    ofSetColor(static_cast<int>(envelope.getValue(period) * 255));
     ofRect(41, 1, 12, 12);
     if (showInstruments)
         drawInstruments();
     tabMenu.draw(w, h);
-    trails.loadScreenData(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
-                          static_cast<int>(r.height));
+    if (blending)
+        trails.loadScreenData(static_cast<int>(r.x), static_cast<int>(r.y),
+                              static_cast<int>(r.width), static_cast<int>(r.height));
     if (panView) {
         ofPopMatrix();
         ofSetColor(ofColor::white);
@@ -516,118 +539,13 @@ void testApp::draw() {
     ofPopStyle();
 }
 
-void testApp::drawMelodies(const ofRectangle& r, int h, bool dark, bool& anyDrumming) {
-    float sx = image.getWidth() > 0 ? r.width / image.getWidth() : 0;
-    float sy = image.getHeight() > 0 ? r.height / image.getHeight() : 0;
-    int h20 = h / 20;
-    int now = nowMs();
-    float phase = beatPeriod > 0 ? TWO_PI * (now % beatPeriod) / beatPeriod : 0;
-    float s = std::sin(phase), k = std::cos(phase);
-    Melody* selected = controller.melodies && controller.current != controller.melodies->end()
-                           ? *controller.current
-                           : nullptr;
-    for (Melody* m : analyzer.melodies) {
-        bool playing = m->getPlayingState() & 1;
-        if (!m->hasNotes() || m->current == m->notes.end()) {
-            // A melody without notes shows its outline only.
-            ofColor outline = m->color;
-            outline.setBrightness(dark ? 255 : 127);
-            if (m->highlight != 0 || playing)
-                m->draw(r.x, r.y, sx, sy, displayMode == 0, dark, outline);
-            anyDrumming = anyDrumming || m->isDrumming();
-            continue;
-        }
-        Note* n = *m->current;
-        ofColor c = m->color;
-        int loudness = std::clamp(n->velo + m->veloOffset, 0, 127);
-        float left = n->counter / static_cast<float>(n->dur + 1);
-        c.setBrightness(2.f * loudness);
-        int radius = displayMode == 0 ? 6 : static_cast<int>(loudness * h20 / 127.f * left + 3);
-        bool idle = false;
-        if (m == controller.solo) {
-            if (showLines)
-                noteLine.drawMelody(m, 0xff0000, 0xffffff);
-        } else if (m == selected) {
-            if (showLines)
-                noteLine.drawMelody(m, displayMode == 0 ? 0xffffff : c.getHex(), 0xff0000);
-        } else if ((m->getPlayingState() & 3) == 0) {
-            idle = true;
-            radius = 1;
-        }
-        c.setBrightness(dark ? 255 : 127);
-        if (m->highlight != 0 || playing)
-            m->draw(r.x, r.y, sx, sy, displayMode == 0, dark, c);
-        ofVec3f p(r.x + sx * n->pt.x, r.y + sy * n->pt.y);
-        if (!(idle && displayMode != 0)) {
-            if (Note* next = m->getNextNote()) {
-                ofVec3f q(r.x + sx * next->pt.x, r.y + sy * next->pt.y);
-                if (n->dur != 0 && n->counter >= 0)
-                    p = q - (q - p) * left;
-            }
-            if (n->note < 0) {
-                radius = 3;
-            } else if (radius > 8) {
-                ofNoFill();
-                ofSetLineWidth(6);
-            }
-            c.setBrightness(50 * s + 200);
-            ofSetColor(c, 50);
-            ofCircle(p.x, p.y, radius);
-            ofFill();
-            ofSetLineWidth(1);
-            if ((radius > 6 && (m->ccFlags & 1)) || (m->ccFlags & 6)) {
-                int ch = m->instrument;
-                int q = displayMode == 0 ? 2 : radius / ((ch & 3) + 1);
-                int d = displayMode == 0 ? 4 : radius / (((ch & 15) >> 2) + 1);
-                c.setBrightness(50);
-                ofSetColor(c, 80);
-                ofCircle(p.x - d * s, p.y + d * k, q);
-            }
-        }
-        c.setBrightness(200);
-        ofSetColor(c);
-        if (displayMode == 0) {
-            char label[64];
-            std::snprintf(label, sizeof label, "(%i) %s d %i/%i", m->id,
-                          Note::noteString(n->counter > 0 ? n->played : n->note), n->dur,
-                          n->counter);
-            ofDrawBitmapString(label, p.x, p.y + 10);
-        }
-        if (m->drumState && m->drumState->hit) {
-            m->drumState->hit = false;
-            float cx = r.x + sx * m->center.x, cy = r.y + sy * m->center.y;
-            if (m->instrument < 0 || (m->instrument & 15) == 10)
-                ofRect(cx - 10, cy - 10, 20, 20);
-            else
-                ofCircle(cx, cy, 15);
-        }
-        anyDrumming = anyDrumming || m->isDrumming();
-    }
-}
-
-void testApp::drawStatus() {
-    Melody* current = controller.getCurrentMelody();
-    if (!paused) {
-        ofSetHexColor(0xaaaaaa);
-        int base = baseTick;
-        float seconds = current ? current->totalDur * base / 1000.f : 0;
-        ofDrawBitmapString(controller.info(seconds), 60, 10);
-        char tempo[64];
-        std::snprintf(tempo, sizeof tempo, "bpm=%i tick=%i/%ims", bpm.load(), tick.load(), base);
-        ofDrawBitmapString(tempo, 40, 30);
-        if (envelope.editMode)
-            envelope.draw(20, 50, 60, 40, current ? current->quality : 0);
-    }
-    Controller::Position position = controller.nearestMelody();
-    if (controller.melodies && position != controller.melodies->end()) {
-        Melody* nearest = *position;
-        ofRectangle r = getImageRect();
-        float x = r.x + (image.getWidth() > 0 ? r.width / image.getWidth() : 0) * nearest->center.x;
-        float y =
-            r.y + (image.getHeight() > 0 ? r.height / image.getHeight() : 0) * nearest->center.y;
-        ofSetHexColor(0xffdd00);
-        ofLine(x - 3, y, x + 3, y);
-        ofLine(x, y - 3, x, y + 3);
+void testApp::copyFrame(const MelodyFrame::View& view, bool pausedNow) {
+    frame.copyMelodies(analyzer.melodies, controller, view, showLines ? &noteLine : nullptr,
+                       drumKit.position);
+    if (!view.dark) {
+        int bpmNow = bpm, tickNow = tick, baseTickNow = baseTick;
+        frame.copyStatus(controller, view, pausedNow, bpmNow, tickNow, baseTickNow,
+                         envelope.editMode);
     }
 }
 

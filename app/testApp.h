@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FrameSnapshot.h"
 #include "app/InfoString.h"
 #include "app/MidiControl.h"
 #include "app/MidiKeyMapper.h"
@@ -208,9 +209,13 @@ private:
 
     void setupTitle();
     void openMidiInputs();
-    void drawMelodies(const ofRectangle& r, int h, bool dark, bool& anyDrumming);
-    void drawStatus();
+    // Copies what the frame shows of the melodies and the status lines; the caller holds
+    // appLock.
+    void copyFrame(const MelodyFrame::View& view, bool paused);
     void drawInstruments();
+
+    // The frame's copy of what it draws; main thread only.
+    FrameSnapshot frame;
 };
 
 // The numbered settings of the value interface.

@@ -106,8 +106,9 @@ int Analyzer::analyze(const ofImage& image) {
 Melody* Analyzer::addMelody(int contour, int id, ofColor color) {
     const ofxCvBlob& blob = cf.blobs[contour];
     Melody* m = new Melody(id);
+    m->points.reserve(blob.pts.size());
     for (const ofPoint& p : blob.pts)
-        m->points.push_back(new ofVec3f(p.x, p.y, 0));
+        m->points.emplace_back(p.x, p.y, 0);
     m->rect = blob.boundingRect;
     ofVec3f centroid = blob.centroid;
     m->setCenter(centroid, color);

@@ -10,7 +10,6 @@
 #include "Ptrn.h"
 #include "Scale.h"
 #include "platform/ofClock.h"
-#include "platform/ofGraphics.h"
 #include "platform/ofKeys.h"
 #include "platform/ofRandom.h"
 #include "playback/MidiOut.h"
@@ -39,16 +38,13 @@ int Melody::echoPitch = 0;
 Melody::Melody(int id) : id(id), current(notes.end()) {}
 
 Melody::~Melody() {
-    for (ofVec3f* p : points)
-        delete p;
     clear();
     delete drumState;
 }
 
 Melody* Melody::copy(int newId) {
     Melody* m = new Melody(newId);
-    for (ofVec3f* p : points)
-        m->points.push_back(new ofVec3f(*p));
+    m->points = points;
     m->rect = rect;
     m->setCenter(center, color);
     if (m->maxDist == 0) {
@@ -88,8 +84,8 @@ void Melody::setCenter(ofVec3f& c, ofColor col) {
     origin = c;
     maxDist = 0;
     minDist = 1e30f;
-    for (ofVec3f* p : points) {
-        float d = ofVec3f(p->x, p->y, 0).distance(c);
+    for (const ofVec3f& p : points) {
+        float d = ofVec3f(p.x, p.y, 0).distance(c);
         maxDist = std::max(maxDist, d);
         minDist = std::min(minDist, d);
     }
@@ -169,13 +165,13 @@ void Melody::generate(int w, int h, Ptrn* ptrn, NoteDuration* duration) {
     clear();
     highlight = 10;
     if (pattern) {
-        for (ofVec3f* p : points) {
+        for (const ofVec3f& p : points) {
             PtrnItem* item = pattern->getNext();
             if (item->divisor == 0)
                 item->divisor = 1;
             // A negative divisor would give a negative duration; -1 means "not started".
             int dur = std::max(0, 32 / item->divisor);
-            notes.push_back(new Note(*p, stepOfHeight(p->y, height), clampVelocity(item->velo),
+            notes.push_back(new Note(p, stepOfHeight(p.y, height), clampVelocity(item->velo),
                                      item->index == 0 ? 0 : 4, dur));
         }
         current = notes.begin();
@@ -199,12 +195,12 @@ void Melody::generate(int w, int h, Ptrn* ptrn, NoteDuration* duration) {
 void Melody::generateAllPoints(int, int h) {
     int n = static_cast<int>(points.size());
     float step = n > 0 ? 128.0f / std::min(n, 512) : 0;
-    for (ofVec3f* p : points) {
+    for (const ofVec3f& p : points) {
         float r = ofRandom(1, 8);
         int d = static_cast<int>(r * step);
-        if (static_cast<int>(p->x) % 4 == 0 || static_cast<int>(p->y) % 4 == 0)
+        if (static_cast<int>(p.x) % 4 == 0 || static_cast<int>(p.y) % 4 == 0)
             d = 4 * d;
-        notes.push_back(new Note(*p, stepOfHeight(p->y, h), 127, 0, d));
+        notes.push_back(new Note(p, stepOfHeight(p.y, h), 127, 0, d));
     }
     current = notes.begin();
 }
@@ -214,12 +210,12 @@ void Melody::generateVert(int w, int h) {
     while (runStart != points.end()) {
         auto runEnd = std::next(runStart);
         int length = 1;
-        while (runEnd != points.end() && (*runEnd)->x == (*runStart)->x) {
+        while (runEnd != points.end() && runEnd->x == runStart->x) {
             ++runEnd;
             ++length;
         }
         if (length >= 2) {
-            const ofVec3f& p = **runStart;
+            const ofVec3f& p = *runStart;
             int velo = static_cast<int>(p.x * (Analyzer::highest - Analyzer::lowest) / w + 63);
             int step = static_cast<int>(Analyzer::highest - p.y * 64 / h);
             step = std::max(std::min(step, Analyzer::highest), Analyzer::lowest);
@@ -817,27 +813,6 @@ std::string Melody::writeMidi() {
 }
 
 namespace {
-// Where a point of the picture lands on the screen.
-struct ScreenMap {
-    float x0, y0, sx, sy;
-
-    float x(float pictureX) const { return x0 + sx * pictureX; }
-    float y(float pictureY) const { return y0 + sy * pictureY; }
-    void vertex(const ofVec3f& p) const { ofVertex(x(p.x), y(p.y)); }
-};
-
-void drawOutline(const std::list<ofVec3f*>& points, const ScreenMap& screen) {
-    ofSetLineWidth(1);
-    ofBeginShape();
-    for (const ofVec3f* p : points)
-        screen.vertex(*p);
-    ofEndShape(true);
-}
-
-// From these note counts on, the outline and the note dots would only clutter the picture.
-const size_t outlineNoteLimit = 200;
-const size_t dotNoteLimit = 20;
-
 const char* const destNames[] = {"MIDI", "OSC", "MIDI+OSC", "SERIAL", "AUDIO"};
 const char* const destShortNames[] = {"M", "O", "M+O", "S", "A"};
 const char* const chordNames[] = {"None", "Up", "Down", "Random"};
@@ -848,50 +823,10 @@ const char* nameOf(const char* const (&names)[N], int value, const char* other) 
 }
 } // namespace
 
-void Melody::draw(float x0, float y0, float sx, float sy, bool detailed, bool filled,
-                  ofColor color) {
+bool Melody::stepHighlight() {
     if (highlight > 0)
         --highlight;
-    bool highlighted = highlight > 0;
-    ofColor drawColor = highlighted ? ofColor::white : color;
-    if (filled) {
-        ofFill();
-        // A melody moved away from where it was made stands out more solidly.
-        drawColor.a = static_cast<unsigned char>(std::min(center.distance(origin) + 10, 80.0f));
-    } else {
-        ofNoFill();
-    }
-    ofSetColor(drawColor);
-    const ScreenMap screen{x0, y0, sx, sy};
-    if (notes.empty()) {
-        drawOutline(points, screen);
-        return;
-    }
-    if (detailed && notes.size() < outlineNoteLimit)
-        drawOutline(points, screen);
-    ofSetLineWidth(2);
-    ofBeginShape();
-    for (const Note* n : notes)
-        if (n->velo != 0)
-            screen.vertex(n->pt);
-    ofEndShape(true);
-    ofFill();
-    ofSetColor(drawColor);
-    if (notes.size() < dotNoteLimit) {
-        for (const Note* n : notes) {
-            if (n->velo == 0)
-                continue;
-            bool accented = (detailed || highlighted) && n->synlev != 0;
-            ofSetColor(accented ? ofColor::red : drawColor);
-            ofCircle(screen.x(n->pt.x), screen.y(n->pt.y), 2);
-        }
-    }
-    if (detailed) {
-        ofSetColor(drawColor);
-        float cx = screen.x(center.x), cy = screen.y(center.y);
-        ofLine(cx - 3, cy, cx + 3, cy);
-        ofLine(cx, cy - 3, cx, cy + 3);
-    }
+    return highlight > 0;
 }
 
 const char* Melody::info(float seconds) {

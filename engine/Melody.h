@@ -8,6 +8,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 class DrumInfo;
 class NoteDuration;
@@ -60,13 +61,12 @@ public:
     int harmonize(int step);
 
     // What the melody shows of itself. Main thread only: the texts returned as pointers live in
-    // a static buffer of each function, valid until its next call.
+    // a static buffer of each function, valid until its next call. Its shape on the screen is
+    // drawn by MelodyShape.
     //
-    // Draws the note path, and with detailed the outline, the note dots and the centre cross; a
-    // picture point (x, y) lands at (x0 + sx * x, y0 + sy * y). Filled shapes grow more solid
-    // the further the melody has been moved. Counts the highlight down: while it lasts the
-    // melody is drawn white. A melody without notes shows its outline alone.
-    void draw(float x0, float y0, float sx, float sy, bool detailed, bool filled, ofColor color);
+    // One frame of the highlight, under the application lock: counts it down and says whether
+    // it still lasts, in which case the melody is drawn white this frame.
+    bool stepHighlight();
     // The status line; seconds is the loop length.
     const char* info(float seconds);
     // The output's name: the program name of a MIDI channel, "OSC n", "SER", "AUDIO" or
@@ -165,7 +165,7 @@ public:
     bool copied = false;
     int quality = 50;
     int highlight = 0;
-    std::list<ofVec3f*> points;
+    std::vector<ofVec3f> points;
     std::list<Note*> notes;
     std::list<Note*>::iterator current;
     int instrument = -1;

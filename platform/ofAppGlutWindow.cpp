@@ -2,6 +2,7 @@
 
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
+#include "ofGraphics.h"
 #include "ofKeys.h"
 
 #include <GL/freeglut.h>
@@ -42,6 +43,9 @@ void display() {
     setupScreen(window->width, window->height);
     app->draw();
     glutSwapBuffers();
+    // What the update cleared went with the swap: a redraw the window system asks for before
+    // the next update clears the window itself.
+    ofBeginFrame();
 }
 
 // One frame: the update runs here, at the frame rate, whether or not the window shows; the
@@ -54,6 +58,7 @@ void frameTimer(int) {
         glutLeaveMainLoop();
         return;
     }
+    ofBeginFrame();
     app->update();
     ++window->frameNum;
     glutPostRedisplay();

@@ -1,15 +1,14 @@
 #include "ofGraphics.h"
 
-#define GL_GLEXT_PROTOTYPES
-#include <GL/freeglut.h>
+#include "ofBitmapStringBatch.h"
+#include "ofTessellator.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glu.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <deque>
 #include <vector>
 
 namespace {
@@ -22,46 +21,11 @@ struct Style {
 
 Style style;
 std::vector<Style> styleStack;
+bool frameCleared = false;
+bool smoothing = false;
 
-using Vertex = std::array<GLdouble, 3>;
-std::vector<Vertex> shapeVertices;
-
-// The GLU tessellator cuts a filled outline into triangles and hands them straight to GL.
-class Tessellator {
-public:
-    Tessellator() : tess(gluNewTess()) {
-        gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(glBegin));
-        gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(glVertex3dv));
-        gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(glEnd));
-        gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(combine));
-        gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
-        gluTessNormal(tess, 0, 0, 1);
-    }
-    ~Tessellator() { gluDeleteTess(tess); }
-    Tessellator(const Tessellator&) = delete;
-    Tessellator& operator=(const Tessellator&) = delete;
-
-    void fill(std::vector<Vertex>& outline) {
-        gluTessBeginPolygon(tess, &crossings);
-        gluTessBeginContour(tess);
-        for (Vertex& v : outline)
-            gluTessVertex(tess, v.data(), v.data());
-        gluTessEndContour(tess);
-        gluTessEndPolygon(tess);
-        crossings.clear();
-    }
-
-private:
-    // Where edges cross, the tessellator needs a new vertex that lives until the polygon ends.
-    static void combine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data) {
-        auto& crossings = *static_cast<std::deque<Vertex>*>(data);
-        crossings.push_back({coords[0], coords[1], coords[2]});
-        *out = crossings.back().data();
-    }
-
-    GLUtesselator* tess;
-    std::deque<Vertex> crossings;
-};
+// The points of the shape being built, as x, y pairs.
+std::vector<float> shapePoints;
 
 // Segments so that the polygon strays at most a fifth of a pixel from the true circle.
 int circleSegments(float radius) {
@@ -70,6 +34,13 @@ int circleSegments(float radius) {
         return 8;
     double step = 2 * std::acos(1 - tolerance / radius);
     return std::clamp(static_cast<int>(std::ceil(2 * M_PI / step)), 8, 512);
+}
+
+// Starts a primitive whose vertices carry the colour themselves: a colour that changes between
+// primitives is then vertex data to the driver, not a change of state that costs it a flush.
+void beginPrimitive(GLenum mode) {
+    glBegin(mode);
+    glColor4ub(style.color.r, style.color.g, style.color.b, style.color.a);
 }
 
 void applyStyle() {
@@ -108,10 +79,19 @@ void ofSetHexColor(int hex) {
 void ofBackground(const ofColor& color) {
     glClearColor(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    frameCleared = true;
 }
 
 void ofBackground(int gray) {
     ofBackground(ofColor(gray));
+}
+
+bool ofIsFrameCleared() {
+    return frameCleared;
+}
+
+void ofBeginFrame() {
+    frameCleared = false;
 }
 
 void ofFill() {
@@ -120,6 +100,14 @@ void ofFill() {
 
 void ofNoFill() {
     style.fill = false;
+}
+
+bool ofGetFill() {
+    return style.fill;
+}
+
+ofColor ofGetColor() {
+    return style.color;
 }
 
 void ofSetLineWidth(float width) {
@@ -137,8 +125,12 @@ void ofDisableAlphaBlending() {
     applyStyle();
 }
 
+bool ofGetAlphaBlending() {
+    return style.blending;
+}
+
 void ofRect(float x, float y, float width, float height) {
-    glBegin(style.fill ? GL_QUADS : GL_LINE_LOOP);
+    beginPrimitive(style.fill ? GL_QUADS : GL_LINE_LOOP);
     glVertex2f(x, y);
     glVertex2f(x + width, y);
     glVertex2f(x + width, y + height);
@@ -147,7 +139,7 @@ void ofRect(float x, float y, float width, float height) {
 }
 
 void ofLine(float x1, float y1, float x2, float y2) {
-    glBegin(GL_LINES);
+    beginPrimitive(GL_LINES);
     glVertex2f(x1, y1);
     glVertex2f(x2, y2);
     glEnd();
@@ -158,7 +150,7 @@ void ofCircle(float x, float y, float radius) {
         return;
     int segments = circleSegments(radius);
     // A fan goes round from the centre back to its first rim point; a loop closes by itself.
-    glBegin(style.fill ? GL_TRIANGLE_FAN : GL_LINE_LOOP);
+    beginPrimitive(style.fill ? GL_TRIANGLE_FAN : GL_LINE_LOOP);
     if (style.fill)
         glVertex2f(x, y);
     int rimPoints = style.fill ? segments + 1 : segments;
@@ -170,24 +162,33 @@ void ofCircle(float x, float y, float radius) {
 }
 
 void ofBeginShape() {
-    shapeVertices.clear();
+    shapePoints.clear();
 }
 
 void ofVertex(float x, float y) {
-    shapeVertices.push_back({x, y, 0});
+    shapePoints.push_back(x);
+    shapePoints.push_back(y);
 }
 
 void ofEndShape(bool close) {
     if (style.fill) {
-        static Tessellator tessellator;
-        tessellator.fill(shapeVertices);
+        static ofTessellator tessellator;
+        static std::vector<float> vertices;
+        static std::vector<ofTessellator::Primitive> primitives;
+        tessellator.fill(shapePoints, vertices, primitives);
+        for (const ofTessellator::Primitive& p : primitives) {
+            beginPrimitive(p.mode);
+            for (GLint i = p.first; i < p.first + p.count; ++i)
+                glVertex2f(vertices[2 * i], vertices[2 * i + 1]);
+            glEnd();
+        }
     } else {
-        glBegin(close ? GL_LINE_LOOP : GL_LINE_STRIP);
-        for (const Vertex& v : shapeVertices)
-            glVertex3dv(v.data());
+        beginPrimitive(close ? GL_LINE_LOOP : GL_LINE_STRIP);
+        for (size_t i = 0; i + 1 < shapePoints.size(); i += 2)
+            glVertex2f(shapePoints[i], shapePoints[i + 1]);
         glEnd();
     }
-    shapeVertices.clear();
+    shapePoints.clear();
 }
 
 void ofPushMatrix() {
@@ -207,8 +208,13 @@ void ofScale(float x, float y, float z) {
 }
 
 void ofEnableSmoothing() {
+    smoothing = true;
     glEnable(GL_LINE_SMOOTH);
     glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+}
+
+bool ofGetSmoothing() {
+    return smoothing;
 }
 
 void ofDisableArbTex() {}
@@ -216,28 +222,9 @@ void ofDisableArbTex() {}
 void ofDisableTextureEdgeHack() {}
 
 void ofDrawBitmapString(const std::string& text, float x, float y) {
-    GLdouble modelview[16], projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    float lineY = y;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
-        GLdouble wx, wy, wz;
-        // A window position stays valid off screen, where a raster position would not.
-        if (gluProject(x, lineY, 0, modelview, projection, viewport, &wx, &wy, &wz)) {
-            glWindowPos2d(wx, wy);
-            for (unsigned char c : line)
-                glutBitmapCharacter(GLUT_BITMAP_8_BY_13, c);
-        }
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-        lineY += 13;
-    }
+    static ofBitmapStringBatch batch;
+    batch.add(text, x, y);
+    batch.draw();
 }
 
 void ofPushStyle() {

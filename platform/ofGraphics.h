@@ -11,15 +11,25 @@ void ofSetColor(const ofColor& color, int alpha);
 void ofSetColor(int r, int g, int b, int a = 255);
 void ofSetColor(int gray);
 void ofSetHexColor(int hex);
+// The colour drawing uses now.
+ofColor ofGetColor();
 // Clears the whole window to the colour.
 void ofBackground(const ofColor& color);
 void ofBackground(int gray);
+// Whether ofBackground has cleared the window since the frame began. A frame the window system
+// asks to repeat is drawn without an update, so what the update clears may still be there.
+bool ofIsFrameCleared();
+// Called by the window as each frame begins, before the update.
+void ofBeginFrame();
 
 void ofFill();
 void ofNoFill();
+// Whether shapes are drawn filled (else as outlines).
+bool ofGetFill();
 void ofSetLineWidth(float width);
 void ofEnableAlphaBlending();
 void ofDisableAlphaBlending();
+bool ofGetAlphaBlending();
 
 void ofRect(float x, float y, float width, float height);
 void ofLine(float x1, float y1, float x2, float y2);
@@ -41,6 +51,7 @@ void ofScale(float x, float y, float z = 1);
 
 // Antialiased lines; they show their soft edges where alpha blending is on.
 void ofEnableSmoothing();
+bool ofGetSmoothing();
 // Textures here are always 2D textures of any size, addressed over their content: there is no
 // rectangle-texture mode to leave, and no edge correction to switch off.
 void ofDisableArbTex();

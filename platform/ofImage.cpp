@@ -45,12 +45,18 @@ void ofImage::draw(float x, float y, float w, float h) {
     if (!textureCurrent) {
         texture.loadData(pixels.data(), width, height);
         textureCurrent = true;
+        screenCopy.forget();
     }
+    // Filtering the whole picture again gives the same pixels as last time.
+    if (screenCopy.putBack(x, y, w, h))
+        return;
     texture.draw(x, y, w, h);
+    screenCopy.keep(x, y, w, h);
 }
 
 void ofImage::clear() {
     textureCurrent = false;
+    screenCopy.forget();
     std::vector<unsigned char>().swap(pixels);
     width = 0;
     height = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ofColor.h"
+#include "ofScreenCopy.h"
 #include "ofTexture.h"
 
 #include <string>
@@ -35,7 +36,8 @@ public:
     // The pixel's colour; black outside the picture.
     ofColor getColor(int x, int y) const;
     // Draws the picture stretched over the rectangle, tinted by the current colour. Needs a
-    // frame being drawn; the pixels go to the graphics card once per loaded picture.
+    // frame being drawn; the pixels go to the graphics card once per loaded picture, and an
+    // unblended drawing repeated unchanged copies back what it drew the last time.
     void draw(float x, float y, float w, float h);
 
 private:
@@ -44,4 +46,5 @@ private:
     int height = 0;
     ofTexture texture;
     bool textureCurrent = false;
+    ofScreenCopy screenCopy;
 };

@@ -33,6 +33,16 @@ std::vector<std::string> BackBuffer::mismatches(const std::vector<PixelProbe>& p
     return lines;
 }
 
+int BackBuffer::countDifferences(const BackBuffer& other) const {
+    if (width != other.width || height != other.height)
+        return width * height;
+    int count = 0;
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+        count += pixels[i] != other.pixels[i] || pixels[i + 1] != other.pixels[i + 1] ||
+                 pixels[i + 2] != other.pixels[i + 2];
+    return count;
+}
+
 std::string describe(const ofColor& c) {
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }

@@ -22,6 +22,8 @@ public:
     // One line for each probe whose pixel differs from its colour by more than tolerance in
     // some channel.
     std::vector<std::string> mismatches(const std::vector<PixelProbe>& probes, int tolerance) const;
+    // The pixels that differ from those of another frame of the same size.
+    int countDifferences(const BackBuffer& other) const;
     int getWidth() const { return width; }
     int getHeight() const { return height; }
 

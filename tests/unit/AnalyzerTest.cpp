@@ -81,10 +81,10 @@ TEST_F(Analysis, WhiteSquareGivesOneMelodyPerThreshold) {
         ASSERT_EQ(m->points.size(), 4u);
         EXPECT_FLOAT_EQ(m->maxDist, std::sqrt(200.0f));
         EXPECT_TRUE(m->notes.empty()); // generation comes after the analysis
-        for (const ofVec3f* p : m->points) {
-            EXPECT_TRUE(p->x == 30 || p->x == 50);
-            EXPECT_TRUE(p->y == 20 || p->y == 40);
-            EXPECT_EQ(p->z, 0);
+        for (const ofVec3f& p : m->points) {
+            EXPECT_TRUE(p.x == 30 || p.x == 50);
+            EXPECT_TRUE(p.y == 20 || p.y == 40);
+            EXPECT_EQ(p.z, 0);
         }
     }
 }

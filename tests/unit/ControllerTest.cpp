@@ -58,11 +58,11 @@ protected:
         Melody* m = new Melody(10 + i);
         float cx = 20.0f + 40 * i, cy = 50;
         for (float dx : {-8.0f, 0.0f, 8.0f})
-            m->points.push_back(new ofVec3f(cx + dx, cy - 8));
-        m->points.push_back(new ofVec3f(cx + 8, cy));
+            m->points.emplace_back(cx + dx, cy - 8);
+        m->points.emplace_back(cx + 8, cy);
         for (float dx : {8.0f, 0.0f, -8.0f})
-            m->points.push_back(new ofVec3f(cx + dx, cy + 8));
-        m->points.push_back(new ofVec3f(cx - 8, cy));
+            m->points.emplace_back(cx + dx, cy + 8);
+        m->points.emplace_back(cx - 8, cy);
         ofVec3f c(cx, cy);
         m->setCenter(c, ofColor::white);
         if (withNotes)

@@ -40,7 +40,7 @@ std::vector<int> durationsOf(const Melody& m) {
 std::unique_ptr<Melody> outline(const std::vector<ofVec3f>& pts) {
     auto m = std::make_unique<Melody>(0);
     for (const ofVec3f& p : pts)
-        m->points.push_back(new ofVec3f(p));
+        m->points.push_back(p);
     ofVec3f c(0, 0);
     for (const ofVec3f& p : pts)
         c += p;

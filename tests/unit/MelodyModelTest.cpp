@@ -11,7 +11,7 @@ namespace {
 Melody* shape(int id, const std::vector<ofVec3f>& outline, ofVec3f c) {
     Melody* m = new Melody(id);
     for (const ofVec3f& p : outline)
-        m->points.push_back(new ofVec3f(p));
+        m->points.push_back(p);
     m->setCenter(c, ofColor(10, 20, 30));
     return m;
 }
@@ -89,8 +89,7 @@ TEST(MelodyModel, CopyTakesShapeAndSettings) {
     EXPECT_FALSE(c->copied);
     EXPECT_EQ(c->id, 9);
     EXPECT_EQ(c->originId, 3);
-    EXPECT_EQ(c->points.size(), 3u);
-    EXPECT_NE(c->points.front(), m->points.front());
+    EXPECT_EQ(c->points, m->points);
     EXPECT_EQ(c->center, ofVec3f(1, 0));
     EXPECT_EQ(c->origin, ofVec3f(1, 0));
     EXPECT_FLOAT_EQ(c->maxDist, 9);
@@ -129,8 +128,8 @@ TEST(MelodyModel, ExtremeKeepsLocalExtremes) {
     const ExtremeCase cases[] = {
         {{5, 9, 7, 8}, {5, 9, 7, 8}},
         {{5, 6, 7, 8}, {5, 8}},
-        {{5, 6, 7}, {5, 6, 7}},                 // three notes or fewer: untouched
-        {{4, 4, 4, 4, 4}, {4}},                 // ties go; the last note is never judged
+        {{5, 6, 7}, {5, 6, 7}}, // three notes or fewer: untouched
+        {{4, 4, 4, 4, 4}, {4}}, // ties go; the last note is never judged
         {{1, 9, 2, 8, 3, 7}, {1, 9, 2, 8, 3, 7}},
         {{9, 1, 5, 6, 2}, {9, 1, 6, 2}},
     };
@@ -201,9 +200,9 @@ TEST(NoteModel, NoteString) {
         int step;
         const char* text;
     };
-    const Row rows[] = {{0, -1, "P"},     {0, 60, "5C"},    {0, 61, "5C#"},  {0, 0, "0C"},
-                        {0, 11, "0B"},    {19, 23, "1/4"},  {19, 55, "2/H"}, {19, -3, "P"},
-                        {36, 35, "0/Z"},  {40, 36, "0/-"},  {40, 41, "1/1"}};
+    const Row rows[] = {{0, -1, "P"},    {0, 60, "5C"},   {0, 61, "5C#"},  {0, 0, "0C"},
+                        {0, 11, "0B"},   {19, 23, "1/4"}, {19, 55, "2/H"}, {19, -3, "P"},
+                        {36, 35, "0/Z"}, {40, 36, "0/-"}, {40, 41, "1/1"}};
     for (const Row& r : rows) {
         Scale::m_NumNotes = r.steps;
         EXPECT_STREQ(Note::noteString(r.step), r.text) << r.steps << " " << r.step;

@@ -1,4 +1,5 @@
 #include "engine/Melody.h"
+#include "engine/MelodyShape.h"
 #include "platform/ofAppRunner.h"
 #include "platform/ofGraphics.h"
 #include "support/BackBuffer.h"
@@ -31,6 +32,14 @@ struct Place {
 
 using Probe = PixelProbe;
 
+// Draws the melody as a frame does: its highlight steps and its shape is copied, then drawn.
+void drawMelody(Melody& m, const Place& at, bool detailed, bool filled, ofColor color) {
+    bool highlighted = m.stepHighlight();
+    MelodyShape shape;
+    shape.copy(m, at.x0, at.y0, at.s, at.s);
+    shape.draw(detailed, filled, highlighted, color);
+}
+
 struct DrawCase {
     const char* name;
     std::function<std::vector<Probe>()> draw; // draws, and gives the pixels to check
@@ -44,7 +53,7 @@ std::vector<std::string> failures;
 std::unique_ptr<Melody> squareMelody(size_t noteCount) {
     auto m = std::make_unique<Melody>(1);
     for (ofVec3f p : {ofVec3f(10, 10), ofVec3f(50, 10), ofVec3f(50, 50), ofVec3f(10, 50)})
-        m->points.push_back(new ofVec3f(p));
+        m->points.push_back(p);
     ofVec3f c(30, 30);
     m->setCenter(c, ofColor::white);
     if (noteCount == 0)
@@ -83,7 +92,7 @@ Probe crossArm(const Place& p, ofColor want) {
 std::vector<Probe> drawDetailed() {
     const Place at{100.5f, 50.5f, 2};
     auto m = squareMelody(4);
-    m->draw(at.x0, at.y0, at.s, at.s, true, false, green);
+    drawMelody(*m, at, true, false, green);
     return {outlineEdge(at, green),
             {at.x(30), at.y(10), green}, // top of the outline
             {at.x(15), at.y(45), black}, // inside the outline, off the note path
@@ -100,7 +109,7 @@ std::vector<Probe> drawDetailed() {
 std::vector<Probe> drawFilledPlain() {
     const Place at{100.5f, 50.5f, 2};
     auto m = squareMelody(4);
-    m->draw(at.x0, at.y0, at.s, at.s, false, true, blue);
+    drawMelody(*m, at, false, true, blue);
     return {outlineEdge(at, black), insidePath(at, blue), firstNote(at, blue), silentNote(at)};
 }
 
@@ -114,7 +123,7 @@ std::vector<Probe> drawFilledAlpha() {
         const Place at{20.5f + 100 * i, 20.5f, 1};
         auto m = squareMelody(4);
         m->center.x += shifts[i];
-        m->draw(at.x0, at.y0, at.s, at.s, false, true, white);
+        drawMelody(*m, at, false, true, white);
         probes.push_back(insidePath(at, ofColor(alphas[i])));
     }
     ofDisableAlphaBlending();
@@ -126,8 +135,8 @@ std::vector<Probe> drawHighlighted() {
     const Place first{20.5f, 20.5f, 2}, second{220.5f, 20.5f, 2};
     auto m = squareMelody(4);
     m->highlight = 2;
-    m->draw(first.x0, first.y0, first.s, first.s, false, false, blue);
-    m->draw(second.x0, second.y0, second.s, second.s, false, false, blue);
+    drawMelody(*m, first, false, false, blue);
+    drawMelody(*m, second, false, false, blue);
     if (m->highlight != 0)
         failures.push_back("highlight counted down to " + std::to_string(m->highlight));
     return {secondNote(first, white), firstNote(first, red), outlineEdge(first, black),
@@ -146,7 +155,7 @@ std::vector<Probe> drawNoteLimits() {
     for (int i = 0; i < 4; ++i) {
         const Place at{20.5f + 110 * i, 100.5f, 1};
         auto m = squareMelody(sizes[i].notes);
-        m->draw(at.x0, at.y0, at.s, at.s, true, false, green);
+        drawMelody(*m, at, true, false, green);
         probes.push_back(outlineEdge(at, sizes[i].outline));
         probes.push_back(firstNote(at, sizes[i].firstNote));
     }
@@ -157,10 +166,33 @@ std::vector<Probe> drawNoteLimits() {
 std::vector<Probe> drawWithoutNotes() {
     const Place detailed{20.5f, 20.5f, 2}, plain{220.5f, 20.5f, 2};
     auto m = squareMelody(0);
-    m->draw(detailed.x0, detailed.y0, detailed.s, detailed.s, true, false, green);
-    m->draw(plain.x0, plain.y0, plain.s, plain.s, false, false, green);
+    drawMelody(*m, detailed, true, false, green);
+    drawMelody(*m, plain, false, false, green);
     return {outlineEdge(detailed, green), crossArm(detailed, black), outlineEdge(plain, green),
             crossArm(plain, black)};
+}
+
+// One shape kept from frame to frame follows its melody's edits and the picture's placement:
+// drawn once, then copied again after a note moved, the outline grew and the picture moved.
+std::vector<Probe> drawKeptShape() {
+    const Place before{20.5f, 20.5f, 2}, after{220.5f, 40.5f, 3};
+    auto m = squareMelody(4);
+    MelodyShape shape;
+    shape.copy(*m, before.x0, before.y0, before.s, before.s);
+    shape.draw(true, false, false, green);
+    m->notes.back()->pt = ofVec3f(20, 40);
+    m->points.emplace_back(6, 50);
+    ofBackground(ofColor::black);
+    shape.copy(*m, after.x0, after.y0, after.s, after.s);
+    shape.draw(true, false, false, green);
+    return {outlineEdge(before, black),
+            firstNote(before, black),
+            // the outline's new last point (6, 50) moves its closing edge left of (10, 30)
+            {after.x(8), after.y(30), green},
+            outlineEdge(after, black),
+            // the path's last edge now runs down from (20, 40) to the first note
+            {after.x(20), after.y(30), green},
+            firstNote(after, red)};
 }
 
 const std::vector<DrawCase>& drawCases() {
@@ -171,6 +203,7 @@ const std::vector<DrawCase>& drawCases() {
         {"highlight draws white, then the own colour", drawHighlighted},
         {"note counts that drop the outline and the dots", drawNoteLimits},
         {"no notes: outline only", drawWithoutNotes},
+        {"a kept shape follows edits and placement", drawKeptShape},
     };
     return cases;
 }
@@ -203,7 +236,7 @@ TEST(MelodyDraw, OutlinePathDotsAndCrossLandWhereTheirPointsMap) {
     });
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("cases run: 6\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("cases run: 7\n"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
 }
 } // namespace

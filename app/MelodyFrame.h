@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/MelodyShape.h"
+#include "platform/ofColor.h"
+#include "platform/ofVec3f.h"
+
+#include <string>
+
+class LabelBatch;
+class Melody;
+class NoteLine;
+
+// What one frame shows of one melody: its shape, the marker on its sounding note with the
+// controller satellite, its label and the flash of a drum hit. copy takes it all from the
+// melody while the frame holds appLock; draw then draws it with no lock held, in the order and
+// with the drawing style the frame always used.
+//
+// Threads: main thread only; copy runs under appLock, draw without any lock.
+class MelodyFrame {
+public:
+    // How the frame draws the melodies: where the picture lies (a picture point (x, y) lands
+    // at (x0 + sx * x, y0 + sy * y)), the window height / 20 that scales the markers, the
+    // display mode, whether it is a dark one, and where the beat is (sine and cosine of its
+    // phase).
+    struct View {
+        float x0, y0, sx, sy;
+        int markerScale;
+        int displayMode;
+        bool dark;
+        float beatSin, beatCos;
+    };
+    // The melody's part in the collection: the solo melody, the selected one, or another.
+    enum class Role { solo, selected, other };
+
+    // Takes what the frame shows of the melody. Counts its highlight down and clears its drum
+    // hit flag, as drawing it does. With a staff view, hands it the solo or selected melody.
+    void copy(Melody& melody, const View& view, Role role, NoteLine* staffView);
+    // Draws it; the label goes to labels when given, and they are drawn before anything of
+    // this melody that may cover one of them.
+    void draw(LabelBatch* labels);
+
+    // A drum part with at least one hit per cycle.
+    bool drumming = false;
+
+private:
+    bool shapeShown = false;
+    bool detailed = false;
+    bool filled = false;
+    bool highlighted = false;
+    ofColor shapeColor;
+    MelodyShape shape;
+    // The rest is shown only for a melody with a current note.
+    bool noteShown = false;
+    // Where the marker and the label go.
+    ofVec3f at;
+    bool markerShown = false;
+    int markerRadius = 0;
+    bool ring = false;
+    ofColor markerColor;
+    bool satelliteShown = false;
+    ofVec3f satellite;
+    int satelliteRadius = 0;
+    ofColor satelliteColor;
+    ofColor labelColor;
+    std::string label;
+    bool flashShown = false;
+    bool flashSquare = false;
+    float flashX = 0, flashY = 0;
+};

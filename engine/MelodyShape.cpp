@@ -1,0 +1,129 @@
+#include "MelodyShape.h"
+
+#include "Melody.h"
+#include "platform/ofGraphics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// From these note counts on, the outline and the note dots would only clutter the picture.
+const size_t outlineNoteLimit = 200;
+const size_t dotNoteLimit = 20;
+} // namespace
+
+void MelodyShape::copy(const Melody& m, float newX0, float newY0, float newSx, float newSy) {
+    if (newX0 != x0 || newY0 != y0 || newSx != sx || newSy != sy) {
+        x0 = newX0;
+        y0 = newY0;
+        sx = newSx;
+        sy = newSy;
+        changed = true;
+    }
+    if (m.points != points) {
+        points = m.points;
+        changed = true;
+    }
+    auto markOf = [](const Note* n) { return NoteMark{n->pt, n->velo != 0, n->synlev != 0}; };
+    bool sameNotes =
+        notes.size() == m.notes.size() &&
+        std::equal(notes.begin(), notes.end(), m.notes.begin(),
+                   [&](const NoteMark& mark, const Note* n) { return mark == markOf(n); });
+    if (!sameNotes) {
+        notes.clear();
+        for (const Note* n : m.notes)
+            notes.push_back(markOf(n));
+        changed = true;
+    }
+    center = m.center;
+    origin = m.origin;
+}
+
+void MelodyShape::rebuild() {
+    left = top = INFINITY;
+    right = bottom = -INFINITY;
+    auto include = [&](float x, float y) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    };
+    outline.clear();
+    for (const ofVec3f& p : points) {
+        outline.addVertex(screenX(p.x), screenY(p.y));
+        include(screenX(p.x), screenY(p.y));
+    }
+    for (const NoteMark& n : notes)
+        include(screenX(n.pt.x), screenY(n.pt.y));
+    path.clear();
+    size_t along = 0;
+    pathOnOutline = true;
+    for (const NoteMark& n : notes) {
+        if (!n.sounding)
+            continue;
+        path.addVertex(screenX(n.pt.x), screenY(n.pt.y));
+        pathOnOutline = pathOnOutline && along < points.size() && points[along] == n.pt;
+        ++along;
+    }
+    pathOnOutline = pathOnOutline && along == points.size();
+    changed = false;
+}
+
+ofRectangle MelodyShape::area() {
+    if (changed)
+        rebuild();
+    // Lines of width 2 and the note dots reach 2 pixels beyond their points, smoothed edges a
+    // pixel more; the centre cross 3 pixels from the centre.
+    const float margin = 4;
+    float cx = screenX(center.x), cy = screenY(center.y);
+    float x0 = std::min(left, cx - 3) - margin, x1 = std::max(right, cx + 3) + margin;
+    float y0 = std::min(top, cy - 3) - margin, y1 = std::max(bottom, cy + 3) + margin;
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void MelodyShape::drawOutline() {
+    ofSetLineWidth(1);
+    outline.draw();
+}
+
+void MelodyShape::draw(bool detailed, bool filled, bool highlighted, ofColor color) {
+    if (changed)
+        rebuild();
+    ofColor drawColor = highlighted ? ofColor::white : color;
+    if (filled) {
+        ofFill();
+        // A melody moved away from where it was made stands out more solidly.
+        drawColor.a = static_cast<unsigned char>(std::min(center.distance(origin) + 10, 80.0f));
+    } else {
+        ofNoFill();
+    }
+    ofSetColor(drawColor);
+    if (notes.empty()) {
+        drawOutline();
+        return;
+    }
+    // An outline under a path through the same points is covered by it where neither blends:
+    // a smooth line of width 2 covers the pixels of one of width 1, in the same colour.
+    bool outlineCovered = pathOnOutline && !filled && !ofGetAlphaBlending() && ofGetSmoothing();
+    if (detailed && notes.size() < outlineNoteLimit && !outlineCovered)
+        drawOutline();
+    ofSetLineWidth(2);
+    path.draw();
+    ofFill();
+    ofSetColor(drawColor);
+    if (notes.size() < dotNoteLimit) {
+        for (const NoteMark& n : notes) {
+            if (!n.sounding)
+                continue;
+            bool accented = (detailed || highlighted) && n.onBeat;
+            ofSetColor(accented ? ofColor::red : drawColor);
+            ofCircle(screenX(n.pt.x), screenY(n.pt.y), 2);
+        }
+    }
+    if (detailed) {
+        ofSetColor(drawColor);
+        float cx = screenX(center.x), cy = screenY(center.y);
+        ofLine(cx - 3, cy, cx + 3, cy);
+        ofLine(cx, cy - 3, cx, cy + 3);
+    }
+}
