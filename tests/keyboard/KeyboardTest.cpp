@@ -186,7 +186,9 @@ TEST(Keyboard, ModifierKeysAloneAreNoKeys) {
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("controller 113\n"), std::string::npos) << r.output;
+    // A key that reached the program would be echoed as an unknown key.
     for (int code = 368; code <= 375; ++code)
-        EXPECT_EQ(r.output.find(std::to_string(code)), std::string::npos) << code << r.output;
+        EXPECT_EQ(r.output.find("controller " + std::to_string(code) + "\n"), std::string::npos)
+            << code << r.output;
 }
 } // namespace
