@@ -41,8 +41,8 @@
 // Threads: the runner calls every callback on the main thread. Other threads reach the
 // object through pointers: the timing threads take appLock for each step and read paused,
 // loading, beatPeriod, tick and bpm; the MIDI input thread publishes on info (which guards
-// itself). appLock also guards the melody list while an image is analysed or melodies are
-// drawn, and commandQueue.
+// itself). appLock also guards the melody list while an image is analysed or the frame copies
+// what it draws of the melodies (it draws without the lock), and commandQueue.
 class testApp : public ofBaseApp, public ofxMidiListener {
 public:
     // Longest image name the program accepts; a longer one is refused, never cut.
