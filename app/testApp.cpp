@@ -414,7 +414,7 @@ void testApp::draw() {
     int w = ofGetWidth(), h = ofGetHeight();
     if (w < 10 || h < 10)
         return;
-    // Values the timing threads share are read once for the whole frame.
+    // Values other threads share are read once for the whole frame.
     bool pausedNow = paused;
     bool panningOn = panning.enabled;
     ofRectangle r = getImageRect();

@@ -42,7 +42,8 @@
 // object through pointers: the timing threads take appLock for each step and read paused,
 // beatPeriod, tick, baseTick, avar and tick2drum, which are atomic; the MIDI input thread
 // publishes on info (which guards itself). appLock also guards the melody list while an image is
-// analysed or melodies are drawn, and commandQueue.
+// analysed or the frame copies what it draws of the melodies (it draws without the lock), and
+// commandQueue.
 class testApp : public ofBaseApp, public ofxMidiListener {
 public:
     // Longest image name the program accepts; a longer one is refused, never cut.

@@ -45,27 +45,28 @@ bool ofScreenCopy::windowArea(float x, float y, float w, float h, int area[4]) c
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     glGetIntegerv(GL_VIEWPORT, viewport);
-    double corners[2][2];
+    // Each corner must land on a whole pixel, and the four must make an upright rectangle.
     const float xs[2] = {x, x + w}, ys[2] = {y, y + h};
+    int corner[2][2][2];
     for (int i = 0; i < 2; ++i) {
-        GLdouble wz;
-        if (!gluProject(xs[i], ys[i], 0, modelview, projection, viewport, &corners[i][0],
-                        &corners[i][1], &wz))
-            return false;
-    }
-    int whole[2][2];
-    for (int i = 0; i < 2; ++i) {
-        for (int k = 0; k < 2; ++k) {
-            double rounded = std::round(corners[i][k]);
-            if (std::fabs(corners[i][k] - rounded) > wholePixel)
+        for (int j = 0; j < 2; ++j) {
+            GLdouble wx, wy, wz;
+            if (!gluProject(xs[i], ys[j], 0, modelview, projection, viewport, &wx, &wy, &wz))
                 return false;
-            whole[i][k] = static_cast<int>(rounded);
+            double rx = std::round(wx), ry = std::round(wy);
+            if (std::fabs(wx - rx) > wholePixel || std::fabs(wy - ry) > wholePixel)
+                return false;
+            corner[i][j][0] = static_cast<int>(rx);
+            corner[i][j][1] = static_cast<int>(ry);
         }
     }
-    area[0] = std::min(whole[0][0], whole[1][0]);
-    area[1] = std::min(whole[0][1], whole[1][1]);
-    area[2] = std::abs(whole[1][0] - whole[0][0]);
-    area[3] = std::abs(whole[1][1] - whole[0][1]);
+    if (corner[0][0][0] != corner[0][1][0] || corner[1][0][0] != corner[1][1][0] ||
+        corner[0][0][1] != corner[1][0][1] || corner[0][1][1] != corner[1][1][1])
+        return false;
+    area[0] = std::min(corner[0][0][0], corner[1][0][0]);
+    area[1] = std::min(corner[0][0][1], corner[0][1][1]);
+    area[2] = std::abs(corner[1][0][0] - corner[0][0][0]);
+    area[3] = std::abs(corner[0][1][1] - corner[0][0][1]);
     return area[2] > 0 && area[3] > 0 && area[0] >= viewport[0] && area[1] >= viewport[1] &&
            area[0] + area[2] <= viewport[0] + viewport[2] &&
            area[1] + area[3] <= viewport[1] + viewport[3];
