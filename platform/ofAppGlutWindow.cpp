@@ -43,6 +43,7 @@ void display() {
     setupScreen(window->width, window->height);
     app->draw();
     glutSwapBuffers();
+    window->drawnFrames = window->frameNum;
     // What the update cleared went with the swap: a redraw the window system asks for before
     // the next update clears the window itself.
     ofBeginFrame();
@@ -53,9 +54,15 @@ void display() {
 void frameTimer(int) {
     if (ofExitRequested())
         ofExit(0);
-    // The last frame has been drawn by now, when the window shows.
+    // A limited run ends once its last frame has been drawn; a window that is slow to show
+    // gets a few seconds more for it.
     if (window->frameLimit > 0 && window->frameNum >= window->frameLimit) {
-        glutLeaveMainLoop();
+        if (window->drawnFrames >= window->frameNum || ++window->framesWaitedForDrawing > 50) {
+            glutLeaveMainLoop();
+            return;
+        }
+        glutPostRedisplay();
+        glutTimerFunc(100, frameTimer, 0);
         return;
     }
     ofBeginFrame();

@@ -24,6 +24,9 @@ public:
     // Frames after which the loop ends by itself; 0 = no limit.
     int frameLimit = 0;
     int frameNum = 0;
+    // Frame number at the last drawing, and timer periods spent waiting for it after the limit.
+    int drawnFrames = 0;
+    int framesWaitedForDrawing = 0;
     bool escapeQuitsApp = true;
     int keyModifiers = 0;
     bool open = false;
