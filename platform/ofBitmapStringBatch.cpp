@@ -69,16 +69,8 @@ void ofBitmapStringBatch::addLine(const std::string& line, double x, double y,
 void ofBitmapStringBatch::draw() {
     if (corners.empty())
         return;
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
     // The quads are placed in window pixels, whatever transform the drawing uses.
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    ofBeginWindowPixels();
 
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, ofBitmapGlyphs::current().texture);
@@ -103,10 +95,7 @@ void ofBitmapStringBatch::draw() {
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
 
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    ofEndWindowPixels();
     corners.clear();
     // A colour array leaves the current colour undefined; what follows may draw in it.
     ofSetColor(ofGetColor());

@@ -44,6 +44,10 @@ void ofVertex(float x, float y);
 void ofEndShape(bool close = false);
 
 // Transforms of everything drawn after them, saved and restored in nested pairs.
+// Draws in window pixels of the viewport, bottom row first as glReadPixels counts them, whatever
+// transform the drawing uses, until ofEndWindowPixels puts the transform back.
+void ofBeginWindowPixels();
+void ofEndWindowPixels();
 void ofPushMatrix();
 void ofPopMatrix();
 void ofTranslate(float x, float y, float z = 0);

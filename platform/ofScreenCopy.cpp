@@ -109,16 +109,8 @@ bool ofScreenCopy::putBack(float x, float y, float w, float h) {
     for (int i = 0; i < 4; ++i)
         if (area[i] != keptArea[i])
             return false;
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
     // Texel for pixel, in window pixels whatever transform the drawing uses.
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    ofBeginWindowPixels();
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
@@ -137,10 +129,7 @@ bool ofScreenCopy::putBack(float x, float y, float w, float h) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    ofEndWindowPixels();
     return true;
 }
 

@@ -252,32 +252,43 @@ TEST(PassPacing, DeadlinesKeepTheirGridAndReAnchorAfterAStall) {
         EXPECT_EQ(pacer.next(s.step, s.endedAt), s.due) << s.endedAt;
 }
 
-// A player asleep for a tick of 24 days, or a drum step of 16 days, ends as soon as it is
-// destroyed: the closing never waits out a sleep.
-TEST(TimingThreadsLive, StoppingWakesPlayersFromTheLongestSleep) {
-    testApp app(nullptr);
+// Both players of one application object, running for real on the system clock.
+struct LivePlayers {
+    void start() {
+        melodyPlayer = std::make_unique<MidiPlayer>(&analyzer, &envelope, &controller, &app.appLock,
+                                                    &app, &app.beatPeriod, &app.tick, &app.paused);
+        drumPlayer = std::make_unique<DrumPlayer>(&kit, &envelope, &app.appLock, &app,
+                                                  &app.beatPeriod, &app.paused);
+        melodyPlayer->startThread(false, false);
+        drumPlayer->startThread(false, false);
+    }
+    void stop() {
+        melodyPlayer.reset();
+        drumPlayer.reset();
+    }
+
+    testApp app{nullptr};
     Analyzer analyzer;
     Controller controller;
     Envelope envelope;
     DrumKit kit;
-    app.beatPeriod = INT_MAX;
-    app.tick = INT_MAX;
+    std::unique_ptr<MidiPlayer> melodyPlayer;
+    std::unique_ptr<DrumPlayer> drumPlayer;
+};
+
+// A player asleep for a tick of 24 days, or a drum step of 16 days, ends as soon as it is
+// destroyed: the closing never waits out a sleep.
+TEST(TimingThreadsLive, StoppingWakesPlayersFromTheLongestSleep) {
+    LivePlayers players;
+    players.app.beatPeriod = INT_MAX;
+    players.app.tick = INT_MAX;
     CaptureStdout();
-    auto melodyPlayer =
-        std::make_unique<MidiPlayer>(&analyzer, &envelope, &controller, &app.appLock, &app,
-                                     &app.beatPeriod, &app.tick, &app.paused);
-    auto drumPlayer = std::make_unique<DrumPlayer>(&kit, &envelope, &app.appLock, &app,
-                                                   &app.beatPeriod, &app.paused);
-    melodyPlayer->startThread(false, false);
-    drumPlayer->startThread(false, false);
-    while (melodyPlayer->loopCount < 2)
+    players.start();
+    while (players.melodyPlayer->loopCount < 2)
         std::this_thread::yield();
     // Let both reach their sleep.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto stopped = std::async(std::launch::async, [&] {
-        melodyPlayer.reset();
-        drumPlayer.reset();
-    });
+    auto stopped = std::async(std::launch::async, [&] { players.stop(); });
     ASSERT_EQ(stopped.wait_for(std::chrono::seconds(20)), std::future_status::ready)
         << "a player slept on after it was stopped";
     GetCapturedStdout();
@@ -368,11 +379,8 @@ TEST(TimingThreadsLive, NotesOfSteppedMelodiesArriveOverOscWhileTheTempoChanges)
     GetCapturedStdout();
     MidiOut midiOut; // no port opened: the MIDI note path runs, sending nothing
 
-    testApp app(nullptr);
-    Analyzer analyzer;
-    Controller controller;
-    Envelope envelope;
-    DrumKit kit;
+    LivePlayers players;
+    testApp& app = players.app;
     app.beatPeriod = 500;
     app.baseTick = app.tick = 20;
     app.pvar = 1000;
@@ -380,16 +388,10 @@ TEST(TimingThreadsLive, NotesOfSteppedMelodiesArriveOverOscWhileTheTempoChanges)
     m->dest = Melody::DEST_MIDI_OSC;
     m->osc = &osc;
     m->midiOut = &midiOut;
-    analyzer.melodies.push_back(m);
+    players.analyzer.melodies.push_back(m);
 
     CaptureStdout();
-    auto melodyPlayer =
-        std::make_unique<MidiPlayer>(&analyzer, &envelope, &controller, &app.appLock, &app,
-                                     &app.beatPeriod, &app.tick, &app.paused);
-    auto drumPlayer = std::make_unique<DrumPlayer>(&kit, &envelope, &app.appLock, &app,
-                                                   &app.beatPeriod, &app.paused);
-    melodyPlayer->startThread(false, false);
-    drumPlayer->startThread(false, false);
+    players.start();
 
     std::atomic<bool> done{false};
     std::thread mainThread([&] {
@@ -417,8 +419,7 @@ TEST(TimingThreadsLive, NotesOfSteppedMelodiesArriveOverOscWhileTheTempoChanges)
     done = true;
     mainThread.join();
     panning.enabled = false;
-    melodyPlayer.reset();
-    drumPlayer.reset();
+    players.stop();
     std::string printed = GetCapturedStdout();
     EXPECT_EQ(pitches, (std::vector<int>{60, 61, 62, 60, 61, 62}));
     EXPECT_NE(printed.find("MidiPlayer thread started\n"), std::string::npos);
