@@ -13,12 +13,8 @@ constexpr float rasterEpsilon = 0.0001f;
 constexpr int columns = ofBitmapGlyphs::columns;
 } // namespace
 
-void ofBitmapStringBatch::add(const std::string& text, float x, float y) {
-    ofColor colour = ofGetColor();
-    bool zeroAlpha = colour.a == 0 && !ofGetAlphaBlending();
-    if (zeroAlpha != colourAtZeroAlpha)
-        draw();
-    colourAtZeroAlpha = zeroAlpha;
+void ofForEachBitmapLine(const std::string& text, float x, float y,
+                         const std::function<void(const std::string&, double, double)>& place) {
     GLdouble modelview[16], projection[16];
     GLint viewport[4];
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
@@ -30,14 +26,24 @@ void ofBitmapStringBatch::add(const std::string& text, float x, float y) {
         size_t end = text.find('\n', start);
         std::string line = text.substr(start, end == std::string::npos ? end : end - start);
         GLdouble wx, wy, wz;
-        // A window position stays valid off screen, where a raster position would not.
         if (gluProject(x, lineY, 0, modelview, projection, viewport, &wx, &wy, &wz))
-            addLine(line, wx, wy, colour);
+            place(line, wx, wy);
         if (end == std::string::npos)
             break;
         start = end + 1;
         lineY += 13;
     }
+}
+
+void ofBitmapStringBatch::add(const std::string& text, float x, float y) {
+    ofColor colour = ofGetColor();
+    bool zeroAlpha = colour.a == 0 && !ofGetAlphaBlending();
+    if (zeroAlpha != colourAtZeroAlpha)
+        draw();
+    colourAtZeroAlpha = zeroAlpha;
+    ofForEachBitmapLine(text, x, y, [&](const std::string& line, double wx, double wy) {
+        addLine(line, wx, wy, colour);
+    });
 }
 
 void ofBitmapStringBatch::addLine(const std::string& line, double x, double y,

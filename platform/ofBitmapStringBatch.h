@@ -4,8 +4,15 @@
 
 #include <GL/gl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+// Walks the lines of a bitmap string whose first baseline starts at (x, y) in the current
+// transform, each further line ("\n") 13 pixels lower: calls place with each line and its
+// window position. A window position stays valid off screen, where a raster position would not.
+void ofForEachBitmapLine(const std::string& text, float x, float y,
+                         const std::function<void(const std::string&, double, double)>& place);
 
 // Bitmap strings in the GLUT 8x13 font gathered and drawn as one batch of textured quads, with
 // the pixels glutBitmapCharacter gives: the same glyphs, placed by the same rule from the

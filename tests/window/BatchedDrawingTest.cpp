@@ -5,6 +5,7 @@
 #include "engine/Melody.h"
 #include "engine/MelodyShape.h"
 #include "platform/ofAppRunner.h"
+#include "platform/ofBitmapStringBatch.h"
 #include "platform/ofGraphics.h"
 #include "platform/ofImage.h"
 #include "platform/ofOutline.h"
@@ -34,27 +35,11 @@ std::vector<std::string> failures;
 
 // Text one glyph at a time: a window position for each line, then a GLUT bitmap per glyph.
 void textGlyphByGlyph(const std::string& text, float x, float y) {
-    GLdouble modelview[16], projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    float lineY = y;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
-        GLdouble wx, wy, wz;
-        if (gluProject(x, lineY, 0, modelview, projection, viewport, &wx, &wy, &wz)) {
-            glWindowPos2d(wx, wy);
-            for (unsigned char c : line)
-                glutBitmapCharacter(GLUT_BITMAP_8_BY_13, c);
-        }
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-        lineY += 13;
-    }
+    ofForEachBitmapLine(text, x, y, [](const std::string& line, double wx, double wy) {
+        glWindowPos2d(wx, wy);
+        for (unsigned char c : line)
+            glutBitmapCharacter(GLUT_BITMAP_8_BY_13, c);
+    });
 }
 
 using TextDrawer = std::function<void(const std::string&, float, float)>;
