@@ -1,5 +1,6 @@
 #include "MidiControl.h"
 
+#include "platform/ofConsole.h"
 #include "platform/ofxIniSettings.h"
 #include "platform/ofxMidiMessage.h"
 
@@ -31,7 +32,7 @@ bool MidiControl::handle(ofxMidiMessage& message) {
     float x = static_cast<float>(min + product / 127);
     int value = static_cast<int>(x);
     if (value < lowest || value > highest) {
-        std::cout << "ignored " << name << "=" << value << std::endl;
+        ofConsoleOut() << "ignored " << name << "=" << value << std::endl;
         return true;
     }
     *target = value;

@@ -218,7 +218,7 @@ void testApp::update() {
         while (!commandQueue.empty()) {
             std::string command = commandQueue.front();
             commander.act(command);
-            std::lock_guard<std::recursive_mutex> guard(appLock);
+            AppLockGuard guard(&appLock);
             commandQueue.pop_front();
         }
     }
@@ -291,7 +291,7 @@ void testApp::loadImage(const std::string& name, bool broadcast) {
     info.publish("image: " + name, ofColor::gray, 2000);
     startOsc(name);
     {
-        std::unique_lock<std::recursive_mutex> lock(appLock);
+        AppLockGuard lock(&appLock);
         loading = true;
         int count = analyzer.analyze(image);
         if (count == 0) {
@@ -331,7 +331,7 @@ void testApp::loadScale(const std::string& name, bool broadcast) {
     bool loaded;
     {
         // The melody player reads the tuning while it steps under the lock.
-        std::lock_guard<std::recursive_mutex> guard(appLock);
+        AppLockGuard guard(&appLock);
         loaded = Scale::loadScale(name.c_str());
     }
     // Only without the lock: the exit hook waits for the timing threads, which take it.
@@ -488,7 +488,7 @@ void testApp::draw() {
                            std::cos(phase)};
     {
         // Only the copy holds the lock: the timing threads never wait on the drawing.
-        std::lock_guard<std::recursive_mutex> guard(appLock);
+        AppLockGuard guard(&appLock);
         copyFrame(view, pausedNow);
     }
     frame.drawMelodies(panView);

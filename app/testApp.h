@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppLockGuard.h"
 #include "app/FrameSnapshot.h"
 #include "app/InfoString.h"
 #include "app/MidiControl.h"
