@@ -29,7 +29,11 @@ void WebController::init(testApp* app, ofxIniSettings& settings) {
         return;
     }
     try {
-        Poco::Net::ServerSocket socket(static_cast<Poco::UInt16>(port), listenBacklog);
+        // Without a shared port: another program that listens there already makes this fail
+        // rather than split the requests with it.
+        Poco::Net::ServerSocket socket;
+        socket.bind(static_cast<Poco::UInt16>(port), true, false);
+        socket.listen(listenBacklog);
         server = std::make_unique<Poco::Net::HTTPServer>(new WebHTTPRequestHandler, socket,
                                                          new Poco::Net::HTTPServerParams);
         server->start();
