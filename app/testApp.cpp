@@ -290,9 +290,15 @@ void testApp::loadImage(const std::string& name, bool broadcast) {
 
 bool testApp::loadRemoteImage(const std::string& name) {
     std::string path = remoteFilePath(ofToDataPath(""), name);
-    // Tried apart first, so that the picture in use stays when the file is no picture.
+    // Tried apart first: the picture in use stays when the file is no picture, or one without
+    // shapes to play, which would end the program.
     ofImage trial;
-    return !path.empty() && trial.loadImage(path) && openImage(name, path, false);
+    if (path.empty() || !trial.loadImage(path))
+        return false;
+    Analyzer probe;
+    probe.minShapeWidth = analyzer.minShapeWidth;
+    probe.minShapeHeight = analyzer.minShapeHeight;
+    return probe.analyze(trial) > 0 && openImage(name, path, false);
 }
 
 bool testApp::openImage(const std::string& name, const std::string& path, bool broadcast) {

@@ -107,7 +107,8 @@ public:
     void loadScale(const std::string& name, bool broadcast);
     // The same for a name from the network, which only names a picture of the data folder or a
     // tuning of the working folder; not passed on. False when the file is refused or cannot be
-    // loaded: the picture stays, a tuning is left unset (as by every failed tuning load).
+    // loaded, or a picture has no shapes: the picture stays, a tuning is left unset (as by
+    // every failed tuning load).
     bool loadRemoteImage(const std::string& name);
     bool loadRemoteScale(const std::string& name);
     void loadStoredMelodies(const std::string& name);

@@ -7,6 +7,8 @@
 #include "platform/ofKeys.h"
 #include "support/HeadlessApp.h"
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -82,12 +84,15 @@ protected:
         createdData = std::filesystem::create_directories(data);
         picture = "osc-remote-" + std::to_string(getpid()) + ".png";
         writeShapesPicture((data / picture).string());
+        blank = "osc-blank-" + std::to_string(getpid()) + ".png";
+        cv::imwrite((data / blank).string(), cv::Mat(60, 80, CV_8UC3, cv::Scalar(0, 0, 0)));
         std::ofstream("five.scl") << "! five.scl\nfive steps\n5\n240.0\n480.0\n720.0\n960.0\n2/1\n";
     }
 
     void TearDown() override {
         std::filesystem::path data = ofToDataPath("");
         std::filesystem::remove(data / picture);
+        std::filesystem::remove(data / blank);
         if (createdData)
             std::filesystem::remove(data);
         HeadlessApp::TearDown();
@@ -112,7 +117,7 @@ protected:
 
     MidiWatchingApp* watcher = nullptr;
     int a = 0, b = 0, startBpm = 0;
-    std::string picture;
+    std::string picture, blank;
     bool createdData = false;
 };
 
@@ -341,6 +346,14 @@ TEST_F(OscCommands, EveryRowWithMissingAndMistypedArguments) {
          {},
          {},
          [&] { return app->imageName == shown; }},
+        {"/te/image",
+         {S(blank)},
+         "IGNORED remote load image " + blank,
+         aqua,
+         {},
+         {},
+         {},
+         [&] { return app->imageName == shown && app->analyzer.melodies.size() >= 2; }},
         {"/te/image", {}, "IGNORED remote load image ", aqua, {}, {}, {}, {}},
         {"/te/image", {I(1)}, "IGNORED remote load image ", aqua, {}, {}, {}, {}},
         {"/te/image",
