@@ -528,6 +528,7 @@ TEST_F(OscCommands, SeededMutationsOfValidMessages) {
     const std::string files[] = {"five.scl", "config.ini", "a.png"};
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     int runs = 0;
+    std::string broken;
     CaptureStdout();
     while (std::chrono::steady_clock::now() < deadline) {
         auto [address, args] = valid[random() % valid.size()];
@@ -544,16 +545,18 @@ TEST_F(OscCommands, SeededMutationsOfValidMessages) {
         bool known = std::any_of(valid.begin(), valid.end(),
                                  [&](const auto& v) { return v.first == address; });
         mirrored.calls.clear();
-        if (app->newOscMessage(m) != known || !mirrored.calls.empty() ||
-            !app->controller.getCurrentMelody())
+        bool handled = app->newOscMessage(m);
+        if (handled != known || !mirrored.calls.empty() || !app->controller.getCurrentMelody()) {
+            broken = address + " with " + std::to_string(args.size()) + " arguments, run " +
+                     std::to_string(runs);
             break;
+        }
         ++runs;
     }
     std::string printed = GetCapturedStdout();
+    EXPECT_EQ(broken, "");
     EXPECT_LT(std::chrono::steady_clock::now(), deadline + std::chrono::seconds(1))
         << "a message took far too long";
-    EXPECT_TRUE(mirrored.calls.empty());
-    ASSERT_NE(app->controller.getCurrentMelody(), nullptr);
     EXPECT_GT(runs, 100);
     EXPECT_TRUE(app->imageName == "a.png" || app->imageName == picture) << app->imageName;
     for (const std::string& file : files)
