@@ -1,5 +1,6 @@
 #include "testApp.h"
 
+#include "app/RemoteFile.h"
 #include "engine/Chord.h"
 #include "engine/DrumInfo.h"
 #include "engine/Melody.h"
@@ -283,10 +284,26 @@ void testApp::mouseReleased(int, int, int) {}
 void testApp::newMidiMessage(ofxMidiMessage&) {}
 
 void testApp::loadImage(const std::string& name, bool broadcast) {
-    if (name.empty())
-        return;
-    if (name.size() > maxImageName || !image.loadImage(picturePath(name)))
+    if (!name.empty() && !openImage(name, picturePath(name), broadcast))
         errorExit("Cannot load " + name);
+}
+
+bool testApp::loadRemoteImage(const std::string& name) {
+    std::string path = remoteFilePath(ofToDataPath(""), name);
+    // Tried apart first: the picture in use stays when the file is no picture, or one without
+    // shapes to play, which would end the program.
+    ofImage trial;
+    if (path.empty() || !trial.loadImage(path))
+        return false;
+    Analyzer probe;
+    probe.minShapeWidth = analyzer.minShapeWidth;
+    probe.minShapeHeight = analyzer.minShapeHeight;
+    return probe.analyze(trial) > 0 && openImage(name, path, false);
+}
+
+bool testApp::openImage(const std::string& name, const std::string& path, bool broadcast) {
+    if (name.size() > maxImageName || !image.loadImage(path))
+        return false;
     std::cout << "image " << name << std::endl;
     info.publish("image: " + name, ofColor::gray, 2000);
     startOsc(name);
@@ -323,24 +340,34 @@ void testApp::loadImage(const std::string& name, bool broadcast) {
     if (broadcast)
         replicator.image(name);
     imageName = name;
+    return true;
 }
 
 void testApp::loadScale(const std::string& name, bool broadcast) {
-    if (name.empty())
-        return;
+    if (!name.empty() && !openScale(name, broadcast))
+        errorExit("Cannot load " + name);
+}
+
+bool testApp::loadRemoteScale(const std::string& name) {
+    return !remoteFilePath(".", name).empty() && openScale(name, false);
+}
+
+bool testApp::openScale(const std::string& name, bool broadcast) {
     bool loaded;
     {
         // The melody player reads the tuning while it steps under the lock.
         AppLockGuard guard(&appLock);
         loaded = Scale::loadScale(name.c_str());
     }
-    // Only without the lock: the exit hook waits for the timing threads, which take it.
+    // The caller reports a failure without the lock: the exit hook that may follow waits for
+    // the timing threads, which take it.
     if (!loaded)
-        errorExit("Cannot load " + name);
+        return false;
     info.publish("scale: " + name, ofColor::gray, 2000);
     commander.scale(name);
     if (broadcast)
         replicator.scale(name);
+    return true;
 }
 
 void testApp::loadStoredMelodies(const std::string& name) {

@@ -21,6 +21,7 @@
 #include "platform/ofxIniSettings.h"
 #include "platform/ofxMidiIn.h"
 #include "platform/ofxMidiListener.h"
+#include "platform/ofxOscMessage.h"
 #include "playback/AudioSampler.h"
 #include "playback/DrumPlayer.h"
 #include "playback/MidiOut.h"
@@ -70,6 +71,10 @@ public:
     void mousePressed(int x, int y, int button) override;
     void mouseReleased(int x, int y, int button) override;
     void newMidiMessage(ofxMidiMessage& message) override;
+    // One OSC command from a peer or a controller, on the main thread: applied like the local
+    // action, never mirrored back, with a notice on the info line. False for an address that
+    // is no command, which is written to standard output.
+    bool newOscMessage(ofxOscMessage& msg);
 
     // Begins the closing phase: the timing threads end and the scheduler plays out its notes
     // until closingTime. Joins the timing threads, so the caller must not hold appLock.
@@ -98,8 +103,15 @@ public:
     // Writes the remote-control configuration; not supported yet.
     void saveTecConfig() {}
 
+    // A picture or tuning that cannot be loaded ends the program.
     void loadImage(const std::string& name, bool broadcast);
     void loadScale(const std::string& name, bool broadcast);
+    // The same for a name from the network, which only names a picture of the data folder or a
+    // tuning of the working folder; not passed on. False when the file is refused or cannot be
+    // loaded, or a picture has no shapes: the picture stays, a tuning is left unset (as by
+    // every failed tuning load).
+    bool loadRemoteImage(const std::string& name);
+    bool loadRemoteScale(const std::string& name);
     void loadStoredMelodies(const std::string& name);
 
     // The window rectangle the picture is drawn into.
@@ -208,6 +220,9 @@ private:
     bool applyValue(int id, float x, Melody* melody);
     void applyStrValue(int id, const std::string& text, Melody* melody);
     Melody* resolveMelody(int melodyId);
+    // The loads from a path: false with nothing changed when the file is no picture (tuning).
+    bool openImage(const std::string& name, const std::string& path, bool broadcast);
+    bool openScale(const std::string& name, bool broadcast);
 
     void setupTitle();
     void openMidiInputs();

@@ -1,5 +1,8 @@
 #include "ofxOscMessage.h"
 
+#include <cmath>
+#include <limits>
+
 void ofxOscMessage::addIntArg(int32_t value) {
     args.push_back({OFXOSC_TYPE_INT32, value, 0, {}});
 }
@@ -21,11 +24,36 @@ ofxOscArgType ofxOscMessage::getArgType(int index) const {
     return a ? a->type : OFXOSC_TYPE_INT32;
 }
 
+std::string ofxOscMessage::getArgTypeName(int index) const {
+    const Arg* a = arg(index);
+    if (!a)
+        return "unknown";
+    switch (a->type) {
+    case OFXOSC_TYPE_INT32:
+        return "int32";
+    case OFXOSC_TYPE_FLOAT:
+        return "float";
+    case OFXOSC_TYPE_STRING:
+        return "string";
+    }
+    return "unknown";
+}
+
 int32_t ofxOscMessage::getArgAsInt32(int index) const {
     const Arg* a = arg(index);
     if (!a || a->type == OFXOSC_TYPE_STRING)
         return 0;
-    return a->type == OFXOSC_TYPE_INT32 ? a->intValue : static_cast<int32_t>(a->floatValue);
+    if (a->type == OFXOSC_TYPE_INT32)
+        return a->intValue;
+    // A float outside the int range has no int value: it is kept at the nearest end.
+    if (std::isnan(a->floatValue))
+        return 0;
+    double whole = std::trunc(static_cast<double>(a->floatValue));
+    if (whole <= std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    if (whole >= std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(whole);
 }
 
 float ofxOscMessage::getArgAsFloat(int index) const {

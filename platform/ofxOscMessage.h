@@ -7,7 +7,9 @@
 enum ofxOscArgType { OFXOSC_TYPE_INT32, OFXOSC_TYPE_FLOAT, OFXOSC_TYPE_STRING };
 
 // One OSC message: an address and typed arguments in order. Reading an argument that does
-// not exist gives 0 or the empty string; numbers convert between int and float.
+// not exist, or a string as a number, gives 0 (a string from a number the empty string);
+// numbers convert between int and float, a float read as int truncated and kept within the
+// int range (NaN reads as 0).
 class ofxOscMessage {
 public:
     void setAddress(const std::string& address) { this->address = address; }
@@ -19,6 +21,8 @@ public:
 
     int getNumArgs() const { return static_cast<int>(args.size()); }
     ofxOscArgType getArgType(int index) const;
+    // The type's name: "int32", "float" or "string"; "unknown" for an index without argument.
+    std::string getArgTypeName(int index) const;
     int32_t getArgAsInt32(int index) const;
     float getArgAsFloat(int index) const;
     std::string getArgAsString(int index) const;

@@ -11,4 +11,6 @@ public:
     // Reads the rules of the configuration; none are supported yet.
     static void init(ofxIniSettings& /*settings*/) {}
     static bool isActive(int /*id*/) { return false; }
+    // One byte as from the serial input; no rule reads it yet.
+    static void handle(int /*byte*/) {}
 };

@@ -2,10 +2,33 @@
 
 #include "platform/ofxIniSettings.h"
 
+#include <Poco/Net/HTTPServer.h>
+
+#include <memory>
+
 class testApp;
 
-// The HTTP test page server. Until it is supported no server is started.
+// The HTTP test page server, started when "webport" names a port. It answers every request
+// with the same page (WebRequestHandler) and controls nothing.
+//
+// Threads: init and the destructor run on the main thread. The server's own threads (Poco's
+// acceptor thread and the worker threads of its default thread pool) answer the requests;
+// they touch nothing of the application object, so they take no lock of it.
 class WebController {
 public:
-    void init(testApp* /*app*/, ofxIniSettings& /*settings*/) {}
+    WebController() = default;
+    WebController(const WebController&) = delete;
+    WebController& operator=(const WebController&) = delete;
+    // Stops the server, if one was started, and drops its open connections.
+    virtual ~WebController();
+
+    // Keeps the application and starts the server on "webport" (0 or absent: none). A port
+    // that cannot be opened (in use, not allowed, out of range) is reported on standard output
+    // and no server runs.
+    void init(testApp* app, ofxIniSettings& settings);
+    bool isRunning() const { return server != nullptr; }
+
+private:
+    testApp* app = nullptr;
+    std::unique_ptr<Poco::Net::HTTPServer> server;
 };

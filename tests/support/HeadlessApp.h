@@ -54,7 +54,7 @@ protected:
         previous = getcwd(cwd, sizeof cwd) ? cwd : "";
         if (chdir(folder.c_str()) != 0)
             ADD_FAILURE() << "cannot enter " << folder;
-        app = std::make_unique<testApp>("");
+        app = makeApp();
         testing::internal::CaptureStdout();
         app->setup();
         testing::internal::GetCapturedStdout();
@@ -76,6 +76,9 @@ protected:
         if (!previous.empty() && chdir(previous.c_str()) != 0)
             ADD_FAILURE() << "cannot go back to " << previous;
     }
+
+    // The application under test; a test may put a subclass that watches a virtual call.
+    virtual std::unique_ptr<testApp> makeApp() { return std::make_unique<testApp>(""); }
 
     std::unique_ptr<testApp> app;
     RecordingReplicator mirrored;

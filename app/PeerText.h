@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Text that came from the network, made safe to print on the console or the info line: each
+// control character (below 32, and 127) is written as \xNN, and a text longer than
+// maxPeerText characters once escaped is cut there and ends in "...". Any thread.
+constexpr size_t maxPeerText = 80;
+std::string peerText(const std::string& text);

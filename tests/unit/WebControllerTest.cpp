@@ -1,0 +1,190 @@
+#include "remote/WebController.h"
+#include "remote/WebRequestHandler.h"
+
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/StreamSocket.h>
+#include <Poco/StreamCopier.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+// Standard output goes to a file while it lives, so that a test can wait for a line that the
+// server's threads write.
+class ConsoleFile {
+public:
+    ConsoleFile() {
+        std::fflush(stdout);
+        std::cout.flush();
+        saved = dup(1);
+        char pattern[] = "/tmp/te-console-XXXXXX";
+        int fd = mkstemp(pattern);
+        path = pattern;
+        dup2(fd, 1);
+        close(fd);
+    }
+    ~ConsoleFile() {
+        std::cout.flush();
+        dup2(saved, 1);
+        close(saved);
+        std::remove(path.c_str());
+    }
+    // The output so far, once it holds text or after 5 s.
+    std::string waitFor(const std::string& text) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::string seen;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream in(path);
+            std::stringstream all;
+            all << in.rdbuf();
+            seen = all.str();
+            if (seen.find(text) != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return seen;
+    }
+
+private:
+    int saved;
+    std::string path;
+};
+
+int freePort() {
+    Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
+    return probe.address().port();
+}
+
+std::string page(int count, const std::string& host, const std::string& method,
+                 const std::string& uri) {
+    return "<h1>Hello world!</h1><p>Count: " + std::to_string(count) + "</p><p>Host: " + host +
+           "</p><p>Method: " + method + "</p><p>URI: " + uri + "</p>";
+}
+
+// Sends the raw request and returns everything the server answers until it closes.
+std::string rawRequest(int port, const std::string& request) {
+    Poco::Net::StreamSocket socket(Poco::Net::SocketAddress("127.0.0.1", port));
+    socket.sendBytes(request.data(), static_cast<int>(request.size()));
+    socket.shutdownSend();
+    std::string answer;
+    char buffer[4096];
+    for (int n; (n = socket.receiveBytes(buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, n);
+    return answer;
+}
+
+class WebPage : public testing::Test {
+protected:
+    void SetUp() override {
+        port = freePort();
+        settings.parse("webport=" + std::to_string(port));
+        web.init(nullptr, settings);
+        ASSERT_TRUE(web.isRunning());
+    }
+    int port = 0;
+    ofxIniSettings settings;
+    WebController web;
+};
+
+TEST_F(WebPage, GetAndPostUnderARealClient) {
+    struct Request {
+        std::string method, uri;
+    };
+    const Request requests[] = {{"GET", "/"}, {"POST", "/any/path?x=1"}, {"PUT", "/a%20b"}};
+    Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(port));
+    for (const Request& r : requests) {
+        int count = WebRequestHandler::count + 1;
+        ConsoleFile console;
+        Poco::Net::HTTPRequest request(r.method, r.uri, Poco::Net::HTTPMessage::HTTP_1_1);
+        request.setHost("localhost", static_cast<Poco::UInt16>(port));
+        if (r.method != "GET")
+            request.setContentLength(0);
+        session.sendRequest(request);
+        Poco::Net::HTTPResponse response;
+        std::istream& body = session.receiveResponse(response);
+        std::string text;
+        Poco::StreamCopier::copyToString(body, text);
+        EXPECT_EQ(response.getStatus(), Poco::Net::HTTPResponse::HTTP_OK);
+        EXPECT_EQ(response.getContentType(), "text/html");
+        EXPECT_EQ(text, page(count, "localhost:" + std::to_string(port), r.method, r.uri));
+        std::string line =
+            "\nResponse sent for count=" + std::to_string(count) + " and URI=" + r.uri + "\n";
+        EXPECT_NE(console.waitFor(line).find(line), std::string::npos) << r.uri;
+    }
+}
+
+// What the request carries is shown as text, never as markup; the console gets no control
+// characters; a request without a Host header gets the page with an empty host.
+TEST_F(WebPage, EscapedAndWithoutHost) {
+    struct RawCase {
+        std::string host; // empty: no Host header
+        std::string method, uri, shownHost, shownUri, consoleUri;
+    };
+    const RawCase cases[] = {
+        {"", "GET", "/", "", "/", "/"},
+        {"<b>h</b>", "GET", "/<script>&'\"", "&lt;b&gt;h&lt;/b&gt;",
+         "/&lt;script&gt;&amp;&#39;&quot;", "/<script>&'\""},
+        {"a", "POST", "/x\x1b[2J\x07y", "a", "/x\x1b[2J\x07y", "/x[2Jy"},
+    };
+    for (const RawCase& c : cases) {
+        int count = WebRequestHandler::count + 1;
+        ConsoleFile console;
+        std::string request = c.method + " " + c.uri + " HTTP/1.0\r\n";
+        if (!c.host.empty())
+            request += "Host: " + c.host + "\r\n";
+        std::string answer = rawRequest(port, request + "\r\n");
+        EXPECT_EQ(answer.rfind("HTTP/1.0 200", 0), 0u) << answer;
+        std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
+        EXPECT_EQ(body, page(count, c.shownHost, c.method, c.shownUri));
+        std::string line =
+            "\nResponse sent for count=" + std::to_string(count) + " and URI=" + c.consoleUri;
+        std::string printed = console.waitFor(line + "\n");
+        EXPECT_NE(printed.find(line + "\n"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find('\x1b'), std::string::npos);
+    }
+}
+
+TEST(WebController, NoServerWithoutAPort) {
+    for (const char* config : {"", "webport=0"}) {
+        ofxIniSettings settings;
+        settings.parse(config);
+        WebController web;
+        testing::internal::CaptureStdout();
+        web.init(nullptr, settings);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_FALSE(web.isRunning()) << config;
+    }
+}
+
+// A port that cannot be opened is reported and the program goes on without the page; the
+// program that holds the port keeps it.
+TEST(WebController, PortInUseOrInvalidIsReported) {
+    Poco::Net::ServerSocket holder;
+    holder.bind(Poco::Net::SocketAddress("0.0.0.0", 0), false, false);
+    holder.listen();
+    int taken = holder.address().port();
+    for (int port : {taken, -1, 65536}) {
+        ofxIniSettings settings;
+        settings.parse("webport=" + std::to_string(port));
+        WebController web;
+        testing::internal::CaptureStdout();
+        EXPECT_NO_THROW(web.init(nullptr, settings));
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.rfind("cannot serve HTTP at " + std::to_string(port) + ": ", 0), 0u)
+            << printed;
+        EXPECT_FALSE(web.isRunning());
+    }
+    Poco::Net::StreamSocket client(Poco::Net::SocketAddress("127.0.0.1", taken));
+    Poco::Net::StreamSocket accepted = holder.acceptConnection();
+    EXPECT_EQ(accepted.peerAddress().port(), client.address().port());
+}
+} // namespace
