@@ -35,7 +35,7 @@ void setPlaying(testApp& app, ofxOscMessage& msg, bool play) {
     std::string what = std::string(play ? "remote play " : "remote pause ") + std::to_string(id);
     bool toggled = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(app.appLock);
+        AppLockGuard guard(&app.appLock);
         Melody* melody = app.controller.getMelody(id);
         if (melody && ((melody->getPlayingState() & 1) != 0) != play)
             toggled = melody->control('p');
@@ -57,7 +57,7 @@ void pause(testApp& app, ofxOscMessage& msg) {
 // Selects the melody for a peer's key; false, with nothing changed, when there is no such
 // melody here. previousId is the melody current before.
 bool selectForKey(testApp& app, int melodyId, int& previousId) {
-    std::lock_guard<std::recursive_mutex> guard(app.appLock);
+    AppLockGuard guard(&app.appLock);
     Melody* previous = app.controller.getCurrentMelody();
     if (!previous || !app.controller.getMelody(melodyId))
         return false;
@@ -106,7 +106,7 @@ void select(testApp& app, ofxOscMessage& msg) {
     int id = msg.getArgAsInt32(0);
     bool selected;
     {
-        std::lock_guard<std::recursive_mutex> guard(app.appLock);
+        AppLockGuard guard(&app.appLock);
         app.controller.setCurrentMelody(id);
         Melody* current = app.controller.getCurrentMelody();
         selected = current && current->id == id;
@@ -118,7 +118,7 @@ void select(testApp& app, ofxOscMessage& msg) {
 }
 
 void goTo(testApp& app, ofxOscMessage& msg) {
-    std::lock_guard<std::recursive_mutex> guard(app.appLock);
+    AppLockGuard guard(&app.appLock);
     if (Melody* melody = app.controller.getCurrentMelody())
         melody->goTo(msg.getArgAsFloat(0), msg.getArgAsFloat(1));
 }
