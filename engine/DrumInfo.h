@@ -6,8 +6,9 @@ class Melody;
 // which of those hits sound and how much weaker each one is than the envelope level.
 //
 // Threads: the drum player thread calls sendDrum (and so getDrumHit and getVolumeAdjustment)
-// under appLock and the drum kit's mutex. The kit's key and value operations change hits,
-// typeIndex and maxHit under the kit's mutex; the frame reads and clears hit under appLock.
+// under appLock and the drum kit's mutex. The kit's operations change hits, typeIndex and
+// maxHit under the kit's mutex, the value interface sets hits and typeIndex under appLock; the
+// frame reads and clears hit under appLock.
 class DrumInfo {
 public:
     static const int numAccents = 64;

@@ -15,11 +15,12 @@ using DrumEvent = std::vector<Melody*>;
 //
 // Threads: the tables are filled at start-up before the drum player starts and only read
 // afterwards. tick runs on the drum player thread under appLock and takes `mutex` around each
-// slot it fires. The other operations may run on any thread, with or without appLock; each
-// takes `mutex` once for its whole change of the slots and of the melody's drum state (never
-// twice: the private helpers expect it held). `position` is written by tick only; others read
-// it under appLock. Lock order: appLock, then `mutex`, then the scheduler's lock (a hit handed
-// to the scheduler), then a MIDI port's mutex.
+// slot it fires. The other operations may run on any thread; each takes `mutex` once for its
+// whole change of the slots and of the melody's drum state (never twice: the private helpers
+// expect it held). Other threads read a melody's drum state under appLock, so a caller that
+// may give a melody its drum state holds appLock too. `position` is written by tick only and
+// read by others under appLock. Lock order: appLock, then `mutex`, then the scheduler's lock
+// (a hit handed to the scheduler), then a MIDI port's mutex.
 class DrumKit {
 public:
     static const int maxDrumTypes = 57;
