@@ -272,7 +272,8 @@ int wrapIndex(int value, int count) {
     return index < 0 ? index + count : index;
 }
 
-// The drum note of a step: the drum map's entry, or the step itself while the map is empty.
+// The drum note of a step: the drum map's entry, or the step itself while the map is empty
+// (then nothing is sent).
 int drumNote(int step) {
     int count = DrumKit::numDrumMelos;
     return count > 0 ? DrumKit::drumMelos[wrapIndex(step, count)] : step;
@@ -368,7 +369,8 @@ bool Melody::playNext(int defaultChannel, float envelopeValue, int tickMs, int s
         sendControl(channel, 4, controllerValue(e * 127));
     if (ccFlags & 1)
         sendControl(channel, 1, controllerValue(w));
-    if (ccFlags & 16)
+    // Controllers alone; or drum mode without a note map, which has no note to play.
+    if ((ccFlags & 16) || (drumMode && DrumKit::numDrumMelos <= 0))
         return true;
 
     int ticks = n->dur;
