@@ -272,8 +272,7 @@ int wrapIndex(int value, int count) {
     return index < 0 ? index + count : index;
 }
 
-// The drum note of a step: the drum map's entry, or the step itself while the map is empty
-// (then nothing is sent).
+// The drum note of a step: the drum map's entry, or the step itself while the map is empty.
 int drumNote(int step) {
     int count = DrumKit::numDrumMelos;
     return count > 0 ? DrumKit::drumMelos[wrapIndex(step, count)] : step;
@@ -886,23 +885,13 @@ void Melody::sendADSR(int type, int value) {
         message.addIntArg(value);
         osc->sendMessage(message);
     }
-    int group, range;
-    switch (type) {
-    case 1:
-        group = 4, range = 1000;
-        break;
-    case 2:
-        group = 2, range = 1000;
-        break;
-    case 3:
-        group = 1, range = 100;
-        break;
-    case 4:
-        group = 8, range = 1000;
-        break;
-    default:
+    // The controller group and the full-scale value of types 1 to 4.
+    static const struct {
+        int group, range;
+    } groups[] = {{4, 1000}, {2, 1000}, {1, 100}, {8, 1000}};
+    if (type < 1 || type > 4)
         return;
-    }
+    int group = groups[type - 1].group, range = groups[type - 1].range;
     // Wide enough for any int; a value beyond its range ends at 127.
     long long scaled = static_cast<long long>(value) * 127 / range;
     sendControl(instrument, group, static_cast<int>(std::clamp(scaled, 0LL, 127LL)));
