@@ -2,10 +2,10 @@
 
 #include "DrumInfo.h"
 #include "Melody.h"
+#include "platform/ofUtils.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
 
 DrumKit::~DrumKit() {
@@ -33,7 +33,7 @@ void DrumKit::initTypes(const std::string& text, int* table, int& count) {
         std::string piece = text.substr(begin, end - begin);
         at = end;
         if (count < maxDrumTypes) {
-            table[count] = std::atoi(piece.c_str());
+            table[count] = ofToInt(piece);
             std::cout << table[count++] << " ";
             continue;
         }
@@ -52,10 +52,11 @@ int DrumKit::getDrumType(int index) {
 }
 
 void DrumKit::tick(float phase, float volume, float offset, float period) {
-    float product = phase * numSlots;
-    int target = static_cast<int>(product);
-    // A phase outside 0..1 would never be reached; take its slot round the cycle.
-    target = ((target % numSlots) + numSlots) % numSlots;
+    // Only the part of the phase within one beat counts: a target of 128 or more would never
+    // be reached. A phase that is no number fires nothing.
+    if (!std::isfinite(phase))
+        return;
+    int target = static_cast<int>((phase - std::floor(phase)) * numSlots) % numSlots;
     float duration = static_cast<float>(0.9 * period);
     while (position != target) {
         position = (position + 1) % numSlots;

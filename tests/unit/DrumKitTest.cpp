@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -99,6 +101,7 @@ TEST_F(DrumKitTest, ListsAreReadAndPrinted) {
         {" 36, 40 ,,42", {36, 40, 42}, "36 40 42 [3]  36, 40 ,,42\n"},
         {"snare,12abc -3", {0, 12, -3}, "0 12 -3 [3] snare,12abc -3\n"},
         {"", {}, "[0] \n"},
+        {"99999999999", {INT_MAX}, "2147483647 [1] 99999999999\n"},
         {many, first57, kept + "ignored " + ignored + "[57] " + many + "\n"},
     };
     for (const auto& c : cases) {
@@ -274,6 +277,9 @@ TEST_F(DrumKitTest, TickFiresEverySlotPassedOnce) {
         {0, 5.5f / 128, {1, 2, 3, 4, 5}},
         {120, 3.2f / 128, {121, 122, 123, 124, 125, 126, 127, 0, 1, 2, 3}},
         {127, 0.0f, {0}},
+        {126, 1.0f, {127, 0}},                 // a whole beat: round to its start
+        {3, 1.25f + 2.0f / 128, range(4, 31)}, // beyond a beat: its part within one
+        {5, std::numeric_limits<float>::quiet_NaN(), {}},
         {64, 63.5f / 128,
          [] {
              std::vector<int> lap;
@@ -287,7 +293,7 @@ TEST_F(DrumKitTest, TickFiresEverySlotPassedOnce) {
         kit.position = c.from;
         kit.tick(c.phase, 100, 7.5f, 500);
         EXPECT_EQ(kit.fired, c.fired) << c.from << " to " << c.phase * 128;
-        EXPECT_EQ(kit.position, int(c.phase * 128)) << c.from;
+        EXPECT_EQ(kit.position, c.fired.empty() ? c.from : c.fired.back()) << c.from;
         if (!c.fired.empty()) {
             EXPECT_EQ(kit.volume, 100);
             EXPECT_EQ(kit.offset, 7.5f);
