@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <iostream>
 
 namespace {
 constexpr int exitPromptMs = 10000;
@@ -111,18 +112,26 @@ bool testApp::runKey(int key, Melody* melody, bool fromPeer, bool instrumentsSho
         gui.showImageDir();
         return true;
     case '+':
-        if (melody)
-            drumKit.plusDrum(melody);
-        return true;
     case '-':
-        if (melody)
-            drumKit.minusDrum(melody);
+        if (melody) {
+            int sounding;
+            {
+                std::lock_guard<std::recursive_mutex> guard(appLock);
+                sounding = key == '+' ? drumKit.plusDrum(melody) : drumKit.minusDrum(melody);
+            }
+            // Printed once the other threads may read the drum state again.
+            std::cout << sounding << " of " << DrumInfo::hitRun << std::endl;
+        }
         return true;
     case '.':
         if (melody) {
-            drumKit.changeDrum(melody);
-            if (melody->drumState)
-                reportValue(drumTypeId, melody->drumState->typeIndex, melody->id, !fromPeer);
+            int type;
+            {
+                std::lock_guard<std::recursive_mutex> guard(appLock);
+                drumKit.changeDrum(melody);
+                type = melody->drumState->typeIndex;
+            }
+            reportValue(drumTypeId, type, melody->id, !fromPeer);
         }
         return true;
     case '/': {
@@ -200,16 +209,22 @@ bool testApp::runKey(int key, Melody* melody, bool fromPeer, bool instrumentsSho
         nextMidiPort(fromPeer);
         return true;
     case OF_KEY_PAGE_UP:
-    case OF_KEY_PAGE_DOWN:
+    case OF_KEY_PAGE_DOWN: {
         if (!melody)
             return true;
-        if (key == OF_KEY_PAGE_UP)
-            drumKit.incMelody(melody);
-        else
-            drumKit.decMelody(melody);
-        if (melody->drumState)
-            reportValue(drumCountId, melody->drumState->hits, melody->id, !fromPeer);
+        int hits;
+        {
+            std::lock_guard<std::recursive_mutex> guard(appLock);
+            if (key == OF_KEY_PAGE_UP)
+                drumKit.incMelody(melody);
+            else
+                drumKit.decMelody(melody);
+            hits = melody->drumState ? melody->drumState->hits : -1;
+        }
+        if (hits >= 0)
+            reportValue(drumCountId, hits, melody->id, !fromPeer);
         return true;
+    }
     default:
         if (!isCustomMidiKey(key))
             return false;

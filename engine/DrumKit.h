@@ -1,21 +1,32 @@
 #pragma once
 
-#include "engine/DrumInfo.h"
-#include "engine/Melody.h"
-#include "platform/ofUtils.h"
+#include <Poco/Mutex.h>
 
 #include <string>
+#include <vector>
 
 class Melody;
 
-// The 128-slot drum cycle.
+// One slot of the drum cycle: the melodies that strike in it (not owned). A melody with k hits
+// per cycle is listed in k slots.
+using DrumEvent = std::vector<Melody*>;
+
+// The 128-slot drum cycle spread over the beat period, and the static drum tables.
 //
-// Threads: tick runs on the drum player thread under appLock; the tables are filled at
-// start-up before that thread starts and only read afterwards.
+// Threads: the tables are filled at start-up before the drum player starts and only read
+// afterwards. tick runs on the drum player thread under appLock and takes `mutex` around each
+// slot it fires. The other operations may run on any thread; each takes `mutex` once for its
+// whole change of the slots and of the melody's drum state (never twice: the private helpers
+// expect it held). Other threads read a melody's drum state under appLock, so a caller that
+// may give a melody its drum state holds appLock too. `position` is written by tick only and
+// read by others under appLock. Lock order: appLock, then `mutex`, then the scheduler's lock
+// (a hit handed to the scheduler), then a MIDI port's mutex.
 class DrumKit {
 public:
     static const int maxDrumTypes = 57;
     static const int numSlots = 128;
+    // More hits than slots would list a melody twice in one slot.
+    static const int maxHits = numSlots;
 
     // The drum types, each a General MIDI percussion note, in configured order.
     static inline int drumTypes[maxDrumTypes] = {};
@@ -24,50 +35,56 @@ public:
     static inline int drumMelos[maxDrumTypes] = {};
     static inline int numDrumMelos = 0;
 
-    // The drum types and the drum-mode note map from comma lists of note numbers (at most
-    // maxDrumTypes each; the rest is ignored).
+    DrumKit() = default;
+    virtual ~DrumKit();
+    DrumKit(const DrumKit&) = delete;
+    DrumKit& operator=(const DrumKit&) = delete;
+
+    // Fires one slot: each of its melodies strikes once, in list order.
+    virtual void drum(DrumEvent& slot, float volume, float offset, float duration);
+
+    // The drum types and the drum-mode note map from lists of note numbers separated by commas
+    // or blanks. Prints the values and the count; at most maxDrumTypes are kept, the rest are
+    // printed as ignored.
     static void initDrums(const std::string& text) { initTypes(text, drumTypes, numDrumTypes); }
     static void initMelos(const std::string& text) { initTypes(text, drumMelos, numDrumMelos); }
-    static void initTypes(const std::string& text, int* table, int& count) {
-        count = 0;
-        for (const std::string& item : ofSplitString(text, ",", true, true))
-            if (count < maxDrumTypes)
-                table[count++] = ofToInt(item);
-    }
-
-    // Takes the melody out of the cycle. The cycle holds no melodies yet.
-    void remove(Melody* /*m*/) {}
-    // Gives the melody a drum state when it has none.
-    static void mustHaveDrum(Melody* m) {
-        if (!m->drumState)
-            m->drumState = new DrumInfo();
-    }
-    // Puts the melody into the cycle as its hit count asks. The cycle holds no melodies yet.
-    void assignDrum(Melody* /*m*/) {}
-    // The drum keys of a melody; the cycle does not play melodies yet.
-    void plusDrum(Melody* /*m*/) {}
-    void minusDrum(Melody* /*m*/) {}
-    void changeDrum(Melody* /*m*/) {}
-    void incMelody(Melody* /*m*/) {}
-    void decMelody(Melody* /*m*/) {}
-
-    // Empties the cycle. It holds no melodies yet.
-    void clear() {}
-
+    static void initTypes(const std::string& text, int* table, int& count);
     // The drum type at index, counted round the table (also from below); 0 when there are none.
-    static int getDrumType(int index) {
-        if (numDrumTypes <= 0)
-            return 0;
-        return drumTypes[((index % numDrumTypes) + numDrumTypes) % numDrumTypes];
-    }
+    static int getDrumType(int index);
 
-    // Moves the cycle to the slot of phase (0 <= phase < 1 of the beat period). No melody has a
-    // drum part yet, so the slots passed fire nothing.
-    void tick(float phase, float /*volume*/, float /*offset*/, float /*period*/) {
-        int target = static_cast<int>(phase * numSlots) % numSlots;
-        position = target < 0 ? target + numSlots : target;
-    }
+    // Fires every slot after the last one fired up to the slot of phase (0 <= phase < 1 of
+    // the beat period), so a late call catches up. volume: the envelope level * 127; offset:
+    // the drum timing offset (ms); period: the beat period (ms), of which a hit lasts 90%.
+    void tick(float phase, float volume, float offset, float period);
+
+    // Gives the melody a drum state when it has none.
+    static void mustHaveDrum(Melody* m);
+    // Lists the melody in the slots of its hits: within 16 slots from the slot of its centre's
+    // x; step 16 / hits, at least 1.
+    void insert(Melody* m);
+    // Takes the melody out of every slot.
+    void remove(Melody* m);
+    // One hit per cycle more (at most maxHits) or less.
+    void incMelody(Melody* m);
+    void decMelody(Melody* m);
+    // Lists the melody again after its hits or drum type were set.
+    void assignDrum(Melody* m);
+    // The next drum type.
+    void changeDrum(Melody* m);
+    // One more or one fewer sounding hit of every run of 8; return the new count.
+    int plusDrum(Melody* m);
+    int minusDrum(Melody* m);
+    // Empties all slots; the position stays.
+    void clear();
 
     // The slot fired last, 0..127.
     int position = 0;
+    Poco::FastMutex mutex;
+    DrumEvent slots[numSlots];
+
+private:
+    // The same with `mutex` held.
+    void insertLocked(Melody* m);
+    void removeLocked(Melody* m);
+    int changeMaxHit(Melody* m, int delta);
 };

@@ -369,7 +369,8 @@ bool Melody::playNext(int defaultChannel, float envelopeValue, int tickMs, int s
         sendControl(channel, 4, controllerValue(e * 127));
     if (ccFlags & 1)
         sendControl(channel, 1, controllerValue(w));
-    if (ccFlags & 16)
+    // Controllers alone; or drum mode without a note map, which has no note to play.
+    if ((ccFlags & 16) || (drumMode && DrumKit::numDrumMelos <= 0))
         return true;
 
     int ticks = n->dur;
@@ -806,6 +807,105 @@ void Melody::stopTrackOsc() {
     ofxOscMessage message;
     message.setAddress("/te/track/off");
     message.addIntArg(id);
+    osc->sendMessage(message);
+}
+
+namespace {
+// The part of extent that value is, 0 for a melody never placed in a picture.
+float fraction(float value, int extent) {
+    return extent > 0 ? value / extent : 0.0f;
+}
+} // namespace
+
+void Melody::sendDrum(int port, int note, float level, float offset, float duration) {
+    if (osc && dest == DEST_OSC) {
+        ofxOscMessage message;
+        message.setAddress("/te/drum");
+        message.addFloatArg(center.x);
+        message.addFloatArg(center.y);
+        message.addFloatArg(level);
+        message.addIntArg(id);
+        message.addIntArg(note);
+        message.addIntArg(0);
+        osc->sendMessage(message);
+        return;
+    }
+    int channel = instrument < 0 ? port * 256 + 10 : instrument;
+    int velocity = static_cast<int>(level * 0.8);
+    if ((channel & 15) != 10) {
+        // Kept within the pitch range, also for a centre moved off the picture.
+        float range = static_cast<float>(Analyzer::highest - Analyzer::lowest);
+        float below = height > 0 ? range * center.y / height : 0.0f;
+        float step = std::clamp(Analyzer::highest - below, static_cast<float>(Analyzer::lowest),
+                                static_cast<float>(Analyzer::highest));
+        note = harmonize(static_cast<int>(step));
+    }
+    ofVec3f position(fraction(center.x, width), fraction(center.y, height), 0);
+    new NotePlayer(getSenderSet(), id, channel, clampMs(offset), clampMs(duration), note, velocity,
+                   0, position);
+}
+
+void Melody::midiThrough(int channel, MidiStatus status, int data1, int data2) {
+    if (status == MIDI_NOTE_ON && data2 == 0)
+        status = MIDI_NOTE_OFF;
+    bool toOsc = channel == 0 || dest == DEST_OSC || dest == DEST_MIDI_OSC;
+    bool toMidi = channel > 0 && midiOut && (dest == DEST_MIDI || dest == DEST_MIDI_OSC);
+    switch (status) {
+    case MIDI_NOTE_ON: {
+        int velocity = clampVelocity(data2 + veloOffset);
+        if (toOsc) {
+            ofVec3f at(center.x, center.y, 0);
+            NotePlayer::sendNoteOsc(osc, id, channel, at, data1, static_cast<float>(velocity),
+                                    0.5f);
+        }
+        if (toMidi)
+            midiOut->sendNoteOn(channel, data1, velocity);
+        break;
+    }
+    case MIDI_NOTE_OFF:
+        if (toOsc)
+            NotePlayer::stopNoteOsc(osc, id, channel);
+        if (toMidi)
+            midiOut->sendNoteOff(channel, data1, data2);
+        break;
+    case MIDI_CONTROL_CHANGE:
+        if (toMidi)
+            midiOut->sendControlChange(channel, data1, data2);
+        break;
+    default:
+        break;
+    }
+}
+
+void Melody::sendADSR(int type, int value) {
+    if (osc) {
+        ofxOscMessage message;
+        message.setAddress("/te/adsr");
+        message.addIntArg(id);
+        message.addIntArg(type);
+        message.addIntArg(value);
+        osc->sendMessage(message);
+    }
+    // The controller group and the full-scale value of types 1 to 4.
+    static const struct {
+        int group, range;
+    } groups[] = {{4, 1000}, {2, 1000}, {1, 100}, {8, 1000}};
+    if (type < 1 || type > 4)
+        return;
+    int group = groups[type - 1].group, range = groups[type - 1].range;
+    // Wide enough for any int; a value beyond its range ends at 127.
+    long long scaled = static_cast<long long>(value) * 127 / range;
+    sendControl(instrument, group, static_cast<int>(std::clamp(scaled, 0LL, 127LL)));
+}
+
+void Melody::sendADSR(int a, int b, int c, int d, int e, int f) {
+    if (!osc)
+        return;
+    ofxOscMessage message;
+    message.setAddress("/te/adsr/all");
+    message.addIntArg(id);
+    for (int value : {a, b, c, d, e, f})
+        message.addIntArg(value);
     osc->sendMessage(message);
 }
 

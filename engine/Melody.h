@@ -5,6 +5,7 @@
 #include "platform/ofColor.h"
 #include "platform/ofRectangle.h"
 #include "platform/ofVec3f.h"
+#include "platform/ofxMidiMessage.h"
 
 #include <list>
 #include <string>
@@ -149,9 +150,26 @@ public:
     void toggleCCflag(int bits);
     void setDynamic(float value);
 
-    // "/te/track/on" with the position, and "/te/track/off", to the OSC targets.
+    // Side outputs, sent at once from the calling thread; none changes the melody.
+    //
+    // "/te/track/on" with the position, and "/te/track/off", to the OSC targets (main thread).
     void startTrackOsc();
     void stopTrackOsc();
+    // One drum hit at level 0..127 (drum player thread, under appLock and the drum kit's
+    // mutex): "/te/drum" to the OSC targets when dest is OSC, else a scheduled note of offset
+    // ms delay on instrument, or on the drum channel of port while instrument is unset. On a
+    // channel other than a drum channel it is the pitch of the centre's height instead of note.
+    void sendDrum(int port, int note, float level, float offset, float duration);
+    // A note or controller played on a MIDI input, passed on with the melody's volume (MIDI
+    // input thread, under appLock). channel: the channel number, 0 for OSC only. Notes go to
+    // OSC for channel 0 or an OSC dest, and to MIDI for a MIDI dest; controllers to MIDI only.
+    void midiThrough(int channel, MidiStatus status, int data1, int data2);
+    // An envelope-shaping controller of the MIDI input (MIDI input thread): "/te/adsr", and for
+    // types 1 to 4 (attack, decay, sustain level, release) the value scaled to 0..127 on the
+    // controller group L, N, V or K.
+    void sendADSR(int type, int value);
+    // Six values read from the picture (main thread): "/te/adsr/all" only.
+    void sendADSR(int a, int b, int c, int d, int e, int f);
     // Writes the notes to a MIDI file and gives its name; empty when no file was written (the
     // file writer does not exist yet, so none is).
     std::string writeMidi();

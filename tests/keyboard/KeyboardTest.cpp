@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -190,5 +191,53 @@ TEST(Keyboard, ModifierKeysAloneAreNoKeys) {
     for (int code = 368; code <= 375; ++code)
         EXPECT_EQ(r.output.find("controller " + std::to_string(code) + "\n"), std::string::npos)
             << code << r.output;
+}
+
+// A drum part given from the keyboard plays in the running program's cycle: the selected
+// melody, sent to OSC, strikes the configured drum type, and stops when its hits are taken
+// away again.
+TEST(Keyboard, DrumPartPlaysInTheCycleUntilTakenAway) {
+    OscTestReceiver receiver;
+    std::string folder =
+        makeTempFolder("image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) +
+                       "\nbpm=240\ndrumkit=40,41\n");
+    writeShapesPicture(folder + "/shapes.png");
+    std::vector<Heard> playing, stopped;
+    ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
+        ReceivedOsc start;
+        ASSERT_TRUE(receiver.receive(start, 30000));
+        std::string window = findWindow(pid);
+        ASSERT_FALSE(window.empty());
+        // T: the selected melody sends to OSC alone; two hits per cycle, then one more of
+        // every eight sounding than the default.
+        press(window, "T Page_Up Page_Up plus");
+        playing = listen(receiver, 2000);
+        press(window, "Page_Down Page_Down");
+        listen(receiver, 500);
+        stopped = listen(receiver, 1000);
+        press(window, "Escape Return");
+    });
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("5 of 8\n"), std::string::npos) << r.output;
+    int hits = 0;
+    std::set<double> ids;
+    for (const Heard& h : playing) {
+        if (h.message.address != "/te/drum")
+            continue;
+        ++hits;
+        ASSERT_EQ(h.message.types, ",fffiii");
+        const std::vector<double>& n = h.message.numbers;
+        EXPECT_GE(n[2], 0);
+        EXPECT_LE(n[2], 127);
+        ids.insert(n[3]);
+        EXPECT_EQ(n[4], 40);
+        EXPECT_EQ(n[5], 0);
+    }
+    // 2 s of a 250 ms beat: 8 cycles of two hits each.
+    EXPECT_GE(hits, 4);
+    EXPECT_EQ(ids.size(), 1u);
+    for (const Heard& h : stopped)
+        EXPECT_NE(h.message.address, "/te/drum") << h.ms;
 }
 } // namespace

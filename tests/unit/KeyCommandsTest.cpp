@@ -1,3 +1,4 @@
+#include "engine/DrumInfo.h"
 #include "engine/Melody.h"
 #include "engine/MidiInstruments.h"
 #include "platform/ofClock.h"
@@ -246,5 +247,42 @@ TEST_F(KeyCommands, PauseStopsAndResumes) {
     EXPECT_TRUE(app->paused);
     app->keyPressed(OF_KEY_F5);
     EXPECT_FALSE(app->paused);
+}
+
+// The drum keys of the current melody, one after another from a melody without a drum part:
+// what each leaves, prints and reports.
+TEST_F(KeyCommands, DrumKeys) {
+    const struct {
+        int key;
+        int hits, typeIndex, maxHit;
+        const char* printed;
+        bool reported;
+    } steps[] = {
+        {OF_KEY_PAGE_DOWN, -1, 0, 0, "", false}, // no drum part: nothing
+        {OF_KEY_PAGE_UP, 1, 0, 0, "", true},     {OF_KEY_PAGE_UP, 2, 0, 0, "", true},
+        {OF_KEY_PAGE_DOWN, 1, 0, 0, "", true},   {'.', 1, 1, 0, "", true},
+        {'+', 1, 1, 5, "5 of 8\n", false},       {'-', 1, 1, 4, "4 of 8\n", false},
+    };
+    for (const auto& s : steps) {
+        recorded.peers.calls.clear();
+        testing::internal::CaptureStdout();
+        app->keyPressed(s.key);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), s.printed) << s.key;
+        ASSERT_EQ(melody->drumState != nullptr, s.hits >= 0) << s.key;
+        int listed = 0;
+        for (const DrumEvent& slot : app->drumKit.slots)
+            listed += static_cast<int>(std::count(slot.begin(), slot.end(), melody));
+        EXPECT_EQ(listed, std::max(s.hits, 0)) << s.key;
+        if (s.hits < 0)
+            continue;
+        EXPECT_EQ(melody->drumState->hits, s.hits) << s.key;
+        EXPECT_EQ(melody->drumState->typeIndex, s.typeIndex) << s.key;
+        EXPECT_EQ(melody->drumState->maxHit, s.maxHit) << s.key;
+        std::string report =
+            s.key == '.' ? valueCall(4, s.typeIndex, melody->id) : valueCall(3, s.hits, melody->id);
+        bool found = std::find(recorded.peers.calls.begin(), recorded.peers.calls.end(), report) !=
+                     recorded.peers.calls.end();
+        EXPECT_EQ(found, s.reported) << s.key;
+    }
 }
 } // namespace

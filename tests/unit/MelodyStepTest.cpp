@@ -436,7 +436,7 @@ TEST_F(MelodyStep, ChannelAndDrumMode) {
         {"default while unset", -1, 5, false, {}, 60, 5, 60, 60},
         {"drum mode: same port, channel 10", 0x0203, 5, true, {35, 38, 49, 52}, 62, 0x020A, 49, 38},
         {"drum mode on the default", -1, 0x0305, true, {35, 38, 49, 52}, 61, 0x030A, 38, 49},
-        {"drum mode without a map sends the step", 0x0203, 5, true, {}, 62, 0x020A, 62, 62},
+        {"drum mode without a map sends nothing", 0x0203, 5, true, {}, 62, -1, 62, -1},
         {"negative map entries index from below", 3, 5, true, {35, -5, 49}, 61, 10, -5, -5},
     };
     for (const ChannelCase& c : cases) {
@@ -447,10 +447,12 @@ TEST_F(MelodyStep, ChannelAndDrumMode) {
         auto m = melody({{c.step}, {c.step + 5}});
         m->instrument = c.instrument;
         m->drumMode = c.drumMode;
-        m->playNext(c.defaultChannel, 1.0f, 200, 1);
-        ASSERT_EQ(scheduled().size(), 1u) << c.name;
-        EXPECT_EQ(scheduled()[0].channel, c.channel) << c.name;
+        EXPECT_TRUE(m->playNext(c.defaultChannel, 1.0f, 200, 1)) << c.name;
         EXPECT_EQ(m->notes.front()->played, c.played) << c.name;
+        ASSERT_EQ(scheduled().size(), c.channel < 0 ? 0u : 1u) << c.name;
+        if (c.channel < 0)
+            continue;
+        EXPECT_EQ(scheduled()[0].channel, c.channel) << c.name;
         EXPECT_EQ(scheduled()[0].note, c.note) << c.name;
     }
 }

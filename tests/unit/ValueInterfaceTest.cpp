@@ -2,6 +2,7 @@
 #include "engine/Melody.h"
 #include "support/HeadlessApp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -15,6 +16,14 @@ struct Effect {
     std::function<bool(testApp&, Melody&)> holds;
 };
 
+// How many slots of the drum cycle list the melody.
+int listed(testApp& a, Melody& m) {
+    int count = 0;
+    for (const DrumEvent& slot : a.drumKit.slots)
+        count += static_cast<int>(std::count(slot.begin(), slot.end(), &m));
+    return count;
+}
+
 TEST_F(ValueInterface, EachIdReachesItsTarget) {
     DrumKit::initDrums("35,38,49,52");
     const Effect effects[] = {
@@ -23,9 +32,15 @@ TEST_F(ValueInterface, EachIdReachesItsTarget) {
         {tickId, 1, [](testApp& a, Melody&) { return a.baseTick == 1; }},
         {bpmId, 120, [](testApp& a, Melody&) { return a.bpm == 120 && a.beatPeriod == 500; }},
         {bpmId, 7, [](testApp& a, Melody&) { return a.bpm == 7 && a.beatPeriod == 8571; }},
-        {drumCountId, 2, [](testApp&, Melody& m) { return m.drumState->hits == 2; }},
-        {drumTypeId, 5, [](testApp&, Melody& m) { return m.drumState->typeIndex == 1; }},
+        {drumCountId, 2,
+         [](testApp& a, Melody& m) { return m.drumState->hits == 2 && listed(a, m) == 2; }},
+        {drumTypeId, 5,
+         [](testApp& a, Melody& m) { return m.drumState->typeIndex == 1 && listed(a, m) == 2; }},
         {drumTypeId, -1, [](testApp&, Melody& m) { return m.drumState->typeIndex == 3; }},
+        {drumCountId, 128,
+         [](testApp& a, Melody& m) { return m.drumState->hits == 128 && listed(a, m) == 128; }},
+        {drumCountId, 0,
+         [](testApp& a, Melody& m) { return m.drumState->hits == 0 && listed(a, m) == 0; }},
         {echoId, 3, [](testApp&, Melody& m) { return m.echo == 3; }},
         {legatoId, 0.5f, [](testApp&, Melody& m) { return m.legato == 0.5f; }},
         {volumeId, 300, [](testApp&, Melody& m) { return m.veloOffset == 300; }},

@@ -1,3 +1,6 @@
+#include "app/MelodyFrame.h"
+#include "engine/DrumInfo.h"
+#include "engine/DrumKit.h"
 #include "engine/Melody.h"
 #include "engine/MelodyShape.h"
 #include "platform/ofAppRunner.h"
@@ -195,6 +198,36 @@ std::vector<Probe> drawKeptShape() {
             firstNote(after, red)};
 }
 
+// A drum hit of the kit flashes the melody's centre in the next frame only: a square on a drum
+// channel, a circle on another. Square: 20 pixels wide; circle: radius 15.
+std::vector<Probe> drawDrumFlash() {
+    std::vector<Probe> probes;
+    DrumKit::drumTypes[0] = 38;
+    DrumKit::numDrumTypes = 1;
+    const int instruments[] = {-1, 3};
+    for (int i = 0; i < 2; ++i) {
+        const Place at{20.5f + 200 * i, 20.5f, 2}, next{20.5f + 200 * i, 160.5f, 2};
+        auto m = squareMelody(4);
+        m->instrument = instruments[i];
+        m->width = m->height = 60;
+        DrumKit kit;
+        kit.incMelody(m.get());
+        kit.tick(0.99f, 100, 0, 1000);
+        for (const Place& p : {at, next}) {
+            MelodyFrame frame;
+            MelodyFrame::View view{p.x0, p.y0, p.s, p.s, 10, 1, false, 0, 1};
+            frame.copy(*m, view, MelodyFrame::Role::other, nullptr);
+            frame.draw(nullptr);
+        }
+        ofColor flash(200);
+        bool square = instruments[i] < 0;
+        probes.push_back({at.x(34), at.y(34), flash});
+        probes.push_back({at.x(36), at.y(30), square ? black : flash});
+        probes.push_back({next.x(34), next.y(34), black});
+    }
+    return probes;
+}
+
 const std::vector<DrawCase>& drawCases() {
     static const std::vector<DrawCase> cases = {
         {"detailed: outline, note path, dots and cross", drawDetailed},
@@ -204,6 +237,7 @@ const std::vector<DrawCase>& drawCases() {
         {"note counts that drop the outline and the dots", drawNoteLimits},
         {"no notes: outline only", drawWithoutNotes},
         {"a kept shape follows edits and placement", drawKeptShape},
+        {"a drum hit flashes the centre once", drawDrumFlash},
     };
     return cases;
 }
@@ -236,7 +270,7 @@ TEST(MelodyDraw, OutlinePathDotsAndCrossLandWhereTheirPointsMap) {
     });
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("cases run: 7\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("cases run: 8\n"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
 }
 } // namespace
