@@ -116,7 +116,7 @@ bool testApp::runKey(int key, Melody* melody, bool fromPeer, bool instrumentsSho
         if (melody) {
             int sounding;
             {
-                std::lock_guard<std::recursive_mutex> guard(appLock);
+                AppLockGuard guard(&appLock);
                 sounding = key == '+' ? drumKit.plusDrum(melody) : drumKit.minusDrum(melody);
             }
             // Printed once the other threads may read the drum state again.
@@ -127,7 +127,7 @@ bool testApp::runKey(int key, Melody* melody, bool fromPeer, bool instrumentsSho
         if (melody) {
             int type;
             {
-                std::lock_guard<std::recursive_mutex> guard(appLock);
+                AppLockGuard guard(&appLock);
                 drumKit.changeDrum(melody);
                 type = melody->drumState->typeIndex;
             }
@@ -214,7 +214,7 @@ bool testApp::runKey(int key, Melody* melody, bool fromPeer, bool instrumentsSho
             return true;
         int hits;
         {
-            std::lock_guard<std::recursive_mutex> guard(appLock);
+            AppLockGuard guard(&appLock);
             if (key == OF_KEY_PAGE_UP)
                 drumKit.incMelody(melody);
             else

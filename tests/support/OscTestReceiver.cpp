@@ -14,7 +14,8 @@ ReceivedOsc readMessage(const osc::ReceivedMessage& m, bool immediateBundle) {
     ReceivedOsc out;
     out.immediateBundle = immediateBundle;
     out.address = m.AddressPattern();
-    out.types = std::string(",") + m.TypeTags();
+    // A message without arguments may have no type tags at all.
+    out.types = std::string(",") + (m.ArgumentCount() > 0 ? m.TypeTags() : "");
     for (auto arg = m.ArgumentsBegin(); arg != m.ArgumentsEnd(); ++arg) {
         if (arg->IsInt32())
             out.numbers.push_back(arg->AsInt32());
