@@ -4,7 +4,6 @@
 #include "platform/ofxMidiMessage.h"
 
 #include <algorithm>
-#include <iostream>
 
 bool MidiControl::init(ofxIniSettings& settings, std::string controlName) {
     min = settings.get(controlName + "Mn", 0);
@@ -24,14 +23,14 @@ int MidiControl::validate(int value) const {
     return std::max(min, std::min(max, value));
 }
 
-bool MidiControl::handle(ofxMidiMessage& message) {
-    if (!target || message.control != controller)
+bool MidiControl::handle(const ofxMidiMessage& message, std::ostream& out) {
+    if (!target || controller < 0 || message.control != controller)
         return false;
     double product = static_cast<double>(max - min) * message.value;
     float x = static_cast<float>(min + product / 127);
     int value = static_cast<int>(x);
     if (value < lowest || value > highest) {
-        std::cout << "ignored " << name << "=" << value << std::endl;
+        out << "ignored " << name << "=" << value << std::endl;
         return true;
     }
     *target = value;

@@ -118,7 +118,7 @@ void testApp::setup() {
     ofSetFrameRate(10);
 
     midiOut.init(settings);
-    openMidiInputs();
+    bool midiInputs = openMidiInputs() > 0;
     tickCount = 0;
     patterns.init(settings);
     static const char* const synthNames[8] = {"ampl",    "attack", "decay", "susl",
@@ -157,6 +157,9 @@ void testApp::setup() {
     Conditions::init(settings);
     AllThreads::addThread(&master);
     ofSetEscapeQuitsApp(false);
+    // What the ports received so far waited in the queue: the dispatch starts on a whole set-up.
+    if (midiInputs)
+        midiInput.start(this);
 }
 
 void testApp::setupTitle() {
@@ -177,7 +180,7 @@ void testApp::setupTitle() {
     ofSetWindowTitle(title + __DATE__ + suffix);
 }
 
-void testApp::openMidiInputs() {
+int testApp::openMidiInputs() {
     std::string wanted = settings.get("midiin", "nano");
     std::vector<std::string> ports = midiIn[0].getPortList();
     int opened = 0;
@@ -189,11 +192,12 @@ void testApp::openMidiInputs() {
         }
         std::cout << "Using " << ports[p] << std::endl;
         if (midiIn[opened].openPort(static_cast<int>(p)))
-            midiIn[opened].addListener(this);
+            midiIn[opened].addListener(&midiInput);
         ++opened;
     }
     if (opened > 0)
         keyMapper.init(settings, this);
+    return opened;
 }
 
 void testApp::update() {
@@ -207,20 +211,19 @@ void testApp::update() {
         startClosing();
         return;
     }
-    if (panning.enabled)
+    if (panning.enabled) {
+        std::lock_guard<std::recursive_mutex> guard(appLock);
         panning.update();
+    }
     if (exitPromptTime != 0 && now > exitPromptTime)
         exitPromptTime = 0;
     if (!loading) {
         commander.act();
-        // Run each queued command without the lock; only the removal takes it, so the MIDI
-        // input thread can append while a command runs.
-        while (!commandQueue.empty()) {
-            std::string command = commandQueue.front();
+        // Each command is taken off the queue before it runs, so the MIDI input thread can
+        // add while one runs.
+        std::string command;
+        while (commandQueue.pop(command))
             commander.act(command);
-            std::lock_guard<std::recursive_mutex> guard(appLock);
-            commandQueue.pop_front();
-        }
     }
     now = nowMs();
     if (now - lastTickTime > tick) {
@@ -229,6 +232,7 @@ void testApp::update() {
     }
     if (!loading)
         replicator.invoke();
+    gui.applyUpdate();
     ofBackground(ofColor::black);
     AllThreads::cleanUp();
 }
@@ -263,7 +267,8 @@ void testApp::exit() {
     for (int waited = 0; waited < 2000 && AllThreads::anyRunning(); waited += 10)
         ofSleepMillis(10);
     for (ofxMidiIn& input : midiIn)
-        input.removeListener(this);
+        input.removeListener(&midiInput);
+    midiInput.stop();
     Poco::Net::uninitializeNetwork();
     std::cout << "bye" << std::endl;
 }
@@ -280,8 +285,6 @@ void testApp::mousePressed(int, int, int) {}
 
 void testApp::mouseReleased(int, int, int) {}
 
-void testApp::newMidiMessage(ofxMidiMessage&) {}
-
 void testApp::loadImage(const std::string& name, bool broadcast) {
     if (name.empty())
         return;
@@ -291,8 +294,12 @@ void testApp::loadImage(const std::string& name, bool broadcast) {
     info.publish("image: " + name, ofColor::gray, 2000);
     startOsc(name);
     {
-        std::unique_lock<std::recursive_mutex> lock(appLock);
+        // MIDI input that comes from here on is queued until the analysis is over.
+        std::lock_guard<std::mutex> gate(loadGate);
         loading = true;
+    }
+    {
+        std::unique_lock<std::recursive_mutex> lock(appLock);
         int count = analyzer.analyze(image);
         if (count == 0) {
             // Nothing that other threads still use may go with the process: the drum kit and
@@ -317,6 +324,9 @@ void testApp::loadImage(const std::string& name, bool broadcast) {
             m->audio = &sampler;
         }
         controller.setImage(&image, this);
+    }
+    {
+        std::lock_guard<std::mutex> gate(loadGate);
         loading = false;
     }
     commander.image(name);

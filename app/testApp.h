@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/CommandQueue.h"
 #include "app/FrameSnapshot.h"
 #include "app/InfoString.h"
 #include "app/MidiControl.h"
+#include "app/MidiInputThread.h"
 #include "app/MidiKeyMapper.h"
 #include "engine/Analyzer.h"
 #include "engine/Controller.h"
@@ -31,8 +33,8 @@
 #include "remote/WebController.h"
 
 #include <atomic>
-#include <list>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,10 +42,12 @@
 //
 // Threads: the runner calls every callback on the main thread. Other threads reach the
 // object through pointers: the timing threads take appLock for each step and read paused,
-// beatPeriod, tick, baseTick, avar and tick2drum, which are atomic; the MIDI input thread
-// publishes on info (which guards itself). appLock also guards the melody list while an image is
-// analysed or the frame copies what it draws of the melodies (it draws without the lock), and
-// commandQueue.
+// beatPeriod, tick, baseTick, avar and tick2drum, which are atomic. The MIDI input thread runs
+// newMidiMessage: it checks loading and queues under loadGate, and dispatches under appLock
+// (keys of the MIDI key mapper included); what it changes outside the melodies is atomic or
+// guards itself (info, commandQueue, the panel refresh request). appLock also guards the
+// melody list while an image is analysed or the frame copies what it draws of the melodies (it
+// draws without the lock). loadGate is taken before appLock, never inside it.
 class testApp : public ofBaseApp, public ofxMidiListener {
 public:
     // Longest image name the program accepts; a longer one is refused, never cut.
@@ -68,6 +72,8 @@ public:
     void mouseDragged(int x, int y, int button) override;
     void mousePressed(int x, int y, int button) override;
     void mouseReleased(int x, int y, int button) override;
+    // One message of a MIDI input port (any thread), a peer or the command file: played
+    // through the current melody, or steering tempo, melodies, envelope, panning and rules.
     void newMidiMessage(ofxMidiMessage& message) override;
 
     // Begins the closing phase: the timing threads end and the scheduler plays out its notes
@@ -145,6 +151,8 @@ public:
     float lastMouseX = 0, lastMouseY = 0;
     MidiOut midiOut;
     ofxMidiIn midiIn[8];
+    // Where the opened input ports hand their messages; it calls newMidiMessage.
+    MidiInputThread midiInput;
     MidiControl bpmControl;
     MidiControl tickControl;
     MidiKeyMapper keyMapper;
@@ -156,8 +164,10 @@ public:
     std::vector<int> ignoredKeys;
     bool showLines = false;
     std::atomic<bool> paused{false};
-    bool showInstruments = false;
-    bool loading = false;
+    std::atomic<bool> showInstruments{false};
+    // True while an image is analysed; changed under loadGate.
+    std::atomic<bool> loading{false};
+    std::mutex loadGate;
     int displayMode = 0;
     int exitPromptTime = 0;
     int alpha = 0;
@@ -177,7 +187,7 @@ public:
     // Where mirrored and recorded actions go; a test may put recording fakes here.
     Replicator* mirror = &replicator;
     Commander* recorder = &commander;
-    std::list<std::string> commandQueue;
+    CommandQueue commandQueue;
     DrumKit drumKit;
     const char* modeLabel = nullptr;
     int closingTime = 0;
@@ -208,8 +218,24 @@ private:
     void applyStrValue(int id, const std::string& text, Melody* melody);
     Melody* resolveMelody(int melodyId);
 
+    // What a control change leaves to do once appLock is released.
+    struct ControlOutcome {
+        bool refresh = false;
+        int valueId = 0; // a value to report, 0 for none
+        float value = 0;
+        int melodyId = -1;
+    };
+    // A message the dispatch can hold: channel, pitch, velocity and value in their ranges.
+    static bool isInRange(const ofxMidiMessage& message);
+    // While an image is analysed: the message as a queued text command; true when it was.
+    bool queueWhileLoading(const ofxMidiMessage& message);
+    // The chain of handlers of a control change; the caller holds appLock.
+    ControlOutcome controlChange(ofxMidiMessage& message, Melody* melody, int through,
+                                 std::ostream& out);
+
     void setupTitle();
-    void openMidiInputs();
+    // Opens the configured MIDI inputs; the number opened.
+    int openMidiInputs();
     // Copies what the frame shows of the melodies and the status lines; the caller holds
     // appLock.
     void copyFrame(const MelodyFrame::View& view, bool paused);

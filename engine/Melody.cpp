@@ -440,6 +440,47 @@ void Melody::sendControl(int channel, int group, int value) {
         serial->sendControl(code, value);
 }
 
+void Melody::midiThrough(int channel, int status, int data1, int data2) {
+    bool toOsc = channel == 0 || dest == DEST_OSC || dest == DEST_MIDI_OSC;
+    bool toMidi = midiOut && channel > 0 && (dest == DEST_MIDI || dest == DEST_MIDI_OSC);
+    if (status == 0x90 && data2 == 0) {
+        status = 0x80;
+    }
+    if (status == 0x90) {
+        int velocity = std::clamp(data2 + veloOffset, 0, 127);
+        if (toOsc && osc)
+            NotePlayer::sendNoteOsc(osc, id, channel, center, data1, static_cast<float>(velocity),
+                                    0.5f);
+        if (toMidi)
+            midiOut->sendNoteOn(channel, data1, velocity);
+    } else if (status == 0x80) {
+        if (toOsc && osc)
+            NotePlayer::stopNoteOsc(osc, id, channel);
+        if (toMidi)
+            midiOut->sendNoteOff(channel, data1, data2);
+    } else if (status == 0xB0 && toMidi) {
+        midiOut->sendControlChange(channel, data1, data2);
+    }
+}
+
+void Melody::sendADSR(int type, int value) {
+    if (osc) {
+        ofxOscMessage message;
+        message.setAddress("/te/adsr");
+        message.addIntArg(id);
+        message.addIntArg(type);
+        message.addIntArg(value);
+        osc->sendMessage(message);
+    }
+    // Controller group and the range the type's value is scaled from.
+    static const int groups[] = {4, 2, 1, 8};
+    static const int ranges[] = {1000, 1000, 100, 1000};
+    if (type < 1 || type > 4)
+        return;
+    long long scaled = static_cast<long long>(value) * 127 / ranges[type - 1];
+    sendControl(instrument, groups[type - 1], static_cast<int>(std::clamp(scaled, 0LL, 127LL)));
+}
+
 int Melody::getPlayingState() {
     bool playing = !paused || Conditions::isActive(id);
     return (playing ? 1 : 0) | (isDrumming() ? 2 : 0) | (marked ? 4 : 0);

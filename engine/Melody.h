@@ -104,6 +104,15 @@ public:
     // as dest says.
     void sendControl(int channel, int group, int value);
 
+    // A note on (0x90), note off (0x80) or control change (0xB0) of a MIDI input, passed on to
+    // the melody's outputs on channel with the melody's volume added to a note's velocity; a
+    // note on with velocity 0 counts as a note off. Reads only (MIDI input thread, appLock).
+    void midiThrough(int channel, int status, int data1, int data2);
+    // One synthesiser controller of the MIDI input: "/te/adsr" with the type (1 attack, 2 decay,
+    // 3 sustain level, 4 release, 5 fm, 6 sense) and value; the first four also go to a
+    // controller group, scaled to 0..127.
+    void sendADSR(int type, int value);
+
     // Bits: 1 playing (not paused, or a condition rule is active), 2 drumming, 4 marked.
     // getPlayingState, isDrumming and getNextNote only read, also from the main thread.
     int getPlayingState();
