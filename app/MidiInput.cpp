@@ -78,7 +78,8 @@ void testApp::newMidiMessage(ofxMidiMessage& received) {
         reportValue(outcome.valueId, outcome.value, outcome.melodyId, local);
     if (outcome.refresh)
         gui.updateGui(false);
-    std::cout << out.str() << std::flush;
+    if (!out.str().empty())
+        std::cout << out.str() << std::flush;
 }
 
 bool testApp::queueWhileLoading(const ofxMidiMessage& message) {

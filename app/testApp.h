@@ -45,9 +45,10 @@
 // beatPeriod, tick, baseTick, avar and tick2drum, which are atomic. The MIDI input thread runs
 // newMidiMessage: it checks loading and queues under loadGate, and dispatches under appLock
 // (keys of the MIDI key mapper included); what it changes outside the melodies is atomic or
-// guards itself (info, commandQueue, the panel refresh request). appLock also guards the
-// melody list while an image is analysed or the frame copies what it draws of the melodies (it
-// draws without the lock). loadGate is taken before appLock, never inside it.
+// guards itself (info, commandQueue, the panel refresh request), or is the panning glide,
+// which appLock guards. appLock also guards the melody list while an image is analysed or the
+// frame copies what it draws of the melodies (it draws without the lock). Inside loadGate only
+// the command queue's mutex is taken.
 class testApp : public ofBaseApp, public ofxMidiListener {
 public:
     // Longest image name the program accepts; a longer one is refused, never cut.
