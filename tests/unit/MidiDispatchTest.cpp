@@ -109,9 +109,15 @@ TEST_F(MidiDispatch, NotesRecordedAndMirroredOnlyFromLocalPorts) {
 }
 
 TEST_F(MidiDispatch, ControlChainMirrorsThenClaimsInOrder) {
+    app->gui.applyUpdate();
     EXPECT_EQ(send(cc(30, 127, -1)), "");
     EXPECT_TRUE(Conditions::isActive(0));
     EXPECT_TRUE(mirrored.calls.empty());
+    // The rules ask for no panel refresh; the tick controller does, for the next frame.
+    EXPECT_FALSE(app->gui.applyUpdate());
+    send(cc(7, 10, -1));
+    EXPECT_TRUE(app->gui.applyUpdate());
+    EXPECT_FALSE(app->gui.applyUpdate());
     send(cc(30, 0));
     EXPECT_FALSE(Conditions::isActive(0));
     EXPECT_EQ(mirrored.calls, (std::vector<std::string>{"midiControl 30 0"}));
