@@ -157,7 +157,7 @@ bool testApp::runKey(int key, Melody* melody, bool fromPeer, bool instrumentsSho
         controller.dumpRoutes(routesFileName().c_str(), imageName.c_str());
         return true;
     case 'U': {
-        std::lock_guard<std::recursive_mutex> guard(appLock);
+        AppLockGuard guard(&appLock);
         analyzer.addPauses();
         return true;
     }
@@ -254,7 +254,7 @@ void testApp::nextDisplayMode() {
 // The copy gets its own notes and becomes the selected melody, all under the lock that
 // guards the collection.
 void testApp::copyMelody(Melody* melody) {
-    std::lock_guard<std::recursive_mutex> guard(appLock);
+    AppLockGuard guard(&appLock);
     Melody* copy = melody->copy(analyzer.shapeCount);
     if (!copy)
         return;
@@ -287,7 +287,7 @@ void testApp::nextMidiPort(bool fromPeer) {
 
 void testApp::passKeyOn(int key, bool fromPeer) {
     {
-        std::lock_guard<std::recursive_mutex> guard(appLock);
+        AppLockGuard guard(&appLock);
         tabMenu.control(key);
     }
     Melody* now = controller.getCurrentMelody();

@@ -1,9 +1,11 @@
 #include "MidiControl.h"
 
+#include "platform/ofConsole.h"
 #include "platform/ofxIniSettings.h"
 #include "platform/ofxMidiMessage.h"
 
 #include <algorithm>
+#include <ostream>
 
 bool MidiControl::init(ofxIniSettings& settings, std::string controlName) {
     min = settings.get(controlName + "Mn", 0);
@@ -23,14 +25,14 @@ int MidiControl::validate(int value) const {
     return std::max(min, std::min(max, value));
 }
 
-bool MidiControl::handle(const ofxMidiMessage& message, std::ostream& out) {
+bool MidiControl::handle(const ofxMidiMessage& message) {
     if (!target || controller < 0 || message.control != controller)
         return false;
     double product = static_cast<double>(max - min) * message.value;
     float x = static_cast<float>(min + product / 127);
     int value = static_cast<int>(x);
     if (value < lowest || value > highest) {
-        out << "ignored " << name << "=" << value << std::endl;
+        ofConsoleOut() << "ignored " << name << "=" << value << std::endl;
         return true;
     }
     *target = value;

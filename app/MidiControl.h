@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <climits>
-#include <iostream>
-#include <ostream>
 #include <string>
 
 class ofxIniSettings;
@@ -21,8 +19,8 @@ public:
     void init(ofxIniSettings& settings, std::string name, std::atomic<int>* target);
     // Writes the scaled value into the target when the message is for this control's
     // controller; false for any other message, and always while no controller is bound. A
-    // scaled value outside lowest..highest is ignored with a line on out.
-    bool handle(const ofxMidiMessage& message, std::ostream& out = std::cout);
+    // scaled value outside lowest..highest is ignored with a console line.
+    bool handle(const ofxMidiMessage& message);
     // value kept within min..max.
     int validate(int value) const;
 

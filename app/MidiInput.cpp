@@ -1,6 +1,7 @@
 #include "testApp.h"
 
 #include "engine/Melody.h"
+#include "platform/ofConsole.h"
 #include "platform/ofxMidiMessage.h"
 #include "remote/Conditions.h"
 
@@ -52,11 +53,9 @@ void testApp::newMidiMessage(ofxMidiMessage& received) {
         return;
     }
     bool local = message.portNum >= 0;
-    // Console lines wait until appLock is released.
-    std::ostringstream out;
     ControlOutcome outcome;
     {
-        std::lock_guard<std::recursive_mutex> guard(appLock);
+        AppLockGuard guard(&appLock);
         Melody* melody = controller.getCurrentMelody();
         int through = melody && melody->instrument > 0 ? melody->instrument : 1;
         if (note) {
@@ -68,7 +67,7 @@ void testApp::newMidiMessage(ofxMidiMessage& received) {
         } else {
             if (local)
                 mirror->midiControl(message.control, message.value);
-            outcome = controlChange(message, melody, through, out);
+            outcome = controlChange(message, melody, through);
             int tempo = bpm;
             if (tempo > 0)
                 beatPeriod = 60000 / tempo;
@@ -78,8 +77,6 @@ void testApp::newMidiMessage(ofxMidiMessage& received) {
         reportValue(outcome.valueId, outcome.value, outcome.melodyId, local);
     if (outcome.refresh)
         gui.updateGui(false);
-    if (!out.str().empty())
-        std::cout << out.str() << std::flush;
 }
 
 bool testApp::queueWhileLoading(const ofxMidiMessage& message) {
@@ -97,20 +94,20 @@ bool testApp::queueWhileLoading(const ofxMidiMessage& message) {
     return true;
 }
 
-testApp::ControlOutcome testApp::controlChange(ofxMidiMessage& message, Melody* melody, int through,
-                                               std::ostream& out) {
+testApp::ControlOutcome testApp::controlChange(ofxMidiMessage& message, Melody* melody,
+                                               int through) {
     ControlOutcome outcome;
     outcome.refresh = true;
     bool editing = envelope.editMode;
-    if (tickControl.handle(message, out) ||
+    if (tickControl.handle(message) ||
         controller.handle(message, envelope.getSlider(message.control), editing) ||
-        (!editing && bpmControl.handle(message, out)) || keyMapper.handle(message))
+        (!editing && bpmControl.handle(message)) || keyMapper.handle(message))
         return outcome;
     outcome.refresh = false;
-    if ((editing && envelope.handle(message)) || Conditions::handle(message, out))
+    if ((editing && envelope.handle(message)) || Conditions::handle(message))
         return outcome;
     for (int i = ampl; i <= dynam; ++i) {
-        if (!synthControls[i].handle(message, out))
+        if (!synthControls[i].handle(message))
             continue;
         if (!melody)
             return outcome;
@@ -130,6 +127,6 @@ testApp::ControlOutcome testApp::controlChange(ofxMidiMessage& message, Melody* 
     }
     if (melody)
         melody->midiThrough(through, MIDI_CONTROL_CHANGE, message.control, message.value);
-    printMessage(out, "CC through ch=", message);
+    printMessage(ofConsoleOut(), "CC through ch=", message);
     return outcome;
 }

@@ -3,6 +3,7 @@
 #include "engine/DrumInfo.h"
 #include "engine/Melody.h"
 #include "platform/ofAppRunner.h"
+#include "platform/ofConsole.h"
 
 #include <algorithm>
 #include <climits>
@@ -46,7 +47,7 @@ bool isMelodyValue(int id) {
 }
 
 void reportIgnored(int id, float x) {
-    std::cout << "ignored " << valueNames[id] << "=" << x << std::endl;
+    ofConsoleOut() << "ignored " << valueNames[id] << "=" << x << std::endl;
 }
 } // namespace
 
@@ -59,7 +60,7 @@ void testApp::setValue(int id, float x, int melodyId, bool broadcast) {
         bool applied;
         {
             // The melody player reads the melodies' settings under the same lock.
-            std::lock_guard<std::recursive_mutex> guard(appLock);
+            AppLockGuard guard(&appLock);
             Melody* melody = resolveMelody(melodyId);
             applied = !(melody || !isMelodyValue(id)) || applyValue(id, x, melody);
         }
@@ -144,7 +145,7 @@ bool testApp::applyValue(int id, float x, Melody* melody) {
 
 void testApp::setStrValue(int id, std::string text, int melodyId, bool broadcast) {
     {
-        std::lock_guard<std::recursive_mutex> guard(appLock);
+        AppLockGuard guard(&appLock);
         applyStrValue(id, text, resolveMelody(melodyId));
     }
     if (broadcast)
@@ -171,7 +172,7 @@ void testApp::applyStrValue(int id, const std::string& text, Melody* melody) {
 void testApp::adjustVolume(Melody* melody, int delta, bool broadcast) {
     int volume;
     {
-        std::lock_guard<std::recursive_mutex> guard(appLock);
+        AppLockGuard guard(&appLock);
         volume = melody->veloOffset = std::clamp(melody->veloOffset + delta, -maxVolume, maxVolume);
     }
     reportValue(volumeId, volume, melody->id, broadcast);

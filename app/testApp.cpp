@@ -299,7 +299,7 @@ void testApp::loadImage(const std::string& name, bool broadcast) {
         loading = true;
     }
     {
-        std::unique_lock<std::recursive_mutex> lock(appLock);
+        AppLockGuard lock(&appLock);
         int count = analyzer.analyze(image);
         if (count == 0) {
             // Nothing that other threads still use may go with the process: the drum kit and
@@ -341,7 +341,7 @@ void testApp::loadScale(const std::string& name, bool broadcast) {
     bool loaded;
     {
         // The melody player reads the tuning while it steps under the lock.
-        std::lock_guard<std::recursive_mutex> guard(appLock);
+        AppLockGuard guard(&appLock);
         loaded = Scale::loadScale(name.c_str());
     }
     // Only without the lock: the exit hook waits for the timing threads, which take it.
@@ -498,7 +498,7 @@ void testApp::draw() {
                            std::cos(phase)};
     {
         // Only the copy holds the lock: the timing threads never wait on the drawing.
-        std::lock_guard<std::recursive_mutex> guard(appLock);
+        AppLockGuard guard(&appLock);
         copyFrame(view, pausedNow);
     }
     frame.drawMelodies(panView);

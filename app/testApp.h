@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppLockGuard.h"
 #include "app/CommandQueue.h"
 #include "app/FrameSnapshot.h"
 #include "app/InfoString.h"
@@ -34,7 +35,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -230,9 +230,9 @@ private:
     static bool isInRange(const ofxMidiMessage& message);
     // While an image is analysed: the message as a queued text command; true when it was.
     bool queueWhileLoading(const ofxMidiMessage& message);
-    // The chain of handlers of a control change; the caller holds appLock.
-    ControlOutcome controlChange(ofxMidiMessage& message, Melody* melody, int through,
-                                 std::ostream& out);
+    // The chain of handlers of a control change; the caller holds appLock (through
+    // AppLockGuard, so the chain's console lines wait until it is released).
+    ControlOutcome controlChange(ofxMidiMessage& message, Melody* melody, int through);
 
     void setupTitle();
     // Opens the configured MIDI inputs; the number opened.

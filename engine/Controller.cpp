@@ -4,6 +4,7 @@
 #include "PatternSet.h"
 #include "app/testApp.h"
 #include "platform/ofAppRunner.h"
+#include "platform/ofConsole.h"
 #include "platform/ofImage.h"
 #include "platform/ofKeys.h"
 #include "platform/ofxIniSettings.h"
@@ -32,16 +33,14 @@ void Controller::init(ofxIniSettings& settings) {
 void Controller::setImage(ofImage* picture, testApp* application) {
     image = picture;
     app = application;
-    std::cout << "Controller::setImage " << image->getWidth() << " x " << image->getHeight()
-              << std::endl;
+    ofConsoleOut() << "Controller::setImage " << image->getWidth() << " x " << image->getHeight()
+                   << std::endl;
     // Pictures are held as 8-bit RGB whatever their file held.
-    std::cout << "pix bpchannel " << 8 << " bpp " << 3 << std::endl;
+    ofConsoleOut() << "pix bpchannel " << 8 << " bpp " << 3 << std::endl;
 }
 
-std::unique_lock<std::recursive_mutex> Controller::lockCollection() {
-    if (!app)
-        return {};
-    return std::unique_lock<std::recursive_mutex>(app->appLock);
+AppLockGuard Controller::lockCollection() {
+    return AppLockGuard(app ? &app->appLock : nullptr);
 }
 
 void Controller::publish(const std::string& text, ofColor color) {
@@ -85,7 +84,7 @@ void Controller::setCurrentMelody(int id) {
             }
         }
     }
-    std::cout << "not selected melody " << id << std::endl;
+    ofConsoleOut() << "not selected melody " << id << std::endl;
     publish("not selected melody " + std::to_string(id) + ": not found", ofColor::yellow);
 }
 
@@ -259,7 +258,7 @@ void Controller::control(int key) {
         break;
     default:
         if (!controlGroup(key) && !(*current)->control(key))
-            std::cout << "controller " << key << std::endl;
+            ofConsoleOut() << "controller " << key << std::endl;
     }
     if (app && (*current != before || (*current)->getDestName() != destBefore))
         app->gui.updateInstruments(*current);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Duration.h"
+#include "app/AppLockGuard.h"
 #include "app/MidiControl.h"
 #include "platform/ofColor.h"
 
@@ -106,7 +107,7 @@ public:
 
 private:
     bool hasMelodies() const { return melodies && !melodies->empty(); }
-    std::unique_lock<std::recursive_mutex> lockCollection();
+    AppLockGuard lockCollection();
     void publish(const std::string& text, ofColor color);
     void reportSolo();
     void highlightSelected(int frames);

@@ -10,6 +10,7 @@
 #include "Ptrn.h"
 #include "Scale.h"
 #include "platform/ofClock.h"
+#include "platform/ofConsole.h"
 #include "platform/ofKeys.h"
 #include "platform/ofRandom.h"
 #include "playback/MidiOut.h"
@@ -175,7 +176,7 @@ void Melody::generate(int w, int h, Ptrn* ptrn, NoteDuration* duration) {
                                      item->index == 0 ? 0 : 4, dur));
         }
         current = notes.begin();
-        std::cout << "Made " << notes.size() << " using " << pattern->name << std::endl;
+        ofConsoleOut() << "Made " << notes.size() << " using " << pattern->name << std::endl;
     } else if (gtype == 2) {
         generateAllPoints(width, height);
         gravityDurations();
@@ -572,7 +573,7 @@ bool Melody::control(int key) {
         dynamic = dynamic <= 0.95 ? static_cast<float>(dynamic + 0.05) : 1.0f;
         return true;
     default:
-        std::cout << static_cast<char>(key & 0xff) << std::endl;
+        ofConsoleOut() << static_cast<char>(key & 0xff) << std::endl;
         return false;
     }
 }
@@ -587,7 +588,7 @@ void Melody::toggleModWheel() {
     int value = modWheel ? 127 : 0;
     if (midiOut)
         midiOut->sendControlChange(instrument, 1, value);
-    std::cout << "Mod wheel " << value << std::endl;
+    ofConsoleOut() << "Mod wheel " << value << std::endl;
 }
 
 void Melody::togglePortamento() {
@@ -597,7 +598,7 @@ void Melody::togglePortamento() {
         midiOut->sendControlChange(instrument, 5, value);
         midiOut->sendControlChange(instrument, 65, value);
     }
-    std::cout << "Portamento " << value << std::endl;
+    ofConsoleOut() << "Portamento " << value << std::endl;
 }
 
 void Melody::toggleEffect() {
@@ -605,8 +606,8 @@ void Melody::toggleEffect() {
     int value = effect ? 127 : 0;
     if (midiOut)
         midiOut->sendControlChange(instrument, MidiInstruments::m_Effect, value);
-    std::cout << "ch=" << std::hex << instrument << std::dec << " effect "
-              << MidiInstruments::m_Effect << " val=" << value << std::endl;
+    ofConsoleOut() << "ch=" << std::hex << instrument << std::dec << " effect "
+                   << MidiInstruments::m_Effect << " val=" << value << std::endl;
 }
 
 void Melody::moveBy(float dy) {

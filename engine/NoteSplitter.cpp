@@ -1,5 +1,6 @@
 #include "NoteSplitter.h"
 
+#include "platform/ofConsole.h"
 #include "platform/ofUtils.h"
 
 #include <iostream>
@@ -8,7 +9,7 @@
 NoteSplitter::NoteSplitter(const std::string& text) {
     std::vector<std::string> parts = ofSplitString(text, ":", true, true);
     if (parts.size() != 2) {
-        std::cout << "invalid splitter string " << text << std::endl;
+        ofConsoleOut() << "invalid splitter string " << text << std::endl;
         return;
     }
     for (const std::string& interval : ofSplitString(parts[0], ",", true, true))

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "CondRuleList.h"
+#include "platform/ofConsole.h"
 
 #include <atomic>
-#include <iostream>
 #include <map>
 #include <ostream>
 #include <string>
@@ -31,15 +31,15 @@ public:
     virtual ~Conditions() = default;
 
     // Reads the keys "rule0" .. "rule99"; bad items are reported on out and skipped.
-    static void init(ofxIniSettings& settings, std::ostream& out = std::cout);
+    static void init(ofxIniSettings& settings, std::ostream& out = ofConsoleOut());
     // Offers a control change to every MIDI rule; true when any took it. Controller 41 with a
     // value other than 0 then prints every rule on out.
-    static bool handle(const ofxMidiMessage& message, std::ostream& out = std::cout);
+    static bool handle(const ofxMidiMessage& message, std::ostream& out = ofConsoleOut());
     // One serial input byte for every serial rule; bytes outside 0..255 are ignored. True when
     // a list holds a serial rule. The entry point of the serial input.
-    static bool handle(int byte, std::ostream& out = std::cout);
+    static bool handle(int byte, std::ostream& out = ofConsoleOut());
     static bool isActive(int id);
-    static void dump(std::ostream& out = std::cout);
+    static void dump(std::ostream& out = ofConsoleOut());
     // The rule list of the melody id; null when it has none.
     static const CondRuleList* find(int id);
 
