@@ -212,7 +212,7 @@ void testApp::update() {
         return;
     }
     if (panning.enabled) {
-        std::lock_guard<std::recursive_mutex> guard(appLock);
+        AppLockGuard guard(&appLock);
         panning.update();
     }
     if (exitPromptTime != 0 && now > exitPromptTime)
