@@ -5,7 +5,7 @@
 #include "platform/ofxMidiMessage.h"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 
 bool MidiControl::init(ofxIniSettings& settings, std::string controlName) {
     min = settings.get(controlName + "Mn", 0);
@@ -25,8 +25,8 @@ int MidiControl::validate(int value) const {
     return std::max(min, std::min(max, value));
 }
 
-bool MidiControl::handle(ofxMidiMessage& message) {
-    if (!target || message.control != controller)
+bool MidiControl::handle(const ofxMidiMessage& message) {
+    if (!target || controller < 0 || message.control != controller)
         return false;
     double product = static_cast<double>(max - min) * message.value;
     float x = static_cast<float>(min + product / 127);

@@ -18,9 +18,9 @@ public:
     // As above, and binds target when a controller is configured.
     void init(ofxIniSettings& settings, std::string name, std::atomic<int>* target);
     // Writes the scaled value into the target when the message is for this control's
-    // controller; false for any other message, and always while unbound. A scaled value
-    // outside lowest..highest is ignored with a line on standard output.
-    bool handle(ofxMidiMessage& message);
+    // controller; false for any other message, and always while no controller is bound. A
+    // scaled value outside lowest..highest is ignored with a console line.
+    bool handle(const ofxMidiMessage& message);
     // value kept within min..max.
     int validate(int value) const;
 

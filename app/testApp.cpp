@@ -119,7 +119,7 @@ void testApp::setup() {
     ofSetFrameRate(10);
 
     midiOut.init(settings);
-    openMidiInputs();
+    bool midiInputs = openMidiInputs() > 0;
     tickCount = 0;
     patterns.init(settings);
     static const char* const synthNames[8] = {"ampl",    "attack", "decay", "susl",
@@ -158,6 +158,9 @@ void testApp::setup() {
     Conditions::init(settings);
     AllThreads::addThread(&master);
     ofSetEscapeQuitsApp(false);
+    // What the ports received so far waited in the queue: the dispatch starts on a whole set-up.
+    if (midiInputs)
+        midiInput.start(this);
 }
 
 void testApp::setupTitle() {
@@ -178,7 +181,7 @@ void testApp::setupTitle() {
     ofSetWindowTitle(title + __DATE__ + suffix);
 }
 
-void testApp::openMidiInputs() {
+int testApp::openMidiInputs() {
     std::string wanted = settings.get("midiin", "nano");
     std::vector<std::string> ports = midiIn[0].getPortList();
     int opened = 0;
@@ -190,11 +193,12 @@ void testApp::openMidiInputs() {
         }
         std::cout << "Using " << ports[p] << std::endl;
         if (midiIn[opened].openPort(static_cast<int>(p)))
-            midiIn[opened].addListener(this);
+            midiIn[opened].addListener(&midiInput);
         ++opened;
     }
     if (opened > 0)
         keyMapper.init(settings, this);
+    return opened;
 }
 
 void testApp::update() {
@@ -208,20 +212,19 @@ void testApp::update() {
         startClosing();
         return;
     }
-    if (panning.enabled)
+    if (panning.enabled) {
+        AppLockGuard guard(&appLock);
         panning.update();
+    }
     if (exitPromptTime != 0 && now > exitPromptTime)
         exitPromptTime = 0;
     if (!loading) {
         commander.act();
-        // Run each queued command without the lock; only the removal takes it, so the MIDI
-        // input thread can append while a command runs.
-        while (!commandQueue.empty()) {
-            std::string command = commandQueue.front();
+        // Each command is taken off the queue before it runs, so the MIDI input thread can
+        // add while one runs.
+        std::string command;
+        while (commandQueue.pop(command))
             commander.act(command);
-            AppLockGuard guard(&appLock);
-            commandQueue.pop_front();
-        }
     }
     now = nowMs();
     if (now - lastTickTime > tick) {
@@ -230,6 +233,7 @@ void testApp::update() {
     }
     if (!loading)
         replicator.invoke();
+    gui.applyUpdate();
     ofBackground(ofColor::black);
     AllThreads::cleanUp();
 }
@@ -264,7 +268,8 @@ void testApp::exit() {
     for (int waited = 0; waited < 2000 && AllThreads::anyRunning(); waited += 10)
         ofSleepMillis(10);
     for (ofxMidiIn& input : midiIn)
-        input.removeListener(this);
+        input.removeListener(&midiInput);
+    midiInput.stop();
     Poco::Net::uninitializeNetwork();
     std::cout << "bye" << std::endl;
 }
@@ -280,8 +285,6 @@ void testApp::mouseDragged(int, int, int) {}
 void testApp::mousePressed(int, int, int) {}
 
 void testApp::mouseReleased(int, int, int) {}
-
-void testApp::newMidiMessage(ofxMidiMessage&) {}
 
 void testApp::loadImage(const std::string& name, bool broadcast) {
     if (!name.empty() && !openImage(name, picturePath(name), broadcast))
@@ -308,8 +311,12 @@ bool testApp::openImage(const std::string& name, const std::string& path, bool b
     info.publish("image: " + name, ofColor::gray, 2000);
     startOsc(name);
     {
-        AppLockGuard lock(&appLock);
+        // MIDI input that comes from here on is queued until the analysis is over.
+        std::lock_guard<std::mutex> gate(loadGate);
         loading = true;
+    }
+    {
+        AppLockGuard lock(&appLock);
         int count = analyzer.analyze(image);
         if (count == 0) {
             // Nothing that other threads still use may go with the process: the drum kit and
@@ -334,6 +341,9 @@ bool testApp::openImage(const std::string& name, const std::string& path, bool b
             m->audio = &sampler;
         }
         controller.setImage(&image, this);
+    }
+    {
+        std::lock_guard<std::mutex> gate(loadGate);
         loading = false;
     }
     commander.image(name);

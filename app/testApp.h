@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/AppLockGuard.h"
+#include "app/CommandQueue.h"
 #include "app/FrameSnapshot.h"
 #include "app/InfoString.h"
 #include "app/MidiControl.h"
+#include "app/MidiInputThread.h"
 #include "app/MidiKeyMapper.h"
 #include "engine/Analyzer.h"
 #include "engine/Controller.h"
@@ -33,7 +35,6 @@
 #include "remote/WebController.h"
 
 #include <atomic>
-#include <list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,10 +43,13 @@
 //
 // Threads: the runner calls every callback on the main thread. Other threads reach the
 // object through pointers: the timing threads take appLock for each step and read paused,
-// beatPeriod, tick, baseTick, avar and tick2drum, which are atomic; the MIDI input thread
-// publishes on info (which guards itself). appLock also guards the melody list while an image is
-// analysed or the frame copies what it draws of the melodies (it draws without the lock), and
-// commandQueue.
+// beatPeriod, tick, baseTick, avar and tick2drum, which are atomic. The MIDI input thread runs
+// newMidiMessage: it checks loading and queues under loadGate, and dispatches under appLock
+// (keys of the MIDI key mapper included); what it changes outside the melodies is atomic or
+// guards itself (info, commandQueue, the panel refresh request), or is the panning glide,
+// which appLock guards. appLock also guards the melody list while an image is analysed or the
+// frame copies what it draws of the melodies (it draws without the lock). Inside loadGate only
+// the command queue's mutex is taken.
 class testApp : public ofBaseApp, public ofxMidiListener {
 public:
     // Longest image name the program accepts; a longer one is refused, never cut.
@@ -70,6 +74,8 @@ public:
     void mouseDragged(int x, int y, int button) override;
     void mousePressed(int x, int y, int button) override;
     void mouseReleased(int x, int y, int button) override;
+    // One message of a MIDI input port (any thread), a peer or the command file: played
+    // through the current melody, or steering tempo, melodies, envelope, panning and rules.
     void newMidiMessage(ofxMidiMessage& message) override;
     // One OSC command from a peer or a controller, on the main thread: applied like the local
     // action, never mirrored back, with a notice on the info line. False for an address that
@@ -158,6 +164,8 @@ public:
     float lastMouseX = 0, lastMouseY = 0;
     MidiOut midiOut;
     ofxMidiIn midiIn[8];
+    // Where the opened input ports hand their messages; it calls newMidiMessage.
+    MidiInputThread midiInput;
     MidiControl bpmControl;
     MidiControl tickControl;
     MidiKeyMapper keyMapper;
@@ -169,8 +177,10 @@ public:
     std::vector<int> ignoredKeys;
     bool showLines = false;
     std::atomic<bool> paused{false};
-    bool showInstruments = false;
-    bool loading = false;
+    std::atomic<bool> showInstruments{false};
+    // True while an image is analysed; changed under loadGate.
+    std::atomic<bool> loading{false};
+    std::mutex loadGate;
     int displayMode = 0;
     int exitPromptTime = 0;
     int alpha = 0;
@@ -190,7 +200,7 @@ public:
     // Where mirrored and recorded actions go; a test may put recording fakes here.
     Replicator* mirror = &replicator;
     Commander* recorder = &commander;
-    std::list<std::string> commandQueue;
+    CommandQueue commandQueue;
     DrumKit drumKit;
     const char* modeLabel = nullptr;
     int closingTime = 0;
@@ -224,8 +234,24 @@ private:
     bool openImage(const std::string& name, const std::string& path, bool broadcast);
     bool openScale(const std::string& name, bool broadcast);
 
+    // What a control change leaves to do once appLock is released.
+    struct ControlOutcome {
+        bool refresh = false;
+        int valueId = 0; // a value to report, 0 for none
+        float value = 0;
+        int melodyId = -1;
+    };
+    // A message the dispatch can hold: channel, pitch, velocity and value in their ranges.
+    static bool isInRange(const ofxMidiMessage& message);
+    // While an image is analysed: the message as a queued text command; true when it was.
+    bool queueWhileLoading(const ofxMidiMessage& message);
+    // The chain of handlers of a control change; the caller holds appLock (through
+    // AppLockGuard, so the chain's console lines wait until it is released).
+    ControlOutcome controlChange(ofxMidiMessage& message, Melody* melody, int through);
+
     void setupTitle();
-    void openMidiInputs();
+    // Opens the configured MIDI inputs; the number opened.
+    int openMidiInputs();
     // Copies what the frame shows of the melodies and the status lines; the caller holds
     // appLock.
     void copyFrame(const MelodyFrame::View& view, bool paused);

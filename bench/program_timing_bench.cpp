@@ -9,22 +9,18 @@
 //
 //   program_timing_bench <te executable> [seconds, 60] [tick ms, 100]
 
+#include "support/BenchProgram.h"
 #include "support/MachineLoad.h"
 #include "support/NoteOnReceiver.h"
 #include "support/PassGrid.h"
 #include "support/SleepProbe.h"
 #include "support/ThreadTimes.h"
 
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -36,99 +32,6 @@
 
 namespace {
 constexpr int melodyCount = 40;
-constexpr int shapeCount = 10; // seen at each of the analysis's four thresholds
-
-// Ten shapes of four nested levels of brightness on black: each of the four thresholds of
-// the analysis finds ten outlines, one level of every shape, so the picture makes 40
-// melodies of different sizes.
-void writePicture(const std::string& path) {
-    cv::Mat picture(800, 1250, CV_8UC3, cv::Scalar(0, 0, 0));
-    const int levels[] = {80, 130, 180, 240};
-    for (int s = 0; s < shapeCount; ++s) {
-        cv::Point centre(125 + 250 * (s % 5), 200 + 400 * (s / 5));
-        int tint = 6 * (s - 5);
-        for (int l = 0; l < 4; ++l) {
-            int v = levels[l];
-            cv::Scalar colour(v + tint, v, v - tint);
-            double size = 80 - 17 * l;
-            switch (s % 3) {
-            case 0:
-                cv::ellipse(picture, centre, cv::Size(int(size), int(size * 1.5)), 15.0 * s, 0, 360,
-                            colour, cv::FILLED);
-                break;
-            case 1:
-                cv::rectangle(picture,
-                              cv::Rect(centre.x - int(size), centre.y - int(size * 1.5),
-                                       int(2 * size), int(3 * size)),
-                              colour, cv::FILLED);
-                break;
-            default: {
-                std::vector<cv::Point> outline;
-                for (int k = 0; k < 7; ++k) {
-                    double angle = k * 2 * CV_PI / 7 + s;
-                    double radius = size * (k % 2 ? 1.0 : 1.3);
-                    outline.push_back(centre + cv::Point(int(radius * std::cos(angle)),
-                                                         int(radius * std::sin(angle))));
-                }
-                cv::fillPoly(picture, std::vector<std::vector<cv::Point>>{outline}, colour);
-            }
-            }
-        }
-    }
-    cv::imwrite(path, picture);
-}
-
-std::string commandOutput(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    char line[256];
-    while (pipe && std::fgets(line, sizeof line, pipe))
-        text += line;
-    if (pipe)
-        pclose(pipe);
-    return text;
-}
-
-// The program's window on this display, found by the program's process id.
-std::string findWindow(pid_t pid) {
-    for (int i = 0; i < 300; ++i) {
-        std::string found = commandOutput("xdotool search --pid " + std::to_string(pid) +
-                                          " --name '^Tiskara Ensemble' 2>/dev/null");
-        size_t end = found.find_first_not_of("0123456789");
-        if (end != 0 && !found.empty())
-            return found.substr(0, end);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "";
-}
-
-pid_t startProgram(const std::string& program, const std::string& folder) {
-    std::fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(126);
-        int log = open("te.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int none = open("/dev/null", O_RDONLY);
-        dup2(none, 0);
-        dup2(log, 1);
-        dup2(log, 2);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
-void endProgram(pid_t pid) {
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 200; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
 
 std::set<int> melodiesHeard(NoteOnReceiver& receiver) {
     std::set<int> heard;
@@ -137,15 +40,6 @@ std::set<int> melodiesHeard(NoteOnReceiver& receiver) {
     return heard;
 }
 
-int fail(const std::string& why, const std::string& folder, pid_t pid) {
-    std::fprintf(stderr, "%s\n", why.c_str());
-    if (pid > 0)
-        endProgram(pid);
-    std::ifstream log(folder + "/te.log");
-    std::fprintf(stderr, "program output:\n%s\n",
-                 std::string(std::istreambuf_iterator<char>(log), {}).c_str());
-    return 1;
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -170,7 +64,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folderName))
         return 1;
     std::string folder = folderName;
-    writePicture(folder + "/shapes.png");
+    writeFortyMelodiesPicture(folder + "/shapes.png");
     std::ofstream(folder + "/config.ini")
         << "image=shapes.png\ngenerator=gravity\nbpm=60\ntick=" << tick
         << "\navar=0\npvar=1000\nmidiout=none\nmidiin=no such input\noscHosts=127.0.0.1:"
@@ -181,7 +75,7 @@ int main(int argc, char** argv) {
     pid_t pid = startProgram(program, folder);
     std::string window = findWindow(pid);
     if (window.empty())
-        return fail("the program's window did not show", folder, pid);
+        return failRun("the program's window did not show", folder, pid);
     // The analysis is done before the window shows its first frame; a moment more for it.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     // Every melody in turn: to OSC, playing, then the next one.
@@ -191,14 +85,14 @@ int main(int argc, char** argv) {
     if (std::system(
             ("xdotool key --window " + window + " --delay 25" + keys + " 2>/dev/null").c_str()) !=
         0)
-        return fail("xdotool failed", folder, pid);
+        return failRun("xdotool failed", folder, pid);
     auto waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (melodiesHeard(receiver).size() < melodyCount &&
            std::chrono::steady_clock::now() < waitUntil)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     size_t playing = melodiesHeard(receiver).size();
     if (playing < melodyCount)
-        return fail("only " + std::to_string(playing) + " melodies play", folder, pid);
+        return failRun("only " + std::to_string(playing) + " melodies play", folder, pid);
 
     // Measured from here: all melodies play and no key is being handled.
     std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -220,7 +114,7 @@ int main(int argc, char** argv) {
     bool running = waitpid(pid, nullptr, WNOHANG) == 0;
     endProgram(pid);
     if (!running)
-        return fail("the program ended during the run", folder, -1);
+        return failRun("the program ended during the run", folder, -1);
 
     std::set<int> heard;
     for (const NoteOnArrival& a : arrivals)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+class ofxMidiMessage;
 class testApp;
 
 // The command file recorder and player. Until command files are supported nothing is
@@ -25,6 +26,8 @@ public:
     virtual void svalue(int /*id*/, const std::string& /*text*/, int /*melodyId*/) {}
     virtual void select(int /*melodyId*/) {}
     virtual void key(int /*key*/) {}
+    // A note or controller message that reached the MIDI input dispatch.
+    virtual void midi(const ofxMidiMessage& /*message*/) {}
 
     testApp* app = nullptr;
 };

@@ -27,6 +27,9 @@ public:
     virtual void key(int /*key*/, int /*melodyId*/) {}
     virtual void play(int /*melodyId*/) {}
     virtual void pause(int /*melodyId*/) {}
+    // A note or controller from a local MIDI input port.
+    virtual void midiNote(bool /*on*/, int /*channel*/, int /*pitch*/, int /*velocity*/) {}
+    virtual void midiControl(int /*control*/, int /*value*/) {}
 
     // This host's own IPv4 address for the window title; a fallback when there is none.
     static std::string getThisIp();

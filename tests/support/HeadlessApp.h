@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/testApp.h"
+#include "platform/ofxMidiMessage.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,13 @@ public:
     }
     void play(int m) override { calls.push_back("play " + std::to_string(m)); }
     void pause(int m) override { calls.push_back("pause " + std::to_string(m)); }
+    void midiNote(bool on, int channel, int pitch, int velocity) override {
+        calls.push_back("midiNote " + std::to_string(on) + " " + std::to_string(channel) + " " +
+                        std::to_string(pitch) + " " + std::to_string(velocity));
+    }
+    void midiControl(int control, int value) override {
+        calls.push_back("midiControl " + std::to_string(control) + " " + std::to_string(value));
+    }
 
     void add(const char* what, int id, float x, int m) {
         char line[128];
@@ -40,6 +48,11 @@ public:
     void svalue(int id, const std::string& text, int m) override { peers.svalue(id, text, m); }
     void select(int m) override { peers.select(m); }
     void key(int key) override { peers.key(key); }
+    void midi(const ofxMidiMessage& m) override {
+        peers.calls.push_back("midi " + std::to_string(m.status) + " " + std::to_string(m.channel) +
+                              " " + std::to_string(m.pitch) + " " + std::to_string(m.velocity) +
+                              " " + std::to_string(m.control) + " " + std::to_string(m.value));
+    }
     RecordingReplicator peers;
 };
 
@@ -47,8 +60,11 @@ public:
 // recorded actions are written down.
 class HeadlessApp : public testing::Test {
 protected:
+    // The settings the program starts with.
+    virtual std::string config() const { return "image=a.png\n"; }
+
     void SetUp() override {
-        folder = makeTempFolder("image=a.png\n");
+        folder = makeTempFolder(config());
         writeShapesPicture(folder + "/a.png");
         char cwd[4096];
         previous = getcwd(cwd, sizeof cwd) ? cwd : "";

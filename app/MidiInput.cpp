@@ -1,0 +1,132 @@
+#include "testApp.h"
+
+#include "engine/Melody.h"
+#include "platform/ofConsole.h"
+#include "platform/ofxMidiMessage.h"
+#include "remote/Conditions.h"
+
+#include <iostream>
+#include <sstream>
+
+namespace {
+enum SynthControl { ampl, attack, decay, susl, release, fm, sense, dynam };
+
+bool inMidiRange(int value) {
+    return value >= 0 && value <= 127;
+}
+
+void printMessage(std::ostream& out, const char* lead, const ofxMidiMessage& message) {
+    out << lead << message.channel << " port=" << message.portNum << " control=" << message.control
+        << " value=" << message.value << " status=" << message.status << std::endl;
+}
+} // namespace
+
+bool testApp::isInRange(const ofxMidiMessage& message) {
+    switch (message.status) {
+    case MIDI_NOTE_ON:
+    case MIDI_NOTE_OFF:
+        return message.channel >= 1 && message.channel <= 16 && inMidiRange(message.pitch) &&
+               inMidiRange(message.velocity);
+    case MIDI_CONTROL_CHANGE:
+        return inMidiRange(message.value);
+    default:
+        return true;
+    }
+}
+
+void testApp::newMidiMessage(ofxMidiMessage& received) {
+    if (!isInRange(received)) {
+        std::cout << "ignored MIDI ch=" << received.channel << " pitch=" << received.pitch
+                  << " velocity=" << received.velocity << " control=" << received.control
+                  << " value=" << received.value << " status=" << received.status << std::endl;
+        return;
+    }
+    ofxMidiMessage message = received;
+    if (message.status == MIDI_NOTE_ON && message.velocity == 0)
+        message.status = MIDI_NOTE_OFF;
+    if (queueWhileLoading(message))
+        return;
+    recorder->midi(message);
+    bool note = message.status == MIDI_NOTE_ON || message.status == MIDI_NOTE_OFF;
+    if (!note && message.status != MIDI_CONTROL_CHANGE) {
+        printMessage(std::cout, "MIDI ch=", message);
+        return;
+    }
+    bool local = message.portNum >= 0;
+    ControlOutcome outcome;
+    {
+        AppLockGuard guard(&appLock);
+        Melody* melody = controller.getCurrentMelody();
+        int through = melody && melody->instrument > 0 ? melody->instrument : 1;
+        if (note) {
+            if (melody)
+                melody->midiThrough(through, message.status, message.pitch, message.velocity);
+            if (local)
+                mirror->midiNote(message.status == MIDI_NOTE_ON, through, message.pitch,
+                                 message.velocity);
+        } else {
+            if (local)
+                mirror->midiControl(message.control, message.value);
+            outcome = controlChange(message, melody, through);
+            int tempo = bpm;
+            if (tempo > 0)
+                beatPeriod = 60000 / tempo;
+        }
+    }
+    if (outcome.valueId != 0)
+        reportValue(outcome.valueId, outcome.value, outcome.melodyId, local);
+    if (outcome.refresh)
+        gui.updateGui(false);
+}
+
+bool testApp::queueWhileLoading(const ofxMidiMessage& message) {
+    std::lock_guard<std::mutex> gate(loadGate);
+    if (!loading)
+        return false;
+    std::ostringstream command;
+    if (message.status == MIDI_CONTROL_CHANGE)
+        command << " M " << message.control << " " << message.value;
+    else if (message.status == MIDI_NOTE_ON || message.status == MIDI_NOTE_OFF)
+        command << " N " << message.channel << " " << int(message.status) << " " << message.pitch
+                << " " << message.velocity;
+    if (!command.str().empty())
+        commandQueue.push(command.str());
+    return true;
+}
+
+testApp::ControlOutcome testApp::controlChange(ofxMidiMessage& message, Melody* melody,
+                                               int through) {
+    ControlOutcome outcome;
+    outcome.refresh = true;
+    bool editing = envelope.editMode;
+    if (tickControl.handle(message) ||
+        controller.handle(message, envelope.getSlider(message.control), editing) ||
+        (!editing && bpmControl.handle(message)) || keyMapper.handle(message))
+        return outcome;
+    outcome.refresh = false;
+    if ((editing && envelope.handle(message)) || Conditions::handle(message))
+        return outcome;
+    for (int i = ampl; i <= dynam; ++i) {
+        if (!synthControls[i].handle(message))
+            continue;
+        if (!melody)
+            return outcome;
+        int value = synthValue;
+        if (i == ampl) {
+            float volume = value * 1.27f * 2 - 127;
+            melody->veloOffset = static_cast<int>(volume);
+            outcome = {true, volumeId, volume, melody->id};
+        } else if (i == dynam) {
+            float dynamic = value / 127.f;
+            melody->setDynamic(dynamic);
+            outcome = {true, dynamicId, dynamic, melody->id};
+        } else {
+            melody->sendADSR(i, value);
+        }
+        return outcome;
+    }
+    if (melody)
+        melody->midiThrough(through, MIDI_CONTROL_CHANGE, message.control, message.value);
+    printMessage(ofConsoleOut(), "CC through ch=", message);
+    return outcome;
+}

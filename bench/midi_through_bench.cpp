@@ -1,0 +1,267 @@
+// MIDI through of the whole program: the real executable runs in its window (under
+// tools/with-testbench.sh) on a picture of 40 shapes, all 40 melodies playing to MIDI and OSC
+// (the drum player running beside them), its MIDI input and output connected to JACK ports of
+// this benchmark. Note-ons, each followed by a note-on of velocity 0, are sent from a JACK
+// output port into the program's input; the through notes of the selected melody (sent to MIDI
+// and OSC) are stamped as they reach the benchmark's JACK input port and its OSC port. Reports
+// the median, p99 and largest delay from the send to the arrival, for the MIDI note-on, the
+// MIDI note-off that the velocity 0 becomes and the OSC "/te/note/on", beside the JACK period,
+// which bounds the MIDI delays from below: a message waits for the next cycle of the sending
+// client and again for the cycle of the program's output client. As the floor, a bare
+// pass-through in this process (a JACK input client whose callback sends each message at once
+// on an output client of its own) gets the same note-ons meanwhile and is measured alike.
+//
+//   midi_through_bench <te executable> [notes, 500]
+
+#include "platform/ofxMidiApi.h"
+#include "support/BenchProgram.h"
+#include "support/JackNoteStamper.h"
+#include "support/MachineLoad.h"
+#include "support/NoteOnReceiver.h"
+
+#include <RtMidi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+constexpr int melodyCount = 40;
+// Through notes use pitches below any melody's (the melodies play from "lowest" up).
+constexpr int throughPitches = 24;
+constexpr int lowestMelodyPitch = 36;
+constexpr int64_t maxDelayNs = 500 * 1000000LL;
+
+struct Delays {
+    std::vector<double> ms;
+    int lost = 0;
+
+    void print(const char* what, double periodMs) const {
+        if (ms.empty()) {
+            std::printf("  %-22s none arrived (%d lost)\n", what, lost);
+            return;
+        }
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        auto at = [&](double q) { return sorted[size_t(q * double(sorted.size() - 1) + 0.5)]; };
+        std::printf("  %-22s n=%zu lost=%d  median %.2f ms  p99 %.2f ms  max %.2f ms  "
+                    "(p99 - period %.2f ms)\n",
+                    what, sorted.size(), lost, at(0.5), at(0.99), sorted.back(),
+                    at(0.99) - periodMs);
+    }
+    double p99() const {
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 1e9 : sorted[size_t(0.99 * double(sorted.size() - 1) + 0.5)];
+    }
+};
+
+// The first number a command prints; 0 when there is none.
+double firstNumber(const std::string& command) {
+    std::string text = commandOutput(command);
+    size_t digit = text.find_first_of("0123456789");
+    return digit == std::string::npos ? 0 : std::atof(text.c_str() + digit);
+}
+
+std::set<int> melodiesHeard(const std::vector<NoteOnArrival>& arrivals) {
+    std::set<int> heard;
+    for (const NoteOnArrival& a : arrivals)
+        heard.insert(a.melody);
+    return heard;
+}
+
+// Each sent message matched with the first unmatched arrival of the same status and pitch, and
+// with a velocity of 0 or not as sounding says.
+Delays match(const std::vector<std::pair<int64_t, int>>& sent, int status, bool sounding,
+             const std::vector<StampedMidi>& arrivals) {
+    std::map<int, std::deque<int64_t>> waiting;
+    for (const StampedMidi& m : arrivals)
+        if (m.bytes.size() >= 3 && (m.bytes[0] & 0xF0) == status && m.bytes[1] < throughPitches &&
+            (m.bytes[2] > 0) == sounding)
+            waiting[m.bytes[1]].push_back(m.atNs);
+    Delays d;
+    for (const auto& [at, pitch] : sent) {
+        std::deque<int64_t>& queue = waiting[pitch];
+        while (!queue.empty() && queue.front() < at)
+            queue.pop_front();
+        // Later than the next send of the same pitch: this one never arrived.
+        if (queue.empty() || queue.front() - at > maxDelayNs) {
+            ++d.lost;
+            continue;
+        }
+        d.ms.push_back(double(queue.front() - at) / 1e6);
+        queue.pop_front();
+    }
+    return d;
+}
+// The index of the port whose name contains name; -1 when there is none.
+template <class Rt> int portIndex(Rt& midi, const std::string& name) {
+    for (unsigned int i = 0; i < midi.getPortCount(); ++i)
+        if (midi.getPortName(i).find(name) != std::string::npos)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void forward(double, std::vector<unsigned char>* message, void* out) {
+    static_cast<RtMidiOut*>(out)->sendMessage(message);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <te executable> [notes]\n", argv[0]);
+        return 2;
+    }
+    char program[4096];
+    if (!realpath(argv[1], program)) {
+        std::fprintf(stderr, "no program at %s\n", argv[1]);
+        return 2;
+    }
+    int notes = argc > 2 ? std::max(10, std::atoi(argv[2])) : 500;
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "no display: run under tools/with-testbench.sh\n");
+        return 2;
+    }
+    double frames = firstNumber("jack_bufsize 2>/dev/null");
+    double rate = firstNumber("jack_samplerate 2>/dev/null");
+    double periodMs = rate > 0 ? 1000 * frames / rate : 0;
+
+    std::string client = "thru" + std::to_string(getpid());
+    JackNoteStamper heard(client + "-heard");
+    std::unique_ptr<RtMidiOut> keys;
+    try {
+        keys = std::make_unique<RtMidiOut>(ofxMidiSystemApi(), client + "-keys");
+        keys->openVirtualPort("out");
+    } catch (const RtMidiError& e) {
+        std::fprintf(stderr, "cannot open the sending port: %s\n", e.getMessage().c_str());
+        return 1;
+    }
+    if (!heard.isOpen())
+        return 1;
+    JackNoteStamper floorHeard(client + "-floor-heard");
+    std::unique_ptr<RtMidiOut> floorOut;
+    std::unique_ptr<RtMidiIn> floorIn;
+    try {
+        floorOut = std::make_unique<RtMidiOut>(ofxMidiSystemApi(), client + "-floor-out");
+        floorOut->openPort(portIndex(*floorOut, floorHeard.name()));
+        floorIn = std::make_unique<RtMidiIn>(ofxMidiSystemApi(), client + "-floor-in");
+        floorIn->setCallback(forward, floorOut.get());
+        floorIn->openPort(portIndex(*floorIn, client + "-keys:out"));
+    } catch (const RtMidiError& e) {
+        std::fprintf(stderr, "cannot open the floor's ports: %s\n", e.getMessage().c_str());
+        return 1;
+    }
+    auto send = [&](std::vector<unsigned char> bytes) {
+        int64_t at = steadyNowNs();
+        keys->sendMessage(&bytes);
+        return at;
+    };
+
+    NoteOnReceiver osc;
+    char folderName[] = "/tmp/te-through-bench-XXXXXX";
+    if (!mkdtemp(folderName))
+        return 1;
+    std::string folder = folderName;
+    writeFortyMelodiesPicture(folder + "/shapes.png");
+    std::ofstream(folder + "/config.ini")
+        << "image=shapes.png\ngenerator=gravity\nbpm=60\ntick=100\navar=0\npvar=1000\n"
+        << "lowest=" << lowestMelodyPitch << "\nmidiout=" << heard.name() << "\nmidiin=" << client
+        << "-keys:out\noscHosts=127.0.0.1:" << osc.port() << "\n";
+
+    std::printf("program %s\nJACK period %.0f frames at %.0f Hz = %.2f ms; %d notes; load "
+                "average at start %s\n",
+                program, frames, rate, periodMs, notes, loadAverage().c_str());
+    pid_t pid = startProgram(program, folder);
+    std::string window = findWindow(pid);
+    if (window.empty())
+        return failRun("the program's window did not show", folder, pid);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Every melody in turn: to MIDI and OSC, playing, then the next one. The selected melody
+    // at the end is one of them: the through notes go out on its outputs.
+    std::string presses;
+    for (int i = 0; i < melodyCount; ++i)
+        presses += " T T p Down";
+    if (std::system(("xdotool key --window " + window + " --delay 25" + presses + " 2>/dev/null")
+                        .c_str()) != 0)
+        return failRun("xdotool failed", folder, pid);
+    std::vector<NoteOnArrival> played;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         melodiesHeard(played).size() < melodyCount && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::vector<NoteOnArrival> more = osc.taken();
+        played.insert(played.end(), more.begin(), more.end());
+        osc.clear();
+    }
+    size_t playing = melodiesHeard(played).size();
+    if (playing < melodyCount)
+        return failRun("only " + std::to_string(playing) + " melodies play", folder, pid);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    osc.clear();
+    heard.taken();
+    floorHeard.taken();
+
+    // Sends spread over the JACK cycle: 37 ms apart, not a multiple of the period.
+    std::vector<std::pair<int64_t, int>> onsSent, offsSent;
+    for (int i = 0; i < notes; ++i) {
+        int pitch = i % throughPitches;
+        onsSent.push_back({send({0x90, static_cast<unsigned char>(pitch), 100}), pitch});
+        std::this_thread::sleep_for(std::chrono::milliseconds(17));
+        offsSent.push_back({send({0x90, static_cast<unsigned char>(pitch), 0}), pitch});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::vector<StampedMidi> arrivals = heard.taken();
+    std::vector<StampedMidi> floorArrivals = floorHeard.taken();
+    std::vector<NoteOnArrival> oscArrivals = osc.taken();
+    bool running = waitpid(pid, nullptr, WNOHANG) == 0;
+    endProgram(pid);
+    if (!running)
+        return failRun("the program ended during the run", folder, -1);
+
+    Delays midiOn = match(onsSent, 0x90, true, arrivals);
+    Delays midiOff = match(offsSent, 0x80, false, arrivals);
+    Delays floorOn = match(onsSent, 0x90, true, floorArrivals);
+    Delays floorOff = match(offsSent, 0x90, false, floorArrivals);
+    // The through note-ons on OSC are the ones with the fixed duration 0.5; each is matched
+    // with the last note-on sent before it (the sends are 37 ms apart).
+    Delays oscOn;
+    for (const NoteOnArrival& a : oscArrivals) {
+        if (a.durationMs != 0.5f)
+            continue;
+        auto after = std::upper_bound(
+            onsSent.begin(), onsSent.end(), a.atNs,
+            [](int64_t at, const std::pair<int64_t, int>& sent) { return at < sent.first; });
+        if (after != onsSent.begin())
+            oscOn.ms.push_back(double(a.atNs - std::prev(after)->first) / 1e6);
+    }
+    oscOn.lost = static_cast<int>(onsSent.size() - oscOn.ms.size());
+    int melodyNotes = 0;
+    for (const StampedMidi& m : arrivals)
+        melodyNotes += m.bytes.size() >= 3 && (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0 &&
+                       m.bytes[1] >= throughPitches;
+    std::printf("melodies playing %zu, their MIDI note-ons meanwhile %d, load average at end %s\n",
+                playing, melodyNotes, loadAverage().c_str());
+    midiOn.print("MIDI note-on", periodMs);
+    midiOff.print("MIDI note-off (vel 0)", periodMs);
+    oscOn.print("OSC /te/note/on", periodMs);
+    std::printf("  the floor meanwhile (bare pass-through, two JACK clients):\n");
+    floorOn.print("note-on", periodMs);
+    floorOff.print("note-on of velocity 0", periodMs);
+    bool met = midiOn.p99() <= periodMs + 2 && midiOff.p99() <= periodMs + 2;
+    std::printf("  aim: MIDI p99 <= period + 2 ms (%.2f ms) %s\n", periodMs + 2,
+                met ? "met" : "missed");
+    std::filesystem::remove_all(folder);
+    return 0;
+}

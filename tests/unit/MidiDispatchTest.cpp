@@ -1,0 +1,167 @@
+#include "engine/Melody.h"
+#include "platform/ofxMidiMessage.h"
+#include "remote/Conditions.h"
+#include "support/HeadlessApp.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+ofxMidiMessage makeMessage(MidiStatus status, int channel, int a, int b, int port) {
+    ofxMidiMessage m;
+    m.status = status;
+    m.channel = channel;
+    if (status == MIDI_CONTROL_CHANGE) {
+        m.control = a;
+        m.value = b;
+    } else {
+        m.pitch = a;
+        m.velocity = b;
+    }
+    m.portNum = port;
+    return m;
+}
+
+ofxMidiMessage cc(int control, int value, int port = 0) {
+    return makeMessage(MIDI_CONTROL_CHANGE, 1, control, value, port);
+}
+
+// The program with controllers bound: tick on 7 (20..250), bpm on 8, the synth controls on
+// 70..77, a rule on 30 for melody 0, and the key mapper set up as for an opened input.
+class MidiDispatch : public HeadlessApp {
+protected:
+    std::string config() const override {
+        return "image=a.png\ntickCh=7\ntickMn=20\ntickMx=250\nbpmCh=8\namplCh=70\n"
+               "attackCh=71\ndynamCh=77\nrule0=midi 30\n";
+    }
+    void SetUp() override {
+        HeadlessApp::SetUp();
+        app->keyMapper.init(app->settings, app.get());
+    }
+    std::string send(ofxMidiMessage m) {
+        CaptureStdout();
+        app->newMidiMessage(m);
+        return GetCapturedStdout();
+    }
+    std::vector<std::string> queued() {
+        std::vector<std::string> all;
+        std::string command;
+        while (app->commandQueue.pop(command))
+            all.push_back(command);
+        return all;
+    }
+};
+
+struct ControlCase {
+    const char* name;
+    int control, value;
+    std::function<int(testApp&, Melody&)> read;
+    int expected;
+};
+
+TEST_F(MidiDispatch, ControllersSetTheirValues) {
+    auto tick = [](testApp& a, Melody&) { return a.baseTick.load(); };
+    auto bpm = [](testApp& a, Melody&) { return a.bpm.load(); };
+    auto period = [](testApp& a, Melody&) { return a.beatPeriod.load(); };
+    auto volume = [](testApp&, Melody& m) { return m.veloOffset; };
+    auto dynamic = [](testApp&, Melody& m) { return static_cast<int>(m.dynamic * 1000); };
+    auto paused = [](testApp& a, Melody&) { return int(a.paused.load()); };
+    const ControlCase cases[] = {
+        {"tick at 64", 7, 64, tick, 135},
+        {"tick at 127", 7, 127, tick, 250},
+        {"bpm at 120", 8, 120, period, 500},
+        {"bpm at 0 keeps the period", 8, 0, period, 500},
+        {"bpm at 0", 8, 0, bpm, 0},
+        {"ampl at 50", 70, 50, volume, 0},
+        {"ampl at 127", 70, 127, volume, 195},
+        {"dynam at 127", 77, 127, dynamic, 1000},
+        {"stop button pressed", 46, 127, paused, 1},
+        {"stop button released", 46, 0, paused, 0},
+        {"value beyond 127 is ignored", 7, 200, tick, 250},
+    };
+    for (const ControlCase& c : cases) {
+        send(cc(c.control, c.value));
+        EXPECT_EQ(c.read(*app, *melody), c.expected) << c.name;
+    }
+}
+
+TEST_F(MidiDispatch, NotesRecordedAndMirroredOnlyFromLocalPorts) {
+    send(makeMessage(MIDI_NOTE_ON, 1, 60, 100, 0));
+    send(makeMessage(MIDI_NOTE_ON, 2, 61, 0, 0));
+    send(makeMessage(MIDI_NOTE_OFF, 3, 62, 5, -1));
+    send(makeMessage(MIDI_NOTE_ON, 0, 60, 100, 0));
+    send(makeMessage(MIDI_NOTE_ON, 17, 60, 100, 0));
+    send(makeMessage(MIDI_NOTE_ON, 1, 128, 100, 0));
+    send(makeMessage(MIDI_NOTE_ON, 1, 60, -1, 0));
+    // The selected melody has no channel: it plays through on channel 1. A note-on with
+    // velocity 0 is a note-off.
+    EXPECT_EQ(mirrored.calls,
+              (std::vector<std::string>{"midiNote 1 1 60 100", "midiNote 0 1 61 0"}));
+    EXPECT_EQ(recorded.peers.calls,
+              (std::vector<std::string>{"midi 144 1 60 100 0 0", "midi 128 2 61 0 0 0",
+                                        "midi 128 3 62 5 0 0"}));
+}
+
+TEST_F(MidiDispatch, ControlChainMirrorsThenClaimsInOrder) {
+    app->gui.applyUpdate();
+    EXPECT_EQ(send(cc(30, 127, -1)), "");
+    EXPECT_TRUE(Conditions::isActive(0));
+    EXPECT_TRUE(mirrored.calls.empty());
+    // The rules ask for no panel refresh; the tick controller does, for the next frame.
+    EXPECT_FALSE(app->gui.applyUpdate());
+    send(cc(7, 10, -1));
+    EXPECT_TRUE(app->gui.applyUpdate());
+    EXPECT_FALSE(app->gui.applyUpdate());
+    send(cc(30, 0));
+    EXPECT_FALSE(Conditions::isActive(0));
+    EXPECT_EQ(mirrored.calls, (std::vector<std::string>{"midiControl 30 0"}));
+    // Nobody claims controller 99: it goes through to the melody's output and is printed.
+    EXPECT_EQ(send(cc(99, 5, 2)), "CC through ch=1 port=2 control=99 value=5 status=176\n");
+    EXPECT_EQ(send(makeMessage(MIDI_PITCH_BEND, 4, 0, 0, 1)),
+              "MIDI ch=4 port=1 control=0 value=0 status=224\n");
+    // "ampl" reports the volume as value 8 of the melody, to the peers only from a local port.
+    send(cc(70, 127, 0));
+    send(cc(70, 50, -1));
+    char line[64];
+    std::snprintf(line, sizeof line, "value 8 195.58 %i", melody->id);
+    EXPECT_EQ(mirrored.calls.back(), line);
+    std::snprintf(line, sizeof line, "value 8 0 %i", melody->id);
+    EXPECT_EQ(recorded.peers.calls.back(), line);
+}
+
+TEST_F(MidiDispatch, EnvelopeEditModeTakesTheBpmController) {
+    app->bpm = 60;
+    app->envelope.editMode = true;
+    send(cc(8, 100));
+    EXPECT_EQ(app->bpm, 60);
+    EXPECT_EQ(app->envelope.levels[5], 100);
+}
+
+TEST_F(MidiDispatch, WhileLoadingMessagesBecomeQueuedCommands) {
+    app->loading = true;
+    send(cc(7, 64));
+    send(makeMessage(MIDI_NOTE_ON, 1, 60, 100, 0));
+    send(makeMessage(MIDI_NOTE_ON, 1, 60, 0, 0));
+    send(makeMessage(MIDI_PROGRAM_CHANGE, 1, 0, 3, 0));
+    app->loading = false;
+    EXPECT_EQ(queued(), (std::vector<std::string>{" M 7 64", " N 1 144 60 100", " N 1 128 60 0"}));
+    EXPECT_TRUE(recorded.peers.calls.empty());
+}
+
+TEST_F(MidiDispatch, ControlsClaimNothingWithoutControllerOrTarget) {
+    std::atomic<int> target{5};
+    MidiControl unbound;
+    unbound.target = &target;
+    EXPECT_FALSE(unbound.handle(cc(-1, 100)));
+    MidiControl noTarget;
+    noTarget.controller = 3;
+    EXPECT_FALSE(noTarget.handle(cc(3, 100)));
+    EXPECT_EQ(target, 5);
+}
+} // namespace
