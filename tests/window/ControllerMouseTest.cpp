@@ -31,6 +31,9 @@ public:
     explicit MouseApp(std::string picture) : picturePath(std::move(picture)) {}
 
     void draw() override {
+        // The window may be drawn again (an expose) before the frame limit ends the loop.
+        if (casesRun > 0)
+            return;
         expectEqual(ofGetWidth(), 400, "window width");
         expectEqual(ofGetHeight(), 200, "window height");
         if (!image.loadImage(picturePath))
@@ -51,6 +54,7 @@ public:
         clickCases();
         for (Melody* m : melodies)
             delete m;
+        melodies.clear();
     }
 
     void exit() override {
