@@ -8,6 +8,7 @@
 #include "playback/DrumPlayer.h"
 #include "playback/OscSender.h"
 #include "support/OscTestReceiver.h"
+#include "support/ScheduledNote.h"
 #include "support/SchedulerCapture.h"
 
 #include <gtest/gtest.h>
@@ -334,19 +335,6 @@ TEST_F(DrumKitTest, AccentsKeptPerPositionAndRedrawnOneInTen) {
     d.accentIdx = 63;
     d.getVolumeAdjustment();
     EXPECT_EQ(d.accentIdx, 0);
-}
-
-struct Scheduled {
-    int channel, delay, duration, note, velocity;
-    bool operator==(const Scheduled& o) const {
-        return channel == o.channel && delay == o.delay && duration == o.duration &&
-               note == o.note && velocity == o.velocity;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const Scheduled& s) {
-    return out << "{ch " << std::hex << s.channel << std::dec << " at " << s.delay << " for "
-               << s.duration << " note " << s.note << " velo " << s.velocity << "}";
 }
 
 struct HitCase {

@@ -6,6 +6,7 @@
 #include "platform/ofClock.h"
 #include "platform/ofRandom.h"
 #include "playback/OscSender.h"
+#include "support/ScheduledNote.h"
 #include "support/SchedulerCapture.h"
 #include "support/TempFolder.h"
 
@@ -26,21 +27,6 @@ struct NoteSpec {
     int dur = 4;
     float x = 50, y = 50;
 };
-
-// What one scheduled note carries.
-struct Scheduled {
-    int channel, delay, duration, note, velocity;
-
-    bool operator==(const Scheduled& o) const {
-        return channel == o.channel && delay == o.delay && duration == o.duration &&
-               note == o.note && velocity == o.velocity;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const Scheduled& s) {
-    return out << "{ch " << s.channel << " at " << s.delay << " for " << s.duration << " note "
-               << s.note << " velo " << s.velocity << "}";
-}
 
 // Every step runs on the manual clock; the notes made stay in the held scheduler.
 class MelodyStep : public ::testing::Test {

@@ -2,6 +2,7 @@
 #include "platform/ofxMidiMessage.h"
 #include "remote/Conditions.h"
 #include "support/HeadlessApp.h"
+#include "support/MidiMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -13,23 +14,8 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-ofxMidiMessage makeMessage(MidiStatus status, int channel, int a, int b, int port) {
-    ofxMidiMessage m;
-    m.status = status;
-    m.channel = channel;
-    if (status == MIDI_CONTROL_CHANGE) {
-        m.control = a;
-        m.value = b;
-    } else {
-        m.pitch = a;
-        m.velocity = b;
-    }
-    m.portNum = port;
-    return m;
-}
-
 ofxMidiMessage cc(int control, int value, int port = 0) {
-    return makeMessage(MIDI_CONTROL_CHANGE, 1, control, value, port);
+    return midiMessage(MIDI_CONTROL_CHANGE, 1, control, value, port);
 }
 
 // The program with controllers bound: tick on 7 (20..250), bpm on 8, the synth controls on
@@ -92,13 +78,13 @@ TEST_F(MidiDispatch, ControllersSetTheirValues) {
 }
 
 TEST_F(MidiDispatch, NotesRecordedAndMirroredOnlyFromLocalPorts) {
-    send(makeMessage(MIDI_NOTE_ON, 1, 60, 100, 0));
-    send(makeMessage(MIDI_NOTE_ON, 2, 61, 0, 0));
-    send(makeMessage(MIDI_NOTE_OFF, 3, 62, 5, -1));
-    send(makeMessage(MIDI_NOTE_ON, 0, 60, 100, 0));
-    send(makeMessage(MIDI_NOTE_ON, 17, 60, 100, 0));
-    send(makeMessage(MIDI_NOTE_ON, 1, 128, 100, 0));
-    send(makeMessage(MIDI_NOTE_ON, 1, 60, -1, 0));
+    send(midiMessage(MIDI_NOTE_ON, 1, 60, 100, 0));
+    send(midiMessage(MIDI_NOTE_ON, 2, 61, 0, 0));
+    send(midiMessage(MIDI_NOTE_OFF, 3, 62, 5, -1));
+    send(midiMessage(MIDI_NOTE_ON, 0, 60, 100, 0));
+    send(midiMessage(MIDI_NOTE_ON, 17, 60, 100, 0));
+    send(midiMessage(MIDI_NOTE_ON, 1, 128, 100, 0));
+    send(midiMessage(MIDI_NOTE_ON, 1, 60, -1, 0));
     // The selected melody has no channel: it plays through on channel 1. A note-on with
     // velocity 0 is a note-off.
     EXPECT_EQ(mirrored.calls,
@@ -123,7 +109,7 @@ TEST_F(MidiDispatch, ControlChainMirrorsThenClaimsInOrder) {
     EXPECT_EQ(mirrored.calls, (std::vector<std::string>{"midiControl 30 0"}));
     // Nobody claims controller 99: it goes through to the melody's output and is printed.
     EXPECT_EQ(send(cc(99, 5, 2)), "CC through ch=1 port=2 control=99 value=5 status=176\n");
-    EXPECT_EQ(send(makeMessage(MIDI_PITCH_BEND, 4, 0, 0, 1)),
+    EXPECT_EQ(send(midiMessage(MIDI_PITCH_BEND, 4, 0, 0, 1)),
               "MIDI ch=4 port=1 control=0 value=0 status=224\n");
     // "ampl" reports the volume as value 8 of the melody, to the peers only from a local port.
     send(cc(70, 127, 0));
@@ -146,9 +132,9 @@ TEST_F(MidiDispatch, EnvelopeEditModeTakesTheBpmController) {
 TEST_F(MidiDispatch, WhileLoadingMessagesBecomeQueuedCommands) {
     app->loading = true;
     send(cc(7, 64));
-    send(makeMessage(MIDI_NOTE_ON, 1, 60, 100, 0));
-    send(makeMessage(MIDI_NOTE_ON, 1, 60, 0, 0));
-    send(makeMessage(MIDI_PROGRAM_CHANGE, 1, 0, 3, 0));
+    send(midiMessage(MIDI_NOTE_ON, 1, 60, 100, 0));
+    send(midiMessage(MIDI_NOTE_ON, 1, 60, 0, 0));
+    send(midiMessage(MIDI_PROGRAM_CHANGE, 1, 0, 3, 0));
     app->loading = false;
     EXPECT_EQ(queued(), (std::vector<std::string>{" M 7 64", " N 1 144 60 100", " N 1 128 60 0"}));
     EXPECT_TRUE(recorded.peers.calls.empty());

@@ -5,6 +5,7 @@
 #include "playback/MidiPlayer.h"
 #include "remote/Conditions.h"
 #include "support/HeadlessApp.h"
+#include "support/MidiMessages.h"
 #include "support/SchedulerCapture.h"
 
 #include <gtest/gtest.h>
@@ -29,18 +30,7 @@ protected:
 };
 
 ofxMidiMessage message(MidiStatus status, int a, int b) {
-    ofxMidiMessage m;
-    m.status = status;
-    m.channel = 1;
-    m.portNum = 0;
-    if (status == MIDI_CONTROL_CHANGE) {
-        m.control = a;
-        m.value = b;
-    } else {
-        m.pitch = a;
-        m.velocity = b;
-    }
-    return m;
+    return midiMessage(status, 1, a, b, 0);
 }
 
 TEST_F(MidiInputThreads, DispatchRunsBesideFramesAndTimingThreads) {
