@@ -282,6 +282,10 @@ void testApp::mouseReleased(int, int, int) {}
 
 void testApp::newMidiMessage(ofxMidiMessage&) {}
 
+bool testApp::newOscMessage(ofxOscMessage&) {
+    return false;
+}
+
 void testApp::loadImage(const std::string& name, bool broadcast) {
     if (name.empty())
         return;

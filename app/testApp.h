@@ -69,6 +69,8 @@ public:
     void mousePressed(int x, int y, int button) override;
     void mouseReleased(int x, int y, int button) override;
     void newMidiMessage(ofxMidiMessage& message) override;
+    // An OSC command from a peer or controller; true when it was handled.
+    bool newOscMessage(ofxOscMessage& message);
 
     // Begins the closing phase: the timing threads end and the scheduler plays out its notes
     // until closingTime. Joins the timing threads, so the caller must not hold appLock.
