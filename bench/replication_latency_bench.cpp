@@ -111,13 +111,15 @@ std::string findWindow(pid_t pid) {
     return "";
 }
 
-// Every melody in turn to OSC and playing.
+// Every melody in turn to OSC and playing; the window is given the focus first, as two share
+// the display.
 bool playAll(const std::string& window) {
     std::string keys;
     for (int i = 0; i < fortyShapesMelodies; ++i)
         keys += " T p Down";
     return !window.empty() &&
-           std::system(("xdotool key --window " + window + " --delay 25" + keys + " 2>/dev/null")
+           std::system(("xdotool windowraise " + window + " windowfocus --sync " + window +
+                        " key --window " + window + " --delay 25" + keys + " 2>/dev/null")
                            .c_str()) == 0;
 }
 
@@ -250,7 +252,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> windows;
     for (pid_t pid : pids)
         windows.push_back(findWindow(pid));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The two analyses of the picture are done a moment after the windows show.
+    std::this_thread::sleep_for(std::chrono::seconds(8));
     for (const std::string& window : windows)
         if (!playAll(window))
             std::fprintf(stderr, "keys not sent to the window %s\n", window.c_str());
