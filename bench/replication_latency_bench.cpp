@@ -99,27 +99,31 @@ std::string commandOutput(const std::string& command) {
     return text;
 }
 
-std::string findWindow(pid_t pid) {
+// The window of the program started last: the one of the program's title not in known. The
+// programs run in namespaces, where the window's process id is not reliable, so each is started
+// once the window of the one before shows.
+std::string newWindow(const std::vector<std::string>& known) {
     for (int i = 0; i < 300; ++i) {
-        std::string found = commandOutput("xdotool search --pid " + std::to_string(pid) +
-                                          " --name '^Tiskara Ensemble' 2>/dev/null");
-        size_t end = found.find_first_not_of("0123456789");
-        if (end != 0 && !found.empty())
-            return found.substr(0, end);
+        std::string found =
+            commandOutput("xdotool search --name '^Tiskara Ensemble' 2>/dev/null") + "\n";
+        for (size_t at = 0, end; (end = found.find('\n', at)) != std::string::npos; at = end + 1) {
+            std::string id = found.substr(at, end - at);
+            if (!id.empty() && std::find(known.begin(), known.end(), id) == known.end())
+                return id;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return "";
 }
 
-// Every melody in turn to OSC and playing; the window is given the focus first, as two share
-// the display.
+// Every melody in turn to OSC and playing. The keys are sent to the window itself, which
+// need not have the focus.
 bool playAll(const std::string& window) {
     std::string keys;
     for (int i = 0; i < fortyShapesMelodies; ++i)
         keys += " T p Down";
     return !window.empty() &&
-           std::system(("xdotool windowraise " + window + " windowfocus --sync " + window +
-                        " key --window " + window + " --delay 25" + keys + " 2>/dev/null")
+           std::system(("xdotool key --window " + window + " --delay 25" + keys + " 2>/dev/null")
                            .c_str()) == 0;
 }
 
@@ -220,6 +224,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<NoteOnReceiver>> notes(2);
     std::vector<pid_t> pids;
     std::vector<std::string> folders;
+    std::vector<std::string> windows;
     for (int i = 0; i < 2; ++i) {
         inside(nodes[i], [&] { notes[i] = std::make_unique<NoteOnReceiver>(); });
         char folderName[] = "/tmp/te-replication-bench-XXXXXX";
@@ -230,8 +235,9 @@ int main(int argc, char** argv) {
         std::ofstream(folders.back() + "/config.ini")
             << "image=shapes.png\ngenerator=gravity\nbpm=60\ntick=100\navar=0\npvar=1000\n"
                "midiout=none\nmidiin=no such input\noscHosts=127.0.0.1:"
-            << notes[i]->port() << "\noscListen=9000\ndiscovery=true\ndiscoveryInterval=1000\n";
+            << notes[i]->port() << "\noscListen=9000\n";
         pids.push_back(startProgram(program, nodes[i], folders.back()));
+        windows.push_back(newWindow(windows));
     }
     int fd = -1;
     inside(nodes[2], [&] {
@@ -248,10 +254,6 @@ int main(int argc, char** argv) {
     std::string probe = discovery(peer + ":9100");
 
     // Both playing every melody before the first probe.
-    // Both windows shown before any key, so that no window that opens takes the focus midway.
-    std::vector<std::string> windows;
-    for (pid_t pid : pids)
-        windows.push_back(findWindow(pid));
     // The two analyses of the picture are done a moment after the windows show.
     std::this_thread::sleep_for(std::chrono::seconds(8));
     for (const std::string& window : windows)

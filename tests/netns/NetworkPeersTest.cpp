@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 // Instances of the real program, each in a network namespace of its own on one bridge, as on
@@ -21,6 +22,29 @@ constexpr int listen = 9000;
 
 std::string node(const std::string& host) {
     return host + ":" + std::to_string(listen);
+}
+
+// The window of the instance started last: one of the program's titles (after the network
+// mode when discovery is on) not seen before. In a namespace the window's process id is not
+// reliable, so instances are started one at a time, each once the one before shows.
+std::string newWindow() {
+    static std::set<std::string> seen;
+    for (int i = 0; i < 300; ++i) {
+        FILE* search = popen("xdotool search --name "
+                             "'^(Tiskara Ensemble|Farnolde Music Groups) ' 2>/dev/null",
+                             "r");
+        char line[64];
+        std::string found;
+        while (search && found.empty() && std::fgets(line, sizeof line, search))
+            if (std::isdigit(line[0]) && seen.insert(std::to_string(std::stoul(line))).second)
+                found = std::to_string(std::stoul(line));
+        if (search)
+            pclose(search);
+        if (!found.empty())
+            return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
 }
 
 // One running instance: started on a thread of its own, ended by SIGTERM when done.
@@ -40,36 +64,21 @@ public:
         });
         std::unique_lock<std::mutex> guard(mutex);
         known.wait(guard, [this] { return pid != 0; });
+        guard.unlock();
+        window = newWindow();
     }
     ~Instance() { stop(); }
 
     // Ends the program and returns what it printed.
     const ChildResult& stop() {
         if (runner.joinable()) {
-            // Give the program time to install its handler, then ask it to close.
-            waitForWindow();
+            // The window shows once the program handles the signal.
             kill(pid, SIGTERM);
             runner.join();
         }
         return result;
     }
-    // The program's window (titled after the network mode when discovery is on).
-    std::string waitForWindow() {
-        for (int i = 0; i < 200 && window.empty(); ++i) {
-            std::string command = "xdotool search --pid " + std::to_string(pid) +
-                                  " --name '^(Tiskara Ensemble|Farnolde Music Groups) ' "
-                                  "2>/dev/null";
-            FILE* search = popen(command.c_str(), "r");
-            char line[64] = "";
-            if (search && std::fgets(line, sizeof line, search) && std::isdigit(line[0]))
-                window = std::to_string(std::stoul(line));
-            if (search)
-                pclose(search);
-            if (window.empty())
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return window;
-    }
+    const std::string& getWindow() const { return window; }
 
 private:
     std::string folder;
@@ -134,7 +143,7 @@ TEST(NetworkPeers, ThreeInstancesFindEachOtherAndMirrorAKeyToEach) {
         EXPECT_GT(countOsc(seen, host, "198.51.100.255", listen, "/te/discovery"), 0) << host;
 
     // A melody key pressed on the first reaches the two others once each, with the melody id.
-    std::string window = instances[0]->waitForWindow();
+    std::string window = instances[0]->getWindow();
     ASSERT_FALSE(window.empty()) << instances[0]->stop().output;
     pressIn(window, "1");
     auto mirrored = [&](const std::vector<CapturedOsc>& now) {
@@ -179,8 +188,8 @@ TEST(NetworkPeers, ForeignSenderIsDroppedUnlessAllowed) {
         spaceForeign, [&] { foreignPeer = std::make_unique<OscTestReceiver>(listen, "0.0.0.0"); });
     TestNetwork::inside(spaceLocal,
                         [&] { localPeer = std::make_unique<OscTestReceiver>(listen, "0.0.0.0"); });
-    ASSERT_FALSE(instanceA.waitForWindow().empty());
-    ASSERT_FALSE(instanceB.waitForWindow().empty());
+    ASSERT_FALSE(instanceA.getWindow().empty());
+    ASSERT_FALSE(instanceB.getWindow().empty());
 
     // The foreign sender announces itself, poses as a peer and sends a command, in rounds
     // until B (which allows it) answers: the instances may still be starting.
@@ -206,7 +215,7 @@ TEST(NetworkPeers, ForeignSenderIsDroppedUnlessAllowed) {
     EXPECT_EQ(reply.texts, std::vector<std::string>{node(a)});
 
     // A key pressed on A goes to its live local peer, never to the foreign sender.
-    pressIn(instanceA.waitForWindow(), "1");
+    pressIn(instanceA.getWindow(), "1");
     ASSERT_TRUE(capture.waitFor(
         [&](const auto& seen) { return countOsc(seen, a, local, listen, "/te/key") > 0; }, 10000))
         << dump(capture.all());
