@@ -1,6 +1,6 @@
 #include "testApp.h"
 
-#include "app/PeerText.h"
+#include "remote/PeerText.h"
 #include "engine/Melody.h"
 #include "remote/Conditions.h"
 

@@ -55,7 +55,8 @@ const ofImage& picture(int width, int height) {
 }
 
 void analysis(benchmark::State& state) {
-    const ofImage& image = picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const ofImage& image =
+        picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     Analyzer analyzer;
     // The first analysis of a size pays for fresh working buffers; later ones reuse them.
     int made = analyzer.analyze(image);

@@ -67,3 +67,8 @@ std::string ofxOscMessage::getArgAsString(int index) const {
     const Arg* a = arg(index);
     return a && a->type == OFXOSC_TYPE_STRING ? a->text : std::string();
 }
+
+void ofxOscMessage::setRemoteEndpoint(const std::string& host, int port) {
+    remoteHost = host;
+    remotePort = port;
+}

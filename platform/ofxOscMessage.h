@@ -27,6 +27,12 @@ public:
     float getArgAsFloat(int index) const;
     std::string getArgAsString(int index) const;
 
+    // Where a received message came from: the datagram's source (dotted IPv4) and UDP port.
+    // Empty and 0 for a message built here.
+    void setRemoteEndpoint(const std::string& host, int port);
+    const std::string& getRemoteIp() const { return remoteHost; }
+    int getRemotePort() const { return remotePort; }
+
 private:
     struct Arg {
         ofxOscArgType type;
@@ -38,4 +44,6 @@ private:
 
     std::string address;
     std::vector<Arg> args;
+    std::string remoteHost;
+    int remotePort = 0;
 };

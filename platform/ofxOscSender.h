@@ -24,6 +24,12 @@ public:
     bool setup(const std::string& host, int port);
     // False when nothing was sent.
     bool sendMessage(const ofxOscMessage& message);
+    // The target's IPv4 address in network byte order, and that address and the port as one
+    // number; 0 before a successful setup.
+    uint32_t getHostAddress() const { return socketFd >= 0 ? address : 0; }
+    uint64_t getEndpoint() const {
+        return socketFd >= 0 ? (static_cast<uint64_t>(address) << 16) | port : 0;
+    }
 
 private:
     int socketFd = -1;

@@ -1,23 +1,432 @@
 #include "Replicator.h"
 
-#include <Poco/Exception.h>
-#include <Poco/Net/NetworkInterface.h>
+#include "NodeAddress.h"
+#include "app/testApp.h"
+#include "platform/ofClock.h"
+#include "platform/ofUtils.h"
+#include "playback/AllThreads.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <set>
+
+namespace {
+int64_t now() {
+    return static_cast<int64_t>(ofGetElapsedTimeMillis());
+}
+
+ofxOscMessage message(const char* address) {
+    ofxOscMessage m;
+    m.setAddress(address);
+    return m;
+}
+
+// Shift, Ctrl and Alt alone as key codes (the window system's code plus 0x100).
+bool isModifierAlone(int key) {
+    return key >= 0x170 && key <= 0x175;
+}
+} // namespace
+
+Replicator::~Replicator() {
+    stopThread();
+    waitForThread();
+    AllThreads::removeThread(this);
+}
+
+void Replicator::init(testApp* application, ofxIniSettings& settings) {
+    app = application;
+    oscListen = settings.get("oscListen", 0);
+    if (oscListen != 0) {
+        std::cout << "Listening OSC at " << oscListen << std::endl;
+        auto opened = std::make_unique<ofxOscReceiver>();
+        if (opened->setup(oscListen))
+            receiver = std::move(opened);
+        else
+            std::cout << "cannot listen OSC at " << oscListen << std::endl;
+    }
+    check.allowList(settings.get("oscAllow", ""));
+    bool discovery = settings.get("discovery", false);
+    if (discovery) {
+        for (const std::string& line : getIfList())
+            std::cout << line << std::endl;
+        addRemotes(settings.get("remote", ""));
+        discoveryInterval =
+            std::max(minDiscoveryInterval, settings.get("discoveryInterval", 10000));
+    } else {
+        discoveryInterval = INT_MAX;
+    }
+    maxAge = settings.get("maxAge", 60000);
+    if (discovery && maxAge < 2LL * discoveryInterval)
+        maxAge = static_cast<int>(std::min<int64_t>(INT_MAX, 2LL * discoveryInterval));
+    if (!discovery)
+        return;
+    if (oscListen < 1 || oscListen > 65535) {
+        std::cout << "discovery needs oscListen" << std::endl;
+        return;
+    }
+    discoverySender.setup(broadcast(network.ownAddress()), oscListen);
+    setThreadName("Discovery");
+    AllThreads::addThread(this);
+    startThread(true);
+}
+
+void Replicator::addRemotes(const std::string& list) {
+    std::vector<std::string> own;
+    for (const std::string& line : getIfList())
+        own.push_back(line.substr(0, line.find(' ')));
+    auto isOwn = [&](const std::string& host) {
+        return std::find(own.begin(), own.end(), host) != own.end();
+    };
+    for (const std::string& item : ofSplitString(list, ";", true, true)) {
+        size_t colon = item.find(':');
+        if (colon == std::string::npos) {
+            if (isOwn(item))
+                std::cout << "excluded " << item << std::endl;
+            else
+                addRemote(item, oscListen);
+            continue;
+        }
+        std::string host = item.substr(0, colon);
+        std::string portText = item.substr(colon + 1);
+        int port = 0;
+        if (std::sscanf(portText.c_str(), "%d", &port) != 1) {
+            std::cout << "failed sscanf " << portText << std::endl;
+            continue;
+        }
+        if (isOwn(host) && port == oscListen)
+            std::cout << "excluded " << host << ":" << port << std::endl;
+        else
+            addRemote(host, port);
+    }
+}
+
+void Replicator::addRemote(const std::string& host, int port) {
+    std::string key = host + ":" + std::to_string(port);
+    auto target = std::make_unique<OscTarget>();
+    // A name from the settings is looked up here, once; one that fails is reported and left out.
+    if (!target->sender->setup(host, port))
+        return;
+    // The configured peers may steer this instance, as they could not be heard from otherwise.
+    check.allow(target->sender->getHostAddress());
+    Poco::FastMutex::ScopedLock guard(mutex);
+    if (targets.size() >= maxPeers && !targets.count(key))
+        return;
+    targets[key] = std::move(target);
+}
+
+void Replicator::threadedFunction() {
+    while (isThreadRunning()) {
+        ofxOscMessage m = message("/te/discovery");
+        m.addStringArg(myAddress());
+        discoverySender.sendMessage(m);
+        sleepUntilMicros(ofGetElapsedTimeMicros() +
+                         static_cast<uint64_t>(discoveryInterval) * 1000);
+    }
+    AllThreads::removeThread(this);
+}
 
 std::string Replicator::getThisIp() {
-    try {
-        for (const Poco::Net::NetworkInterface& nic :
-             Poco::Net::NetworkInterface::list(true, true)) {
-            if (nic.isLoopback() || !nic.isUp())
-                continue;
-            for (const auto& address : nic.addressList()) {
-                const Poco::Net::IPAddress& ip =
-                    address.get<Poco::Net::NetworkInterface::IP_ADDRESS>();
-                if (ip.family() == Poco::Net::IPAddress::IPv4 && !ip.isLoopback())
-                    return ip.toString();
-            }
-        }
-    } catch (const Poco::Exception&) {
-        // No interface list: the fallback below names this host well enough for a title.
+    return LocalNetwork::readOwnAddress();
+}
+
+std::string Replicator::broadcast(const std::string& address) {
+    size_t dot = address.rfind('.');
+    if (dot == std::string::npos) {
+        std::cout << "possible broadcast problem: " << address << std::endl;
+        return address;
     }
-    return "127.0.0.1";
+    return address.substr(0, dot + 1) + "255";
+}
+
+std::vector<std::string> Replicator::getIfList() {
+    return LocalNetwork::describe();
+}
+
+std::string Replicator::myAddress() {
+    return network.ownAddress() + ":" + std::to_string(oscListen);
+}
+
+void Replicator::invoke() {
+    if (!receiver)
+        return;
+    // Only what waits now: messages arriving meanwhile are the next frame's.
+    std::deque<ofxOscMessage> batch;
+    if (receiver->takeMessages(batch) == 0)
+        return;
+    std::string me = myAddress();
+    for (ofxOscMessage& m : batch) {
+        if (!check.accepts(m.getRemoteIp(), isLiveHost(m.getRemoteIp())))
+            continue;
+        const std::string& address = m.getAddress();
+        if (address == "/te/discovery")
+            discovered(m, me);
+        else if (address == "/te/te")
+            heardFrom(m, false);
+        else if (address == "/te/tec")
+            heardFrom(m, true);
+        else if (app)
+            app->newOscMessage(m);
+    }
+}
+
+bool Replicator::isLiveHost(const std::string& host) {
+    int64_t cutoff = now() - maxAge;
+    Poco::FastMutex::ScopedLock guard(mutex);
+    for (const auto& [key, target] : targets)
+        if (target->lastSeen > cutoff && key.compare(0, key.rfind(':'), host) == 0)
+            return true;
+    return false;
+}
+
+bool Replicator::announced(const ofxOscMessage& m, std::string& node) {
+    NodeAddress named;
+    if (m.getNumArgs() < 1 || !NodeAddress::parse(m.getArgAsString(0), named))
+        return false;
+    // The record names the host the datagram came from, whatever address the text gives.
+    NodeAddress source{m.getRemoteIp(), named.port};
+    uint32_t address = 0;
+    if (!NodeAddress::parseIPv4(source.host, address))
+        return false;
+    node = source.toString();
+    bool self = node == myAddress() || (named.port == oscListen && network.isThisHost(address));
+    return !self;
+}
+
+void Replicator::discovered(const ofxOscMessage& m, const std::string& me) {
+    std::string node;
+    if (!announced(m, node))
+        return;
+    notice("discovery from " + node, 0x222222, 2000);
+    ofxOscSender* sender = nullptr;
+    {
+        Poco::FastMutex::ScopedLock guard(mutex);
+        OscTarget* target = findOrMake(node);
+        if (!target)
+            return;
+        target->lastSeen = now();
+        if (target->lastReply < 0 || now() - target->lastReply >= replyEveryMs) {
+            target->lastReply = now();
+            sender = target->sender.get();
+        }
+    }
+    if (!sender)
+        return;
+    ofxOscMessage reply = message("/te/te");
+    reply.addStringArg(me);
+    sender->sendMessage(reply);
+}
+
+void Replicator::heardFrom(const ofxOscMessage& m, bool isControl) {
+    std::string node;
+    if (!announced(m, node))
+        return;
+    notice((isControl ? "control " : "te ") + node, 0x444444, 2000);
+    updateSenders(node, true, isControl);
+}
+
+OscTarget* Replicator::findOrMake(const std::string& node) {
+    auto found = targets.find(node);
+    if (found != targets.end())
+        return found->second.get();
+    NodeAddress address;
+    if (targets.size() >= maxPeers || !NodeAddress::parse(node, address))
+        return nullptr;
+    auto target = std::make_unique<OscTarget>();
+    // A dotted address and a valid port: set up without any lookup or report.
+    target->sender->setup(address.host, address.port);
+    OscTarget* made = target.get();
+    targets[node] = std::move(target);
+    return made;
+}
+
+ofxOscSender* Replicator::updateSenders(const std::string& node, bool answered, bool isControl) {
+    Poco::FastMutex::ScopedLock guard(mutex);
+    OscTarget* target = findOrMake(node);
+    if (!target)
+        return nullptr;
+    target->lastSeen = now();
+    if (answered) {
+        target->answered = true;
+        target->isControl = isControl;
+    }
+    return target->sender.get();
+}
+
+std::vector<std::string> Replicator::getSenders(bool all) {
+    int64_t time = now();
+    int64_t threshold = std::max<int64_t>(1, time - maxAge);
+    std::vector<std::string> result;
+    std::vector<std::string> inactive;
+    bool anyAnswered = false;
+    {
+        Poco::FastMutex::ScopedLock guard(mutex);
+        for (const auto& [node, target] : targets) {
+            std::string age = std::to_string((time - target->lastSeen) / 1000) + " sec";
+            const char* label = !target->answered ? "?" : target->isControl ? "TE Control" : "TE";
+            anyAnswered = anyAnswered || target->answered;
+            if (target->lastSeen > threshold && (all || target->isControl))
+                result.push_back(node + " " + label + " " + age);
+            else if (target->lastSeen != 0)
+                inactive.push_back(node + " " + label + " " + age);
+            else
+                inactive.push_back(node + " never seen");
+        }
+    }
+    if (all && !inactive.empty()) {
+        result.push_back("--- INACTIVE ---");
+        result.insert(result.end(), inactive.begin(), inactive.end());
+    }
+    if (!anyAnswered && !result.empty())
+        notice("No responses from other nodes - check firewall", 0xffff00, 4000);
+    return result;
+}
+
+void Replicator::sendToAll(const ofxOscMessage& m) {
+    int64_t cutoff = now() - maxAge;
+    std::vector<ofxOscSender*> live;
+    {
+        Poco::FastMutex::ScopedLock guard(mutex);
+        std::set<uint64_t> endpoints;
+        for (const auto& entry : targets) {
+            const OscTarget& target = *entry.second;
+            if (target.lastSeen > cutoff && endpoints.insert(target.sender->getEndpoint()).second)
+                live.push_back(target.sender.get());
+        }
+    }
+    for (ofxOscSender* sender : live)
+        sender->sendMessage(m);
+}
+
+void Replicator::sendTo(const std::string& node, const ofxOscMessage& m) {
+    ofxOscSender* sender = nullptr;
+    {
+        Poco::FastMutex::ScopedLock guard(mutex);
+        auto found = targets.find(node);
+        if (found != targets.end())
+            sender = found->second->sender.get();
+    }
+    if (!sender) {
+        notice("not found: " + node, 0xffff00, 2000);
+        return;
+    }
+    sender->sendMessage(m);
+    notice("sent " + m.getAddress() + " " + node, 0x7f7f7f, 2000);
+}
+
+void Replicator::notice(const std::string& text, int rgb, int ms) {
+    if (app)
+        app->info.publish(text, ofColor(rgb >> 16 & 0xff, rgb >> 8 & 0xff, rgb & 0xff), ms);
+}
+
+void Replicator::image(const std::string& name) {
+    ofxOscMessage m = message("/te/image");
+    m.addStringArg(name);
+    sendToAll(m);
+}
+
+void Replicator::scale(const std::string& name) {
+    ofxOscMessage m = message("/te/scale");
+    m.addStringArg(name);
+    sendToAll(m);
+}
+
+void Replicator::value(int id, float x, int melodyId) {
+    ofxOscMessage m = message("/te/value");
+    m.addIntArg(id);
+    m.addIntArg(melodyId);
+    m.addFloatArg(x);
+    sendToAll(m);
+}
+
+void Replicator::svalue(int id, const std::string& text, int melodyId) {
+    ofxOscMessage m = message("/te/svalue");
+    m.addIntArg(id);
+    m.addIntArg(melodyId);
+    m.addStringArg(text);
+    sendToAll(m);
+}
+
+void Replicator::select(int melodyId) {
+    ofxOscMessage m = message("/te/select");
+    m.addIntArg(melodyId);
+    sendToAll(m);
+}
+
+void Replicator::key(int key) {
+    if (isModifierAlone(key))
+        return;
+    ofxOscMessage m = message("/te/key");
+    m.addIntArg(key);
+    sendToAll(m);
+}
+
+void Replicator::key(int key, int melodyId) {
+    if (isModifierAlone(key))
+        return;
+    ofxOscMessage m = message("/te/key");
+    m.addIntArg(key);
+    m.addIntArg(melodyId);
+    sendToAll(m);
+}
+
+void Replicator::play(int melodyId) {
+    ofxOscMessage m = message("/te/melody/play");
+    m.addIntArg(melodyId);
+    sendToAll(m);
+}
+
+void Replicator::pause(int melodyId) {
+    ofxOscMessage m = message("/te/melody/pause");
+    m.addIntArg(melodyId);
+    sendToAll(m);
+}
+
+void Replicator::goTo(float x, float y) {
+    ofxOscMessage m = message("/te/goto");
+    m.addFloatArg(x);
+    m.addFloatArg(y);
+    sendToAll(m);
+}
+
+void Replicator::midiControl(int control, int value) {
+    ofxOscMessage m = message("/te/midi/control");
+    m.addIntArg(control);
+    m.addIntArg(value);
+    sendToAll(m);
+}
+
+void Replicator::midiNote(bool on, int channel, int pitch, int velocity) {
+    ofxOscMessage m = message("/te/midi/note");
+    m.addIntArg(on ? 1 : 0);
+    // Only the MIDI channel (the low byte of a channel number): a peer takes channels 1..16
+    // and would drop a note of a melody on a second port.
+    m.addIntArg(channel > 0 ? std::max(1, channel & 0xff) : 1);
+    m.addIntArg(pitch);
+    m.addIntArg(velocity);
+    sendToAll(m);
+}
+
+void Replicator::sendRouteHeader(const std::string& node, const std::string& imageName, int width,
+                                 int height, int melodyId, float x, float y, int colour,
+                                 int count) {
+    ofxOscMessage m = message("/te/route/header");
+    m.addStringArg(imageName);
+    m.addIntArg(width);
+    m.addIntArg(height);
+    m.addIntArg(melodyId);
+    m.addFloatArg(x);
+    m.addFloatArg(y);
+    m.addIntArg(colour);
+    m.addIntArg(count);
+    sendTo(node, m);
+}
+
+void Replicator::sendRoutePoint(const std::string& node, int melodyId, float x, float y) {
+    ofxOscMessage m = message("/te/route/point");
+    m.addIntArg(melodyId);
+    m.addFloatArg(x);
+    m.addFloatArg(y);
+    sendTo(node, m);
 }

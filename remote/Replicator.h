@@ -1,36 +1,114 @@
 #pragma once
 
+#include "LocalNetwork.h"
+#include "OscTarget.h"
+#include "SenderCheck.h"
+#include "platform/ofThread.h"
 #include "platform/ofxIniSettings.h"
+#include "platform/ofxOscMessage.h"
+#include "platform/ofxOscReceiver.h"
+#include "platform/ofxOscSender.h"
 
+#include <climits>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 class testApp;
 
-// The OSC receiver, peer discovery and mirroring to peers. Until the network side is
-// supported nothing is received and nothing is mirrored.
-class Replicator {
+// The network side of one instance: the OSC receiver, peer discovery, the peer table and the
+// mirroring of actions to the live peers.
+//
+// Threads: init, invoke, sendTo and the route messages run on the main thread; the mirroring
+// operations (and so sendToAll) on the main thread and the MIDI input thread; threadedFunction
+// is the discovery thread, which reads only oscListen, discoveryInterval, network and
+// discoverySender, all fixed after init (network guards itself). The receiver's socket thread
+// only fills its queue. The ofThread base mutex (the replicator's lock) guards targets and the
+// records' fields; it is innermost: nothing else is taken and nothing is sent or printed while
+// it is held. Records are never removed while the program runs, so a sender taken from the
+// table stays valid after the lock is released.
+class Replicator : public ofThread {
 public:
-    void init(testApp* /*app*/, ofxIniSettings& /*settings*/) {}
-    // Handles the OSC messages received since the last frame.
-    void invoke() {}
+    // The most peers the table holds; others are not recorded.
+    static constexpr size_t maxPeers = 64;
+    // A peer's discovery messages are answered at most this often.
+    static constexpr int replyEveryMs = 1000;
+    // The shortest discovery period taken from the settings.
+    static constexpr int minDiscoveryInterval = 500;
+
+    Replicator() = default;
+    ~Replicator() override;
+
+    void init(testApp* app, ofxIniSettings& settings);
+    // Handles the OSC messages received before the call; main thread, once per frame.
+    void invoke();
+
+    // Finds or makes the record of a peer ("a.b.c.d:port"), marks it heard from now and
+    // returns its sender; null for another text or when the table is full.
+    ofxOscSender* updateSenders(const std::string& node, bool answered, bool isControl);
+    // This instance's node address: its own address, ":" and the listen port.
+    std::string myAddress();
+    // The peers for the network panels: with all, every live peer, then "--- INACTIVE ---"
+    // and the others; else only the live control nodes.
+    std::vector<std::string> getSenders(bool all);
+
+    // Sends to every live peer, once per address and port.
+    void sendToAll(const ofxOscMessage& message);
+    // Sends to the peer stored under node, live or not.
+    void sendTo(const std::string& node, const ofxOscMessage& message);
+
     // Tells the live peers about a loaded picture or tuning.
-    void image(const std::string& /*name*/) {}
-    void scale(const std::string& /*name*/) {}
-
+    void image(const std::string& name);
+    void scale(const std::string& name);
     // Mirrored actions. Virtual so that a test can watch what would reach the peers.
-    virtual ~Replicator() = default;
-    virtual void value(int /*id*/, float /*x*/, int /*melodyId*/) {}
-    virtual void svalue(int /*id*/, const std::string& /*text*/, int /*melodyId*/) {}
-    virtual void select(int /*melodyId*/) {}
+    virtual void value(int id, float x, int melodyId);
+    virtual void svalue(int id, const std::string& text, int melodyId);
+    virtual void select(int melodyId);
     // A key for the peers' own current melody, or (with a melody id) for that melody.
-    virtual void key(int /*key*/) {}
-    virtual void key(int /*key*/, int /*melodyId*/) {}
-    virtual void play(int /*melodyId*/) {}
-    virtual void pause(int /*melodyId*/) {}
-    // A note or controller from a local MIDI input port.
-    virtual void midiNote(bool /*on*/, int /*channel*/, int /*pitch*/, int /*velocity*/) {}
-    virtual void midiControl(int /*control*/, int /*value*/) {}
+    virtual void key(int key);
+    virtual void key(int key, int melodyId);
+    virtual void play(int melodyId);
+    virtual void pause(int melodyId);
+    virtual void goTo(float x, float y);
+    virtual void midiControl(int control, int value);
+    virtual void midiNote(bool on, int channel, int pitch, int velocity);
 
-    // This host's own IPv4 address for the window title; a fallback when there is none.
+    // A melody's route, to one node.
+    void sendRouteHeader(const std::string& node, const std::string& imageName, int width,
+                         int height, int melodyId, float x, float y, int colour, int count);
+    void sendRoutePoint(const std::string& node, int melodyId, float x, float y);
+
+    // This host's own IPv4 address (the first of an interface that is up and not loopback).
     static std::string getThisIp();
+    // The address with its last part replaced by 255.
+    static std::string broadcast(const std::string& address);
+    // Every interface address of the host, a blank and the interface's name.
+    static std::vector<std::string> getIfList();
+
+protected:
+    void threadedFunction() override;
+
+private:
+    void addRemotes(const std::string& list);
+    void addRemote(const std::string& host, int port);
+    // Under the lock: the record for node, made when missing and the table has room.
+    OscTarget* findOrMake(const std::string& node);
+    // The sender of a discovery message, when it is a valid node that is not this instance.
+    bool announced(const ofxOscMessage& message, std::string& node);
+    void discovered(const ofxOscMessage& message, const std::string& me);
+    void heardFrom(const ofxOscMessage& message, bool isControl);
+    // A live peer sends from host (dotted IPv4).
+    bool isLiveHost(const std::string& host);
+    void notice(const std::string& text, int rgb, int ms);
+
+    testApp* app = nullptr;
+    int oscListen = 0;
+    int discoveryInterval = INT_MAX;
+    int maxAge = 60000;
+    std::map<std::string, std::unique_ptr<OscTarget>> targets;
+    ofxOscSender discoverySender;
+    std::unique_ptr<ofxOscReceiver> receiver;
+    LocalNetwork network;
+    SenderCheck check{network};
 };

@@ -7,7 +7,7 @@ packages=(cmake make g++ pkg-config librtmidi-dev libjack-jackd2-dev jackd2 libo
           libpoco-dev libopencv-dev freeglut3-dev libgl-dev libglu1-mesa-dev libfreetype-dev
           fonts-dejavu-core libsdl2-dev libsdl2-mixer-dev libgtest-dev libgmock-dev
           libbenchmark-dev python3-fontforge python3-pil xvfb xauth xdotool x11-utils
-          zlib1g-dev)
+          zlib1g-dev iproute2)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -80,7 +80,8 @@ std::string findWindow(pid_t pid) {
     return "";
 }
 
-pid_t startProgram(const std::string& program, const std::string& folder) {
+pid_t startProgram(const std::string& program, const std::string& folder,
+                   const std::string& netns) {
     std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
@@ -91,7 +92,11 @@ pid_t startProgram(const std::string& program, const std::string& folder) {
         dup2(none, 0);
         dup2(log, 1);
         dup2(log, 2);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        if (netns.empty())
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        else
+            execl("/usr/sbin/ip", "ip", "netns", "exec", netns.c_str(), program.c_str(),
+                  static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;

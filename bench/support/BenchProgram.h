@@ -9,8 +9,11 @@
 // the analysis finds ten outlines, one level of every shape, so the picture makes 40
 // melodies of different sizes.
 void writeFortyMelodiesPicture(const std::string& path);
-// Starts the program in folder, its output in folder/te.log.
-pid_t startProgram(const std::string& program, const std::string& folder);
+constexpr int fortyMelodies = 40;
+// Starts the program in folder (in the network namespace netns, when one is named), its
+// output in folder/te.log.
+pid_t startProgram(const std::string& program, const std::string& folder,
+                   const std::string& netns = "");
 // Ends it with SIGTERM (SIGKILL after 20 s) and reaps it.
 void endProgram(pid_t pid);
 // The program's window on this display, found by its process id; empty after 30 s.

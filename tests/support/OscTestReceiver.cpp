@@ -28,14 +28,14 @@ ReceivedOsc readMessage(const osc::ReceivedMessage& m, bool immediateBundle) {
 }
 } // namespace
 
-OscTestReceiver::OscTestReceiver(int port) {
+OscTestReceiver::OscTestReceiver(int port, const std::string& bindAddress) {
     fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, bindAddress.c_str(), &local.sin_addr);
     local.sin_port = htons(static_cast<uint16_t>(port));
     if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-        ADD_FAILURE() << "cannot bind a UDP socket on 127.0.0.1";
+        ADD_FAILURE() << "cannot bind a UDP socket on " << bindAddress;
         return;
     }
     socklen_t length = sizeof local;
@@ -87,4 +87,14 @@ std::vector<ReceivedOsc> OscTestReceiver::receiveUntil(const std::string& last, 
             break;
     }
     return messages;
+}
+
+void OscTestReceiver::send(const std::string& datagram, int port, const std::string& host) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, host.c_str(), &to.sin_addr);
+    if (sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
+               sizeof to) != static_cast<ssize_t>(datagram.size()))
+        ADD_FAILURE() << "cannot send to " << host << ":" << port;
 }

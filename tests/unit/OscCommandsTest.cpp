@@ -1,4 +1,4 @@
-#include "app/PeerText.h"
+#include "remote/PeerText.h"
 #include "app/RemoteFile.h"
 #include "engine/Melody.h"
 #include "engine/Note.h"

@@ -1,0 +1,231 @@
+#include "platform/ofxOscReceiver.h"
+#include "support/OscDatagram.h"
+#include "support/OscTestReceiver.h"
+
+#include <osc/OscOutboundPacketStream.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <thread>
+
+// The real receiver on a UDP port of this host, fed from a socket on 127.0.0.1.
+namespace {
+bool next(ofxOscReceiver& receiver, ofxOscMessage& message, int timeoutMs = 2000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (receiver.getNextMessage(&message))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+std::string bytes(std::initializer_list<std::string> parts) {
+    std::string out;
+    for (const std::string& p : parts)
+        out += p;
+    return out;
+}
+
+std::string be32(uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+
+// OSC text: the characters, a terminating zero and zeros up to a multiple of four.
+std::string padded(const std::string& s) {
+    std::string out = s + '\0';
+    while (out.size() % 4)
+        out += '\0';
+    return out;
+}
+
+std::string bundleOf(const std::string& element) {
+    return padded("#bundle") + be32(0) + be32(1) + be32(static_cast<uint32_t>(element.size())) +
+           element;
+}
+
+ofxOscMessage probe() {
+    ofxOscMessage m;
+    m.setAddress("/probe");
+    m.addIntArg(7);
+    return m;
+}
+
+class OscReceiverTest : public testing::Test {
+protected:
+    void SetUp() override {
+        port = freeUdpPort();
+        ASSERT_TRUE(receiver.setup(port));
+    }
+    int port = 0;
+    ofxOscReceiver receiver;
+    OscTestReceiver peer;
+};
+} // namespace
+
+TEST_F(OscReceiverTest, KeepsArgumentsAndTheSourceOfEachMessage) {
+    ofxOscMessage sent;
+    sent.setAddress("/te/value");
+    sent.addIntArg(8);
+    sent.addIntArg(-1);
+    sent.addFloatArg(0.5f);
+    sent.addStringArg("abc");
+    for (bool inBundle : {false, true}) {
+        peer.send(oscDatagram(sent, inBundle), port);
+        ofxOscMessage got;
+        ASSERT_TRUE(next(receiver, got));
+        EXPECT_EQ(got.getAddress(), "/te/value");
+        ASSERT_EQ(got.getNumArgs(), 4);
+        EXPECT_EQ(got.getArgType(0), OFXOSC_TYPE_INT32);
+        EXPECT_EQ(got.getArgAsInt32(0), 8);
+        EXPECT_EQ(got.getArgAsInt32(1), -1);
+        EXPECT_EQ(got.getArgType(2), OFXOSC_TYPE_FLOAT);
+        EXPECT_EQ(got.getArgAsFloat(2), 0.5f);
+        EXPECT_EQ(got.getArgType(3), OFXOSC_TYPE_STRING);
+        EXPECT_EQ(got.getArgAsString(3), "abc");
+        EXPECT_EQ(got.getRemoteIp(), "127.0.0.1");
+        EXPECT_EQ(got.getRemotePort(), peer.port());
+    }
+}
+
+TEST_F(OscReceiverTest, ReadsDoubleInt64AndSymbolAsFloatIntAndText) {
+    char buffer[256];
+    osc::OutboundPacketStream packet(buffer, sizeof buffer);
+    packet << osc::BeginMessage("/wide") << 2.5 << static_cast<osc::int64>(1)
+           << (osc::int64(1) << 40) << osc::Symbol("sym") << osc::EndMessage;
+    peer.send(std::string(packet.Data(), packet.Size()), port);
+    ofxOscMessage got;
+    ASSERT_TRUE(next(receiver, got));
+    ASSERT_EQ(got.getNumArgs(), 4);
+    EXPECT_EQ(got.getArgType(0), OFXOSC_TYPE_FLOAT);
+    EXPECT_EQ(got.getArgAsFloat(0), 2.5f);
+    EXPECT_EQ(got.getArgAsInt32(1), 1);
+    EXPECT_EQ(got.getArgAsInt32(2), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(got.getArgAsString(3), "sym");
+}
+
+TEST_F(OscReceiverTest, APortInUseOrOutOfRangeIsRefused) {
+    OscTestReceiver holder(0, "0.0.0.0");
+    for (int taken : {holder.port(), 0, 70000}) {
+        ofxOscReceiver other;
+        EXPECT_FALSE(other.setup(taken)) << taken;
+    }
+}
+
+// Each malformed datagram is dropped whole; the message sent after it still arrives first.
+TEST_F(OscReceiverTest, DropsMalformedDatagramsAndAnswersAfterwards) {
+    float nan = std::numeric_limits<float>::quiet_NaN();
+    uint32_t nanBits;
+    std::memcpy(&nanBits, &nan, 4);
+    const std::pair<const char*, std::string> cases[] = {
+        {"not a multiple of four", "/te/k"},
+        {"address without end", "/te/key1"},
+        {"address not starting with /", bytes({padded("te"), padded(",i"), be32(1)})},
+        {"int missing", bytes({padded("/te/key"), padded(",i")})},
+        {"int cut short", bytes({padded("/te/key"), padded(",i"), std::string(2, '\0')})},
+        {"string without end", bytes({padded("/te/image"), padded(",s"), "abcd"})},
+        {"string missing", bytes({padded("/te/image"), padded(",s")})},
+        {"type tags without end", bytes({padded("/te/key"), ",iii", be32(1)})},
+        {"unknown type tag", bytes({padded("/te/key"), padded(",x"), be32(1)})},
+        {"huge blob size", bytes({padded("/te/key"), padded(",b"), be32(0x7fffffff), be32(1)})},
+        {"largest blob size", bytes({padded("/te/key"), padded(",b"), be32(0xffffffff)})},
+        {"blob, not read", bytes({padded("/te/key"), padded(",b"), be32(4), be32(1)})},
+        {"bundle element too long",
+         bytes({padded("#bundle"), be32(0), be32(1), be32(400), padded("/a"), padded(",")})},
+        {"bundle element size negative",
+         bytes({padded("#bundle"), be32(0), be32(1), be32(0xfffffff0), padded("/a"), padded(",")})},
+        {"bundle with a bad message after a good one",
+         bytes({padded("#bundle"), be32(0), be32(1), be32(8), padded("/a"), padded(","), be32(8),
+                padded("/b"), padded(",x")})},
+    };
+    for (const auto& [what, datagram] : cases) {
+        peer.send(datagram, port);
+        peer.send(oscDatagram(probe()), port);
+        ofxOscMessage got;
+        ASSERT_TRUE(next(receiver, got)) << what;
+        EXPECT_EQ(got.getAddress(), "/probe") << what;
+    }
+    // NaN is a float like any other here; the value interface's ranges judge it.
+    peer.send(
+        bytes({padded("/te/value"), padded(",iif"), be32(8), be32(0xffffffff), be32(nanBits)}),
+        port);
+    ofxOscMessage got;
+    ASSERT_TRUE(next(receiver, got));
+    EXPECT_TRUE(std::isnan(got.getArgAsFloat(2)));
+}
+
+TEST_F(OscReceiverTest, BundlesNestedTooDeepAreNotOpened) {
+    std::string datagram = oscDatagram(probe());
+    for (int depth = 0; depth < 20; ++depth)
+        datagram = bundleOf(datagram);
+    peer.send(datagram, port);
+    ofxOscMessage second = probe();
+    second.setAddress("/second");
+    peer.send(oscDatagram(second), port);
+    ofxOscMessage got;
+    ASSERT_TRUE(next(receiver, got));
+    EXPECT_EQ(got.getAddress(), "/second");
+}
+
+// Valid messages changed at random (a fixed seed, bounded in time): whatever the receiver
+// queues is a message with an address, and it still answers afterwards.
+TEST_F(OscReceiverTest, SurvivesMutatedMessages) {
+    ofxOscMessage value;
+    value.setAddress("/te/value");
+    value.addIntArg(8);
+    value.addIntArg(-1);
+    value.addFloatArg(0.25f);
+    ofxOscMessage svalue;
+    svalue.setAddress("/te/svalue");
+    svalue.addIntArg(11);
+    svalue.addIntArg(2);
+    svalue.addStringArg("1:3:5");
+    const std::string seeds[] = {oscDatagram(oscText("/te/discovery", "198.51.100.11:9000")),
+                                 oscDatagram(value, true), oscDatagram(svalue),
+                                 oscDatagram(oscText("/te/image", "a.jpg"), true)};
+    std::mt19937 random(20261214);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int sent = 0;
+    while (sent < 20000 && std::chrono::steady_clock::now() < end) {
+        std::string d = seeds[random() % std::size(seeds)];
+        int edits = 1 + random() % 4;
+        for (int e = 0; e < edits && !d.empty(); ++e) {
+            size_t at = random() % d.size();
+            switch (random() % 5) {
+            case 0:
+                d[at] = static_cast<char>(random());
+                break;
+            case 1:
+                d.resize(at);
+                break;
+            case 2:
+                d.replace(at, std::min<size_t>(4, d.size() - at), be32(random()));
+                break;
+            case 3:
+                d.insert(at, std::string(4, static_cast<char>(random())));
+                break;
+            default:
+                d[at] ^= static_cast<char>(1 << (random() % 8));
+            }
+        }
+        peer.send(d, port);
+        ++sent;
+        ofxOscMessage got;
+        while (receiver.getNextMessage(&got)) {
+            ASSERT_FALSE(got.getAddress().empty());
+            EXPECT_EQ(got.getAddress()[0], '/');
+        }
+    }
+    peer.send(oscDatagram(probe()), port);
+    ofxOscMessage got;
+    bool answered = false;
+    while (!answered && next(receiver, got))
+        answered = got.getAddress() == "/probe";
+    EXPECT_TRUE(answered) << "after " << sent << " mutated datagrams";
+}
