@@ -222,10 +222,14 @@ TEST_F(OscReceiverTest, SurvivesMutatedMessages) {
             EXPECT_EQ(got.getAddress()[0], '/');
         }
     }
-    peer.send(oscDatagram(probe()), port);
+    // The flood may still fill the socket's buffer, where the kernel drops a datagram: the
+    // probe is sent again until one gets through.
     ofxOscMessage got;
     bool answered = false;
-    while (!answered && next(receiver, got))
-        answered = got.getAddress() == "/probe";
+    for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
+        peer.send(oscDatagram(probe()), port);
+        while (!answered && next(receiver, got, 500))
+            answered = got.getAddress() == "/probe";
+    }
     EXPECT_TRUE(answered) << "after " << sent << " mutated datagrams";
 }

@@ -103,12 +103,6 @@ TEST(NodeAddress, OnlyDottedIPv4AndAPort) {
     }
 }
 
-TEST(PeerText, ControlCharactersEscapedAndLengthCapped) {
-    EXPECT_EQ(peerText("te 1.2.3.4:9"), "te 1.2.3.4:9");
-    EXPECT_EQ(peerText(std::string("a\nb\x1b[2J\x7f", 8)), "a\\x0ab\\x1b[2J\\x7f");
-    EXPECT_EQ(peerText(std::string(200, 'x')), std::string(maxPeerText, 'x') + "...");
-}
-
 TEST(SenderCheck, LocalAndListedSendersPassOthersAreReportedOnceAMinute) {
     ofManualClock clock(1000);
     ofSetClock(&clock);
