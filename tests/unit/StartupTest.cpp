@@ -1,6 +1,7 @@
 #include "app/testApp.h"
 #include "engine/Melody.h"
 #include "platform/ofxMidiMessage.h"
+#include "support/PseudoTerminal.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,32 @@ TEST_F(Startup, ModeLabelFollowsDiscoveryText) {
     EXPECT_EQ(start("image=a.png\n")->modeLabel, nullptr);
     TearDown();
     EXPECT_STREQ(start("image=a.png\ndiscovery=false\n")->modeLabel, "farnolde music groups");
+}
+
+// An opened serial port switches the title text, also over the network text; one that does
+// not open leaves it alone and the start-up goes on.
+TEST_F(Startup, ModeLabelFollowsAnOpenedSerialPort) {
+    PseudoTerminal device;
+    const std::string com = "com=" + device.devicePath() + "\n";
+    const std::pair<std::string, const char*> cases[] = {
+        {com, "farnolde sound"},
+        {com + "discovery=false\n", "farnolde sound"},
+        {"com=/dev/no-such-serial-device\n", nullptr},
+    };
+    for (const auto& [config, label] : cases) {
+        SCOPED_TRACE(config);
+        start("image=a.png\n" + config);
+        if (label)
+            EXPECT_STREQ(app->modeLabel, label);
+        else
+            EXPECT_EQ(app->modeLabel, nullptr);
+        EXPECT_EQ(app->serialSender.isOpen(), label != nullptr);
+        bool said =
+            output.find("active " + device.devicePath() + " has bits 0\n") != std::string::npos;
+        EXPECT_EQ(said, label != nullptr) << output;
+        EXPECT_GT(app->analyzer.melodies.size(), 0u);
+        TearDown();
+    }
 }
 
 TEST_F(Startup, TempoSettings) {
