@@ -35,9 +35,10 @@ void SerialSender::init(ofxIniSettings& settings, std::ostream* messages) {
     if (!opened)
         return;
     active = true;
+    // Said before the thread starts, which may have something to say at once.
+    console() << "active " << device << " has bits " << (hasBits ? 1 : 0) << std::endl;
     AllThreads::addThread(this);
     startThread(true, false);
-    console() << "active " << device << " has bits " << (hasBits ? 1 : 0) << std::endl;
 }
 
 void SerialSender::parseMasks(const std::string& text) {
