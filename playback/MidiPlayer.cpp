@@ -7,6 +7,7 @@
 #include "engine/Envelope.h"
 #include "engine/Melody.h"
 #include "platform/ofClock.h"
+#include "platform/ofConsole.h"
 
 #include <algorithm>
 #include <iostream>
@@ -55,6 +56,9 @@ void MidiPlayer::runPass(int tickMs) {
     int synchLevel = testApp::getSynchLevel(now(), beat);
     float envelopeValue = envelope->getValue(beat);
     if (!paused->load()) {
+        // Console lines of the step (a printed serial control byte) wait until appLock is
+        // released, so a slow terminal never holds up the other timing threads.
+        ofDeferredConsole console;
         std::lock_guard<std::recursive_mutex> guard(*lock);
         stepMelodies(envelopeValue, tickMs, synchLevel);
     }

@@ -1,15 +1,84 @@
 #pragma once
 
-#include "platform/ofxIniSettings.h"
+#include "platform/ofSerial.h"
+#include "platform/ofThread.h"
 
-// The serial output and input. Until the serial port is supported the bytes go nowhere.
-class SerialSender {
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <mutex>
+#include <string>
+
+class ofxIniSettings;
+
+// The serial device: out, a state byte (the masks of the sounding pitch classes) or one-byte
+// control messages; in, at most one byte every 50 ms for the condition rules.
+//
+// Threads: init and the destructor run on the main thread. sendOn and sendOff run on the
+// scheduler thread (inside its pass lock), sendControl on the melody player (inside appLock),
+// the main thread and the MIDI input thread. None of them touches the device: they queue the
+// bytes for the sender's own thread, which alone reads and writes the port and reports a
+// device that went away, holding no lock of the program. `queueMutex` guards `state` and
+// `queue`; it is innermost: nothing is taken while it is held. A control byte that is printed
+// goes to ofConsoleOut, so a caller holding appLock through AppLockGuard prints it later.
+// The thread is registered with AllThreads from init until its body ends.
+class SerialSender : public ofThread {
 public:
-    // Opens the configured port; there is none to open until the serial port is supported.
-    void init(ofxIniSettings& /*settings*/) {}
-    bool isOpen() const { return false; }
-    void sendOn(int /*note*/, int /*velocity*/, int /*duration*/) {}
-    void sendOff(int /*note*/) {}
-    // One control byte: the group code 0..3 and the value.
-    void sendControl(int /*group*/, int /*value*/) {}
+    static constexpr int pitchClasses = 12;
+    static constexpr uint64_t pollMicros = 50000;
+    // Bytes waiting for the device beyond this are dropped, so a stuck device cannot take
+    // the memory.
+    static constexpr size_t maxQueued = 4096;
+
+    SerialSender();
+    // Stops and joins the thread, then closes the port.
+    ~SerialSender() override;
+
+    // Reads "com", "rate" and "serialBits", opens the port and starts the thread. Messages go
+    // to out, or to the console when out is null.
+    void init(ofxIniSettings& settings, std::ostream* out = nullptr);
+    // The port opened in init.
+    bool isOpen() const { return opened; }
+    // The port is open and the device has not gone away.
+    bool isActive() const { return active.load(); }
+    bool hasMasks() const { return hasBits; }
+    uint8_t getState();
+    uint8_t getMask(int pitchClass) const { return bits[pitchClass]; }
+
+    // Note-on and note-off: the pitch class's mask bits are set in or cleared from the state,
+    // which is then sent when a mask table is configured. Velocity and duration are not used.
+    void sendOn(int note, int velocity, int duration);
+    void sendOff(int note);
+    // One control byte: group 0..3 in bits 7..6, the low six bits of value below. Sent only
+    // to an active device without a mask table; printed otherwise.
+    void sendControl(int group, int value);
+
+    // The control byte's console form: 24 zeros, the byte's bits from the highest, a blank.
+    static std::string bitText(uint8_t byte);
+
+protected:
+    void threadedFunction() override;
+
+private:
+    void parseMasks(const std::string& text);
+    // Queues a byte for the device and wakes the thread; with queueMutex held.
+    void queueByte(uint8_t byte);
+    // On the sender's thread: writes the queued bytes; false when the device went away.
+    bool writeQueued();
+    // On the sender's thread: the device went away: said once, and the port is given up.
+    void reportGone();
+    std::ostream& console();
+
+    ofSerial serial;
+    std::string device;
+    std::ostream* out = nullptr;
+    bool opened = false;
+    std::atomic<bool> active{false};
+    bool hasBits = false;
+    uint8_t bits[pitchClasses] = {};
+
+    std::mutex queueMutex;
+    uint8_t state = 0;
+    std::deque<uint8_t> queue;
 };

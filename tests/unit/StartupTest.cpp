@@ -1,6 +1,9 @@
 #include "app/testApp.h"
 #include "engine/Melody.h"
+#include "platform/ofxIniSettings.h"
 #include "platform/ofxMidiMessage.h"
+#include "remote/Conditions.h"
+#include "support/PseudoTerminal.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +81,65 @@ TEST_F(Startup, ModeLabelFollowsDiscoveryText) {
     EXPECT_EQ(start("image=a.png\n")->modeLabel, nullptr);
     TearDown();
     EXPECT_STREQ(start("image=a.png\ndiscovery=false\n")->modeLabel, "farnolde music groups");
+}
+
+// An opened serial port switches the title text, also over the network text; one that does
+// not open leaves it alone and the start-up goes on.
+TEST_F(Startup, ModeLabelFollowsAnOpenedSerialPort) {
+    PseudoTerminal device;
+    const std::string com = "com=" + device.devicePath() + "\n";
+    const std::pair<std::string, const char*> cases[] = {
+        {com, "farnolde sound"},
+        {com + "discovery=false\n", "farnolde sound"},
+        {"com=/dev/no-such-serial-device\n", nullptr},
+    };
+    for (const auto& [config, label] : cases) {
+        SCOPED_TRACE(config);
+        start("image=a.png\n" + config);
+        if (label)
+            EXPECT_STREQ(app->modeLabel, label);
+        else
+            EXPECT_EQ(app->modeLabel, nullptr);
+        EXPECT_EQ(app->serialSender.isOpen(), label != nullptr);
+        bool said =
+            output.find("active " + device.devicePath() + " has bits 0\n") != std::string::npos;
+        EXPECT_EQ(said, label != nullptr) << output;
+        EXPECT_GT(app->analyzer.melodies.size(), 0u);
+        TearDown();
+    }
+}
+
+// The whole road through the running program: a byte from the device sets a rule's bit, the
+// paused melody it rules plays, and its notes come back to the device as state bytes.
+TEST_F(Startup, SerialByteStartsARuledMelodyThatSetsTheStateByte) {
+    PseudoTerminal device;
+    std::string config = "image=a.png\ntick=20\ncom=" + device.devicePath() +
+                         "\nserialBits=1,1,1,1,1,1,1,1,1,1,1,1\n";
+    for (int id = 0; id <= Conditions::maxId; ++id)
+        config += "rule" + std::to_string(id) + "=serial 2\n";
+    start(config);
+    ASSERT_TRUE(app->serialSender.isOpen()) << output;
+    {
+        std::lock_guard<std::recursive_mutex> guard(app->appLock);
+        for (Melody* m : app->analyzer.melodies) {
+            ASSERT_TRUE(m->paused);
+            m->setDest("SERIAL");
+        }
+    }
+    // Paused and without an active rule, nothing plays.
+    EXPECT_EQ(device.receive(1, 300), std::vector<uint8_t>{});
+    device.send({0x04});
+    // Every pitch class sets bit 0: the first note sets it, a later note-off clears it.
+    EXPECT_EQ(device.receive(1, 3000), std::vector<uint8_t>{0x01});
+    std::vector<uint8_t> next;
+    for (int i = 0; i < 16 && next != std::vector<uint8_t>{0x00}; ++i) {
+        next = device.receive(1, 3000);
+        ASSERT_EQ(next.size(), 1u);
+        EXPECT_LE(next[0], 0x01);
+    }
+    EXPECT_EQ(next, std::vector<uint8_t>{0x00});
+    ofxIniSettings none;
+    Conditions::init(none);
 }
 
 TEST_F(Startup, TempoSettings) {

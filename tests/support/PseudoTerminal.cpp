@@ -1,0 +1,59 @@
+#include "PseudoTerminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+PseudoTerminal::PseudoTerminal() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        throw std::runtime_error("no pseudo-terminal");
+    slavePath = ptsname(master);
+    // Until the program opens the slave, nothing must be lost or echoed back on the way.
+    int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+    termios tio{};
+    if (slave < 0 || tcgetattr(slave, &tio) != 0)
+        throw std::runtime_error("pseudo-terminal slave does not open");
+    cfmakeraw(&tio);
+    tcsetattr(slave, TCSANOW, &tio);
+    close(slave);
+}
+
+PseudoTerminal::~PseudoTerminal() {
+    closeMaster();
+}
+
+void PseudoTerminal::send(const std::vector<uint8_t>& bytes) {
+    if (write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        throw std::runtime_error("pseudo-terminal write failed");
+}
+
+std::vector<uint8_t> PseudoTerminal::receive(size_t count, int timeoutMs) {
+    std::vector<uint8_t> bytes;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (bytes.size() < count) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+        pollfd p{master, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0 || !(p.revents & POLLIN))
+            break;
+        uint8_t buffer[256];
+        ssize_t n = read(master, buffer, std::min(sizeof buffer, count - bytes.size()));
+        if (n <= 0)
+            break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    return bytes;
+}
+
+void PseudoTerminal::closeMaster() {
+    if (master >= 0)
+        close(master);
+    master = -1;
+}
