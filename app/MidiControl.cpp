@@ -4,15 +4,14 @@
 #include "platform/ofxIniSettings.h"
 #include "platform/ofxMidiMessage.h"
 
-#include <algorithm>
 #include <ostream>
 
 bool MidiControl::init(ofxIniSettings& settings, std::string controlName) {
     min = settings.get(controlName + "Mn", 0);
     max = settings.get(controlName + "Mx", 127);
-    controller = settings.get(controlName + "Ch", -1);
+    cc = settings.get(controlName + "Ch", -1);
     name = controlName;
-    return controller != -1;
+    return cc != -1;
 }
 
 void MidiControl::init(ofxIniSettings& settings, std::string controlName,
@@ -21,12 +20,15 @@ void MidiControl::init(ofxIniSettings& settings, std::string controlName,
         target = boundTarget;
 }
 
-int MidiControl::validate(int value) const {
-    return std::max(min, std::min(max, value));
+void MidiControl::validate(int& v) const {
+    if (v < min)
+        v = min;
+    if (v > max)
+        v = max;
 }
 
 bool MidiControl::handle(const ofxMidiMessage& message) {
-    if (!target || controller < 0 || message.control != controller)
+    if (!target || cc < 0 || message.control != cc)
         return false;
     double product = static_cast<double>(max - min) * message.value;
     float x = static_cast<float>(min + product / 127);

@@ -21,14 +21,14 @@ public:
     // controller; false for any other message, and always while no controller is bound. A
     // scaled value outside lowest..highest is ignored with a console line.
     bool handle(const ofxMidiMessage& message);
-    // value kept within min..max.
-    int validate(int value) const;
+    // Keeps v within min..max: raised to min first, then lowered to max.
+    void validate(int& v) const;
 
     int min = 0;
     int max = 127;
-    std::string name;
-    int controller = -1;
     std::atomic<int>* target = nullptr;
+    int cc = -1;
+    std::string name;
     // The values the target can hold.
     int lowest = INT_MIN;
     int highest = INT_MAX;

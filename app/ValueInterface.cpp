@@ -180,13 +180,17 @@ void testApp::adjustVolume(Melody* melody, int delta, bool broadcast) {
 
 // Also kept within the tick's own range, whatever the control's range.
 void testApp::adjustTick(int delta, bool broadcast) {
-    baseTick = std::clamp(tickControl.validate(baseTick + delta), minTick, maxTick);
+    int tick = baseTick + delta;
+    tickControl.validate(tick);
+    baseTick = std::clamp(tick, minTick, maxTick);
     reportValue(tickId, baseTick, -1, broadcast);
 }
 
 // Also kept within 1..maxBpm, so the beat period always follows the bpm.
 void testApp::adjustPeriod(int delta, bool broadcast) {
-    bpm = std::clamp(bpmControl.validate(bpm + delta), 1, maxBpm);
+    int value = bpm + delta;
+    bpmControl.validate(value);
+    bpm = std::clamp(value, 1, maxBpm);
     beatPeriod = 60000 / bpm;
     reportValue(bpmId, bpm, -1, broadcast);
 }

@@ -36,6 +36,16 @@ DrumPlayer* dp = nullptr;
 
 testApp::testApp(const char* imageArgument) : imageName(imageArgument ? imageArgument : "") {}
 
+testApp::~testApp() {
+    stopMidiInput();
+}
+
+void testApp::stopMidiInput() {
+    for (ofxMidiIn& input : midiIn)
+        input.removeListener(&midiInput);
+    midiInput.stop();
+}
+
 namespace {
 constexpr int closingGraceMs = 10000;
 constexpr int maxMidiInputs = 8;
@@ -258,6 +268,8 @@ void testApp::startClosing() {
 }
 
 void testApp::exit() {
+    // First, so no note comes through after the final note-offs below.
+    stopMidiInput();
     // A fatal start-up ends before the timing threads exist: there is nothing to close, and
     // no image to announce the end of.
     if (closingTime == 0 && (mp || dp))
@@ -267,9 +279,6 @@ void testApp::exit() {
     // Give the stopped threads a bounded time to end before the process does.
     for (int waited = 0; waited < 2000 && AllThreads::anyRunning(); waited += 10)
         ofSleepMillis(10);
-    for (ofxMidiIn& input : midiIn)
-        input.removeListener(&midiInput);
-    midiInput.stop();
     Poco::Net::uninitializeNetwork();
     std::cout << "bye" << std::endl;
 }

@@ -59,6 +59,8 @@ public:
     static constexpr int maxTick = 60000;
 
     explicit testApp(const char* imageArgument);
+    // Stops the MIDI input first, while everything it reaches still exists.
+    ~testApp() override;
 
     void setup() override;
     void update() override;
@@ -164,8 +166,6 @@ public:
     float lastMouseX = 0, lastMouseY = 0;
     MidiOut midiOut;
     ofxMidiIn midiIn[8];
-    // Where the opened input ports hand their messages; it calls newMidiMessage.
-    MidiInputThread midiInput;
     MidiControl bpmControl;
     MidiControl tickControl;
     MidiKeyMapper keyMapper;
@@ -208,6 +208,10 @@ public:
     InfoString info;
     // Set by requestClosing; read and cleared by the frame update.
     std::atomic<bool> closingRequested{false};
+    // Where the opened input ports hand their messages; it calls newMidiMessage. Declared
+    // after every member the dispatch reaches, so it is destroyed (and its thread joined)
+    // before any of them.
+    MidiInputThread midiInput;
 
 private:
     // The key handling; shift only for a key of the window's keyboard with Shift held.
@@ -250,6 +254,9 @@ private:
     ControlOutcome controlChange(ofxMidiMessage& message, Melody* melody, int through);
 
     void setupTitle();
+    // Detaches the input ports and joins the MIDI input thread; messages still queued are
+    // dropped.
+    void stopMidiInput();
     // Opens the configured MIDI inputs; the number opened.
     int openMidiInputs();
     // Copies what the frame shows of the melodies and the status lines; the caller holds

@@ -51,18 +51,30 @@ int DrumKit::getDrumType(int index) {
     return drumTypes[((index % numDrumTypes) + numDrumTypes) % numDrumTypes];
 }
 
+namespace {
+// The slot of the phase. Only the part of the phase within one beat counts: a target of 128
+// or more would never be reached.
+int slotOf(float phase) {
+    return static_cast<int>((phase - std::floor(phase)) * DrumKit::numSlots) % DrumKit::numSlots;
+}
+} // namespace
+
 void DrumKit::tick(float phase, float volume, float offset, float period) {
-    // Only the part of the phase within one beat counts: a target of 128 or more would never
-    // be reached. A phase that is no number fires nothing.
+    // A phase that is no number fires nothing.
     if (!std::isfinite(phase))
         return;
-    int target = static_cast<int>((phase - std::floor(phase)) * numSlots) % numSlots;
+    int target = slotOf(phase);
     float duration = static_cast<float>(0.9 * period);
     while (position != target) {
         position = (position + 1) % numSlots;
         Poco::FastMutex::ScopedLock guard(mutex);
         drum(slots[position], volume, offset, duration);
     }
+}
+
+void DrumKit::skipTo(float phase) {
+    if (std::isfinite(phase))
+        position = slotOf(phase);
 }
 
 void DrumKit::mustHaveDrum(Melody* m) {

@@ -14,13 +14,13 @@ using DrumEvent = std::vector<Melody*>;
 // The 128-slot drum cycle spread over the beat period, and the static drum tables.
 //
 // Threads: the tables are filled at start-up before the drum player starts and only read
-// afterwards. tick runs on the drum player thread under appLock and takes `mutex` around each
-// slot it fires. The other operations may run on any thread; each takes `mutex` once for its
-// whole change of the slots and of the melody's drum state (never twice: the private helpers
-// expect it held). Other threads read a melody's drum state under appLock, so a caller that
-// may give a melody its drum state holds appLock too. `position` is written by tick only and
-// read by others under appLock. Lock order: appLock, then `mutex`, then the scheduler's lock
-// (a hit handed to the scheduler), then a MIDI port's mutex.
+// afterwards. tick and skipTo run on the drum player thread under appLock; tick takes `mutex`
+// around each slot it fires. The other operations may run on any thread; each takes `mutex` once
+// for its whole change of the slots and of the melody's drum state (never twice: the private
+// helpers expect it held). Other threads read a melody's drum state under appLock, so a caller that
+// may give a melody its drum state holds appLock too. `position` is written by tick and skipTo
+// only and read by others under appLock. Lock order: appLock, then `mutex`, then the scheduler's
+// lock (a hit handed to the scheduler), then a MIDI port's mutex.
 class DrumKit {
 public:
     static const int maxDrumTypes = 57;
@@ -56,6 +56,9 @@ public:
     // the beat period), so a late call catches up. volume: the envelope level * 127; offset:
     // the drum timing offset (ms); period: the beat period (ms), of which a hit lasts 90%.
     void tick(float phase, float volume, float offset, float period);
+    // Moves the position to the slot of phase without firing the slots passed, as after a
+    // pause. Called like tick.
+    void skipTo(float phase);
 
     // Gives the melody a drum state when it has none.
     static void mustHaveDrum(Melody* m);

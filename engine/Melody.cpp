@@ -790,14 +790,21 @@ void Melody::setDynamic(float value) {
     dynamic = value;
 }
 
+namespace {
+// The part of extent that value is, 0 for a melody never placed in a picture.
+float fraction(float value, int extent) {
+    return extent > 0 ? value / extent : 0.0f;
+}
+} // namespace
+
 void Melody::startTrackOsc() {
     if (!osc)
         return;
     ofxOscMessage message;
     message.setAddress("/te/track/on");
     message.addIntArg(id);
-    message.addFloatArg(center.x / width);
-    message.addFloatArg(center.y / height);
+    message.addFloatArg(fraction(center.x, width));
+    message.addFloatArg(fraction(center.y, height));
     osc->sendMessage(message);
 }
 
@@ -809,13 +816,6 @@ void Melody::stopTrackOsc() {
     message.addIntArg(id);
     osc->sendMessage(message);
 }
-
-namespace {
-// The part of extent that value is, 0 for a melody never placed in a picture.
-float fraction(float value, int extent) {
-    return extent > 0 ? value / extent : 0.0f;
-}
-} // namespace
 
 void Melody::sendDrum(int port, int note, float level, float offset, float duration) {
     if (osc && dest == DEST_OSC) {

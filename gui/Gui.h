@@ -3,6 +3,8 @@
 #include "platform/ofxIniSettings.h"
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 
 class Replicator;
 class Melody;
@@ -10,23 +12,22 @@ class testApp;
 
 // The on-screen control panels. Until they are supported there is nothing to show.
 //
-// Threads: updateGui may be called from any thread and only notes the request; the frame
-// update on the main thread carries it out (applyUpdate). Everything else: main thread only.
+// Threads: updateGui and updateInstruments may be called from any thread (the MIDI input
+// thread among them) and only note the request; the frame update on the main thread carries
+// it out (applyUpdate). requestLock guards the requested melody id; requested is atomic.
+// Everything else: main thread only.
 class Gui {
 public:
-    void init(testApp* /*app*/, ofxIniSettings& /*settings*/) {}
-    void updateInstruments(Melody* /*melody*/) {}
+    void init(testApp* owner, ofxIniSettings& /*settings*/) { app = owner; }
+    // Asks for the instrument panel of the melody at the next frame. The melody is noted by
+    // its id, so a melody deleted before that frame is not shown.
+    void updateInstruments(Melody* melody);
     void showGear(bool /*shown*/) {}
     // Asks for a refresh of the panels from the current melody (force: also of the values
     // that did not change) at the next frame.
     void updateGui(bool force) { requested.fetch_or(force ? forced : plain); }
-    // Main thread: the refresh asked for since the last frame; true when there was one.
-    bool applyUpdate() {
-        int request = requested.exchange(0);
-        if (request != 0)
-            refresh((request & forced) != 0);
-        return request != 0;
-    }
+    // Main thread: the refreshes asked for since the last frame; true when there was one.
+    bool applyUpdate();
     void toggleVisible() {}
     void showMeloDir() {}
     void showImageDir() {}
@@ -37,6 +38,12 @@ private:
     static constexpr int plain = 1;
     static constexpr int forced = 2;
     void refresh(bool /*force*/) {}
+    void showInstruments(Melody* /*melody*/) {}
 
+    testApp* app = nullptr;
     std::atomic<int> requested{0};
+    std::mutex requestLock;
+    bool instrumentsRequested = false;
+    // The id of the melody asked for; none for a request without a melody.
+    std::optional<int> instrumentsMelody;
 };

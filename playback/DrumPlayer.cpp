@@ -35,11 +35,18 @@ void DrumPlayer::threadedFunction() {
 
 void DrumPlayer::runPass(int beat) {
     // Without a beat period there is no phase to fire the slots at.
-    if (!paused->load() && beat > 0) {
-        std::lock_guard<std::recursive_mutex> guard(*lock);
-        float offset = app->getDrumOffset();
-        float volume = envelope->getValue(beat);
-        float phase = envelope->getRelativeTime(beat);
-        drumKit->tick(phase, volume * 127, offset, static_cast<float>(beat));
+    if (paused->load() || beat <= 0) {
+        stalled = true;
+        return;
     }
+    std::lock_guard<std::recursive_mutex> guard(*lock);
+    float offset = app->getDrumOffset();
+    float volume = envelope->getValue(beat);
+    float phase = envelope->getRelativeTime(beat);
+    // The slots passed while stalled are not fired late, all at once.
+    if (stalled)
+        drumKit->skipTo(phase);
+    else
+        drumKit->tick(phase, volume * 127, offset, static_cast<float>(beat));
+    stalled = false;
 }

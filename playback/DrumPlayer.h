@@ -32,10 +32,16 @@ public:
     std::atomic<int>* period; // beat period, ms
     std::atomic<bool>* paused;
 
+    // One pass without its wait, with the beat period read for it: the player thread's, or a
+    // test's while the thread is not started. The first pass after a pause (or a pass without
+    // a beat period) moves the kit to the current slot without firing the slots passed.
+    void runPass(int beat);
+
 protected:
     void threadedFunction() override;
 
 private:
-    // One pass without its wait, with the beat period read for it.
-    void runPass(int beat);
+    // Whether the last pass fired nothing for a pause or a missing beat period; player
+    // thread only.
+    bool stalled = false;
 };

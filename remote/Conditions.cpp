@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-std::atomic<Conditions::Table*> Conditions::published{nullptr};
+std::atomic<Conditions::Table*> Conditions::rules{nullptr};
 
 namespace {
 constexpr size_t maxKeyword = 99;
@@ -50,7 +50,7 @@ int readNumbers(const char* text, int numbers[2]) {
 } // namespace
 
 Conditions::Table* Conditions::table() {
-    return published.load(std::memory_order_acquire);
+    return rules.load(std::memory_order_acquire);
 }
 
 void Conditions::init(ofxIniSettings& settings, std::ostream& out) {
@@ -63,7 +63,7 @@ void Conditions::init(ofxIniSettings& settings, std::ostream& out) {
     }
     std::lock_guard<std::mutex> guard(keptTablesLock());
     keptTables().push_back(std::move(built));
-    published.store(keptTables().back().get(), std::memory_order_release);
+    rules.store(keptTables().back().get(), std::memory_order_release);
 }
 
 void Conditions::parse(const std::string& text, CondRuleList& list, std::ostream& out) {
@@ -88,8 +88,8 @@ void Conditions::parse(const std::string& text, CondRuleList& list, std::ostream
 
 bool Conditions::handle(const ofxMidiMessage& message, std::ostream& out) {
     bool taken = false;
-    if (Table* rules = table())
-        for (auto& [id, list] : *rules)
+    if (Table* current = table())
+        for (auto& [id, list] : *current)
             if (list.handle(message))
                 taken = true;
     if (message.control == dumpControl && message.value != 0)
@@ -101,8 +101,8 @@ bool Conditions::handle(int byte, std::ostream& out) {
     if (byte < 0 || byte > 255)
         return false;
     bool any = false;
-    if (Table* rules = table())
-        for (auto& [id, list] : *rules)
+    if (Table* current = table())
+        for (auto& [id, list] : *current)
             if (list.handle(byte, out))
                 any = true;
     return any;
@@ -114,16 +114,16 @@ bool Conditions::isActive(int id) {
 }
 
 const CondRuleList* Conditions::find(int id) {
-    Table* rules = table();
-    if (!rules)
+    Table* current = table();
+    if (!current)
         return nullptr;
-    auto found = rules->find(id);
-    return found == rules->end() ? nullptr : &found->second;
+    auto found = current->find(id);
+    return found == current->end() ? nullptr : &found->second;
 }
 
 void Conditions::dump(std::ostream& out) {
-    if (Table* rules = table())
-        for (const auto& [id, list] : *rules) {
+    if (Table* current = table())
+        for (const auto& [id, list] : *current) {
             out << id << "\n";
             list.dump(out);
         }

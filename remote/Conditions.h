@@ -48,5 +48,6 @@ private:
     static void parse(const std::string& text, CondRuleList& list, std::ostream& out);
     static Table* table();
 
-    static std::atomic<Table*> published;
+    // From melody id to its rule list; null until init publishes the first table.
+    static std::atomic<Table*> rules;
 };

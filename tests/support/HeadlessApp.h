@@ -85,10 +85,12 @@ protected:
     }
 
     void TearDown() override {
-        testing::internal::CaptureStdout();
-        app->startClosing();
-        testing::internal::GetCapturedStdout();
-        app.reset();
+        if (app) {
+            testing::internal::CaptureStdout();
+            app->startClosing();
+            testing::internal::GetCapturedStdout();
+            app.reset();
+        }
         if (!previous.empty() && chdir(previous.c_str()) != 0)
             ADD_FAILURE() << "cannot go back to " << previous;
     }

@@ -126,7 +126,7 @@ TEST_F(Collection, InitReadsTheCollectionAndMelodySettings) {
     controller.init(settings);
     GetCapturedStdout();
     EXPECT_EQ(controller.meloKnob, 7);
-    EXPECT_EQ(controller.qualityControl.controller, 20);
+    EXPECT_EQ(controller.qualityControl.cc, 20);
     EXPECT_EQ(controller.qualityControl.max, 100);
     EXPECT_EQ(controller.qualityControl.target, &controller.qualityValue);
     EXPECT_EQ(controller.storedFile, "old.txt");
@@ -144,7 +144,7 @@ TEST_F(Collection, InitReadsTheCollectionAndMelodySettings) {
     controller.init(defaults);
     GetCapturedStdout();
     EXPECT_EQ(controller.meloKnob, 15);
-    EXPECT_EQ(controller.qualityControl.controller, -1);
+    EXPECT_EQ(controller.qualityControl.cc, -1);
     EXPECT_EQ(controller.storedFile, "kept.txt");
     EXPECT_FALSE(controller.autoplay);
     EXPECT_EQ(Melody::echoDelay, 2000);

@@ -4,6 +4,7 @@
 #include "engine/DrumInfo.h"
 #include "engine/Envelope.h"
 #include "engine/Melody.h"
+#include "platform/ofClock.h"
 #include "platform/ofRandom.h"
 #include "playback/DrumPlayer.h"
 #include "playback/OscSender.h"
@@ -303,6 +304,39 @@ TEST_F(DrumKitTest, TickFiresEverySlotPassedOnce) {
     }
 }
 
+// The drum player on a clock moved by hand, one slot every 10 ms: a pause (or a pass without a
+// beat period) fires nothing, and the pass that resumes moves on to the current slot without
+// firing the slots that went by meanwhile.
+TEST_F(DrumKitTest, ResumeAfterPauseFiresNoBurst) {
+    ofManualClock clock(1000);
+    ofSetClock(&clock);
+    {
+        testApp app{nullptr};
+        Envelope envelope;
+        RecordingKit kit;
+        DrumPlayer player(&kit, &envelope, &app.appLock, &app, &app.beatPeriod, &app.paused);
+        const struct {
+            int atMs, beat;
+            bool paused;
+            std::vector<int> fired;
+        } passes[] = {
+            {0, 1280, false, {}},         {30, 1280, false, {1, 2, 3}},
+            {50, 1280, true, {}},         {400, 1280, true, {}},
+            {705, 1280, false, {}},       {725, 1280, false, {71, 72}},
+            {800, 0, false, {}},          {850, 1280, false, {}},
+            {870, 1280, false, {86, 87}}, {1000, 1280, false, range(88, 13)},
+        };
+        for (const auto& p : passes) {
+            clock.set(1000 + p.atMs);
+            app.paused = p.paused;
+            kit.fired.clear();
+            player.runPass(p.beat);
+            EXPECT_EQ(kit.fired, p.fired) << "at " << p.atMs;
+        }
+    }
+    ofSetClock(nullptr);
+}
+
 // The first hit at each position draws its accent; later hits keep it unless the draw from
 // [0, 100) is above 90. The position goes round the hit count.
 TEST_F(DrumKitTest, AccentsKeptPerPositionAndRedrawnOneInTen) {
@@ -472,7 +506,9 @@ TEST_F(DrumKitTest, HitsOnOscSendTheDrumMessage) {
 
 // The drum player fires the cycle every millisecond on the system clock while another thread
 // changes the melodies' drum parts without appLock, as the key commands of the main thread may:
-// the kit's mutex keeps each change whole, so every melody ends up listed once per hit.
+// the kit's mutex keeps each change whole, so every melody ends up listed once per hit, or not
+// at all when the last change that lists or unlists it took it out. Each melody goes through
+// every change in turn, one lap shifted against the next.
 TEST(DrumKitLive, ChangesWhileThePlayerFires) {
     setTypes(defaultKit);
     testApp app{nullptr};
@@ -488,19 +524,24 @@ TEST(DrumKitLive, ChangesWhileThePlayerFires) {
         melodies.back()->osc = &noHosts;
         kit.insert(melodies.back().get());
     }
+    std::vector<bool> listed(melodies.size(), true);
     CaptureStdout();
     {
         DrumPlayer player(&kit, &envelope, &app.appLock, &app, &app.beatPeriod, &app.paused);
         player.startThread(false, false);
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
         for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
-            Melody* m = melodies[round % melodies.size()].get();
-            switch (round % 6) {
+            size_t i = round % melodies.size();
+            Melody* m = melodies[i].get();
+            switch ((round + round / melodies.size()) % 6) {
             case 0:
                 kit.incMelody(m);
+                listed[i] = true;
                 break;
             case 1:
                 kit.decMelody(m);
+                // Listed again unless it has no hits left.
+                listed[i] = listed[i] || m->drumState->hits > 0;
                 break;
             case 2:
                 kit.changeDrum(m);
@@ -510,18 +551,21 @@ TEST(DrumKitLive, ChangesWhileThePlayerFires) {
                 break;
             case 4:
                 kit.remove(m);
+                listed[i] = false;
                 break;
             default:
                 kit.assignDrum(m);
+                listed[i] = m->drumState->hits != 0;
             }
             std::this_thread::yield();
         }
     }
     GetCapturedStdout();
     bool anyHit = false;
-    for (const auto& m : melodies) {
-        size_t listed = slotsOf(kit, m.get()).size();
-        EXPECT_TRUE(listed == 0 || listed == size_t(m->drumState->hits)) << m->id;
+    for (size_t i = 0; i < melodies.size(); ++i) {
+        const Melody* m = melodies[i].get();
+        size_t expected = listed[i] ? size_t(m->drumState->hits) : 0;
+        EXPECT_EQ(slotsOf(kit, m).size(), expected) << m->id;
         anyHit = anyHit || m->drumState->hit;
     }
     EXPECT_TRUE(anyHit);

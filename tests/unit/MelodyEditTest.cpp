@@ -595,21 +595,30 @@ TEST_F(MelodyEdit, PauseKeySendsTrackMessages) {
     CaptureStdout();
     sender.init(settings);
     GetCapturedStdout();
-    auto m = melodyOf({{60, 1}});
-    m->id = 7;
-    m->center = ofVec3f(100, 127);
-    m->osc = &sender;
-    m->dest = Melody::DEST_MIDI;
-    m->control('p');
-    m->control('p');
-    ReceivedOsc on, off;
-    ASSERT_TRUE(receiver.receive(on));
-    EXPECT_EQ(on.address, "/te/track/on");
-    EXPECT_EQ(on.types, ",iff");
-    EXPECT_EQ(on.numbers, (std::vector<double>{7, 0.25, 0.25}));
-    ASSERT_TRUE(receiver.receive(off));
-    EXPECT_EQ(off.address, "/te/track/off");
-    EXPECT_EQ(off.numbers, std::vector<double>{7});
+    // A melody never placed in a picture has no size: its place is sent as 0, not as NaN.
+    const struct {
+        int width, height;
+        double x, y;
+    } cases[] = {{400, 508, 0.25, 0.25}, {0, 0, 0, 0}, {400, 0, 0.25, 0}};
+    for (const auto& c : cases) {
+        auto m = melodyOf({{60, 1}});
+        m->id = 7;
+        m->width = c.width;
+        m->height = c.height;
+        m->center = ofVec3f(100, 127);
+        m->osc = &sender;
+        m->dest = Melody::DEST_MIDI;
+        m->control('p');
+        m->control('p');
+        ReceivedOsc on, off;
+        ASSERT_TRUE(receiver.receive(on));
+        EXPECT_EQ(on.address, "/te/track/on");
+        EXPECT_EQ(on.types, ",iff");
+        EXPECT_EQ(on.numbers, (std::vector<double>{7, c.x, c.y})) << c.width << "x" << c.height;
+        ASSERT_TRUE(receiver.receive(off));
+        EXPECT_EQ(off.address, "/te/track/off");
+        EXPECT_EQ(off.numbers, std::vector<double>{7});
+    }
 }
 
 TEST_F(MelodyEdit, SettersByName) {

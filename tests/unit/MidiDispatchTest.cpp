@@ -3,11 +3,13 @@
 #include "remote/Conditions.h"
 #include "support/HeadlessApp.h"
 #include "support/MidiMessages.h"
+#include "support/OscTestReceiver.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -19,12 +21,15 @@ ofxMidiMessage cc(int control, int value, int port = 0) {
 }
 
 // The program with controllers bound: tick on 7 (20..250), bpm on 8, the synth controls on
-// 70..77, a rule on 30 for melody 0, and the key mapper set up as for an opened input.
+// 70..77, a rule on 30 for melody 0, and the key mapper set up as for an opened input. Its OSC
+// output goes to receiver.
 class MidiDispatch : public HeadlessApp {
 protected:
     std::string config() const override {
         return "image=a.png\ntickCh=7\ntickMn=20\ntickMx=250\nbpmCh=8\namplCh=70\n"
-               "attackCh=71\ndynamCh=77\nrule0=midi 30\n";
+               "attackCh=71\ndecayCh=72\nsuslCh=73\nreleaseCh=74\nfmCh=75\nsenseCh=76\n"
+               "dynamCh=77\nrule0=midi 30\noscHosts=127.0.0.1:" +
+               std::to_string(receiver.port()) + "\n";
     }
     void SetUp() override {
         HeadlessApp::SetUp();
@@ -35,6 +40,15 @@ protected:
         app->newMidiMessage(m);
         return GetCapturedStdout();
     }
+    // The arguments of the next OSC message with the address.
+    std::vector<double> received(const std::string& address) {
+        std::vector<ReceivedOsc> all = receiver.receiveUntil(address);
+        if (all.empty() || all.back().address != address) {
+            ADD_FAILURE() << "no " << address;
+            return {};
+        }
+        return all.back().numbers;
+    }
     std::vector<std::string> queued() {
         std::vector<std::string> all;
         std::string command;
@@ -42,6 +56,8 @@ protected:
             all.push_back(command);
         return all;
     }
+
+    OscTestReceiver receiver;
 };
 
 struct ControlCase {
@@ -92,6 +108,55 @@ TEST_F(MidiDispatch, NotesRecordedAndMirroredOnlyFromLocalPorts) {
     EXPECT_EQ(recorded.peers.calls,
               (std::vector<std::string>{"midi 144 1 60 100 0 0", "midi 128 2 61 0 0 0",
                                         "midi 128 3 62 5 0 0"}));
+}
+
+// The synth controls after "ampl" hand the current melody's envelope their type, 1 to 6 in
+// the order of their names, and their scaled value.
+TEST_F(MidiDispatch, SynthControlsSendTheirEnvelopeType) {
+    const struct {
+        const char* name;
+        int control, value, type;
+    } cases[] = {
+        {"attack", 71, 10, 1},  {"decay", 72, 127, 2}, {"susl", 73, 0, 3},
+        {"release", 74, 64, 4}, {"fm", 75, 1, 5},      {"sense", 76, 100, 6},
+    };
+    for (const auto& c : cases) {
+        send(cc(c.control, c.value));
+        EXPECT_EQ(received("/te/adsr"),
+                  (std::vector<double>{double(melody->id), double(c.type), double(c.value)}))
+            << c.name;
+    }
+}
+
+// A note from a local port and one from a peer both play through the current melody (here on
+// OSC, on the through channel 1); only the local one goes to the peers.
+TEST_F(MidiDispatch, LocalAndPeerNotesPlayThroughTheCurrentMelody) {
+    melody->dest = Melody::DEST_OSC;
+    melody->veloOffset = 5;
+    send(midiMessage(MIDI_NOTE_ON, 3, 60, 100, 0));
+    std::vector<double> local = received("/te/note/on");
+    send(midiMessage(MIDI_NOTE_ON, 4, 64, 90, -1));
+    std::vector<double> peer = received("/te/note/on");
+    send(midiMessage(MIDI_NOTE_ON, 4, 64, 0, -1));
+    std::vector<double> peerOff = received("/te/note/off");
+    ASSERT_EQ(local.size(), 7u);
+    ASSERT_EQ(peer.size(), 7u);
+    EXPECT_EQ((std::vector<double>{local[0], local[1], local[4], local[5]}),
+              (std::vector<double>{double(melody->id), 1, 60, 105}));
+    EXPECT_EQ((std::vector<double>{peer[0], peer[1], peer[4], peer[5]}),
+              (std::vector<double>{double(melody->id), 1, 64, 95}));
+    EXPECT_EQ(peerOff, (std::vector<double>{double(melody->id), 1}));
+    EXPECT_EQ(mirrored.calls, (std::vector<std::string>{"midiNote 1 1 60 100"}));
+}
+
+// A panel request from another thread (the MIDI input thread's keys) waits for the frame
+// update of the main thread, which carries it out once.
+TEST_F(MidiDispatch, PanelRequestsWaitForTheFrame) {
+    app->gui.applyUpdate();
+    std::thread input([&] { app->gui.updateInstruments(melody); });
+    input.join();
+    EXPECT_TRUE(app->gui.applyUpdate());
+    EXPECT_FALSE(app->gui.applyUpdate());
 }
 
 TEST_F(MidiDispatch, ControlChainMirrorsThenClaimsInOrder) {
@@ -146,8 +211,25 @@ TEST_F(MidiDispatch, ControlsClaimNothingWithoutControllerOrTarget) {
     unbound.target = &target;
     EXPECT_FALSE(unbound.handle(cc(-1, 100)));
     MidiControl noTarget;
-    noTarget.controller = 3;
+    noTarget.cc = 3;
     EXPECT_FALSE(noTarget.handle(cc(3, 100)));
     EXPECT_EQ(target, 5);
+}
+
+TEST_F(MidiDispatch, ValidateRaisesToMinThenLowersToMax) {
+    const struct {
+        int min, max, v, expected;
+    } cases[] = {
+        {0, 127, -5, 0},   {0, 127, 200, 127}, {20, 250, 100, 100},
+        {20, 250, 20, 20}, {50, 10, 30, 10}, // a range upside down ends at max
+    };
+    for (const auto& c : cases) {
+        MidiControl control;
+        control.min = c.min;
+        control.max = c.max;
+        int v = c.v;
+        control.validate(v);
+        EXPECT_EQ(v, c.expected) << c.min << ".." << c.max << " " << c.v;
+    }
 }
 } // namespace

@@ -97,4 +97,22 @@ TEST_F(MidiInputThreads, DispatchRunsBesideFramesAndTimingThreads) {
     EXPECT_TRUE(sawRule);
     EXPECT_GE(passes, 10);
 }
+
+// The program ends while its MIDI input thread still has messages to dispatch: the thread is
+// stopped before anything it reaches goes (a use after the end shows under the sanitizers).
+TEST_F(MidiInputThreads, EndsWithMessagesStillQueued) {
+    app->keyMapper.init(app->settings, app.get());
+    CaptureStdout();
+    app->midiInput.start(app.get());
+    for (int i = 0; i < 2000; ++i) {
+        ofxMidiMessage note = message(i % 2 ? MIDI_NOTE_OFF : MIDI_NOTE_ON, 60, 100);
+        ofxMidiMessage control = message(MIDI_CONTROL_CHANGE, 21, 1);
+        app->midiInput.newMidiMessage(note);
+        app->midiInput.newMidiMessage(control);
+    }
+    app->startClosing();
+    EXPECT_TRUE(app->midiInput.isThreadRunning());
+    app.reset();
+    GetCapturedStdout();
+}
 } // namespace
