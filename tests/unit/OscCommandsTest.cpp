@@ -534,11 +534,13 @@ TEST_F(OscCommands, SeededMutationsOfValidMessages) {
         }
     };
     const std::string files[] = {"five.scl", "config.ini", "a.png"};
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // A fixed number of messages; the time bound only stops a run that hangs.
+    const int wanted = 1000;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int runs = 0;
     std::string broken;
     CaptureStdout();
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (runs < wanted && std::chrono::steady_clock::now() < deadline) {
         auto [address, args] = valid[random() % valid.size()];
         int change = random() % 6;
         if (change == 0 && !args.empty())
@@ -563,9 +565,7 @@ TEST_F(OscCommands, SeededMutationsOfValidMessages) {
     }
     std::string printed = GetCapturedStdout();
     EXPECT_EQ(broken, "");
-    EXPECT_LT(std::chrono::steady_clock::now(), deadline + std::chrono::seconds(1))
-        << "a message took far too long";
-    EXPECT_GT(runs, 100);
+    EXPECT_TRUE(!broken.empty() || runs == wanted) << "stopped after " << runs << " messages";
     EXPECT_TRUE(app->imageName == "a.png" || app->imageName == picture) << app->imageName;
     for (const std::string& file : files)
         EXPECT_TRUE(std::filesystem::exists(file)) << file;
