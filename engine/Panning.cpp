@@ -13,9 +13,10 @@
 
 namespace {
 const float keyStep = 0.05f;
-// A camera point closer than this to the target in both directions starts no glide, so
-// camera noise does not keep the listener restless.
-const float cameraMove = 0.05f;
+// A camera point at most this far from the target in both directions starts no glide, so
+// camera noise does not keep the listener restless. The slack keeps a move of exactly this
+// many pixels a small one despite float rounding.
+const float cameraMove = 0.05f + 1e-6f;
 } // namespace
 
 void Panning::init(ofxIniSettings& settings, OscSender* sender) {
