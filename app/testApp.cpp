@@ -574,7 +574,8 @@ void testApp::draw() {
     if (panView) {
         ofPopMatrix();
         ofSetColor(ofColor::white);
-        panning.draw(0, 0, 80, 60, image);
+        ofRectangle view(0, 0, 80, 60);
+        panning.draw(view, image);
     }
     std::string text;
     ofColor color;

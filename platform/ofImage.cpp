@@ -54,6 +54,14 @@ void ofImage::draw(float x, float y, float w, float h) {
     screenCopy.keep(x, y, w, h);
 }
 
+void ofImage::setFromPixels(const unsigned char* data, int w, int h) {
+    pixels.assign(data, data + static_cast<size_t>(w) * h * 3);
+    width = w;
+    height = h;
+    textureCurrent = false;
+    screenCopy.forget();
+}
+
 void ofImage::clear() {
     textureCurrent = false;
     screenCopy.forget();

@@ -25,6 +25,8 @@ public:
     // Loads the file at that path. On failure (unreadable, not a picture, too large) the
     // image is left empty and the result is false.
     bool loadImage(const std::string& path);
+    // Copies a picture of rows of width * 3 bytes, red first.
+    void setFromPixels(const unsigned char* data, int width, int height);
     void clear();
 
     bool isAllocated() const { return !pixels.empty(); }

@@ -23,6 +23,11 @@ std::vector<std::string> controlItems(const std::string& list) {
     return ofSplitString(list.substr(0, list.find(':')), ",", true, true);
 }
 
+// MIDI channels 1..16, and data bytes.
+bool inRange(int value, int low, int high) {
+    return value >= low && value <= high;
+}
+
 // A whole line that is one decimal integer (blanks around it allowed).
 bool parseInteger(const std::string& line, long& value) {
     const char* text = line.c_str();
@@ -276,4 +281,45 @@ bool askContinue(std::istream& in) {
     if (!(in >> answer))
         return false;
     return answer == 'y' || answer == 'Y';
+}
+
+std::string MidiOut::sendCustomMidi(int key, ofxIniSettings& settings) {
+    int port = selected;
+    std::string keyName = "midi" + portSuffix(port) + "ctl" + static_cast<char>(key + 96);
+    std::string value = settings.get(keyName, "");
+    if (value.empty())
+        return "ERROR: no command found for " + keyName;
+    const std::string quoted = value + " for " + keyName;
+    for (const std::string& command : ofSplitString(value, ";", true, true)) {
+        std::vector<std::string> fields = ofSplitString(command, ",", true, true);
+        if (fields.size() < 2)
+            return "ERROR: invalid command " + quoted;
+        std::vector<int> numbers;
+        for (const std::string& field : fields)
+            numbers.push_back(ofToInt(field));
+        switch (fields[0][0]) {
+        case 'P':
+            if (fields.size() < 3)
+                return "ERROR: invalid program change command " + quoted;
+            // A channel beyond 16 would reach another port, a number beyond 127 another
+            // message.
+            if (!inRange(numbers[1], 1, 16) || !inRange(numbers[2], 0, 127))
+                return "ERROR: number out of range in " + quoted;
+            sendProgramChange(port * 256 + numbers[1], numbers[2]);
+            break;
+        case 'S':
+            return "ERROR: sysex commands not implemented";
+        case 'C':
+            if (fields.size() < 4)
+                return "ERROR: invalid control command " + quoted;
+            if (!inRange(numbers[1], 1, 16) || !inRange(numbers[2], 0, 127) ||
+                !inRange(numbers[3], 0, 127))
+                return "ERROR: number out of range in " + quoted;
+            sendControlChange(port * 256 + numbers[1], numbers[2], numbers[3]);
+            break;
+        default:
+            break;
+        }
+    }
+    return keyName + " " + value;
 }

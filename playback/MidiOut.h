@@ -51,8 +51,12 @@ public:
     void selectMidi(const std::string& text);
     // Name of the system port opened on port index (-1: the selected one); empty when none.
     std::string getMidiName(int index);
-    // The custom MIDI command bound to key; returns the text to show. None are bound yet.
-    std::string sendCustomMidi(int /*key*/, ofxIniSettings& /*settings*/) { return ""; }
+    // Sends the command list bound to the control letter key (1 a .. 26 z; 0 gives "`") for
+    // the selected port, read from "midi<port>ctl<letter>" (no number for port 0): program
+    // changes "P,channel,program" and control changes "C,channel,controller,value", separated
+    // by ";". Returns the text to show: the key name and the list, or an error. Commands
+    // before a faulty one have been sent. Any thread; the settings are only read.
+    std::string sendCustomMidi(int key, ofxIniSettings& settings);
 
     std::string noteCtl[maxPorts];
     std::string veloCtl[maxPorts];
