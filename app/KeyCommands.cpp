@@ -242,7 +242,7 @@ void testApp::enterKey() {
         return;
     }
     panning.enabled = !panning.enabled;
-    sampler.usePan = panning.enabled;
+    sampler.usePan = panning.enabled.load();
     gui.showGear(!panning.enabled);
 }
 

@@ -1,15 +1,33 @@
 #pragma once
 
+#include "SampleSet.h"
 #include "platform/ofxIniSettings.h"
 
-// The sample player. Until samples are supported a note plays no sound here.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The sample player: plays a sound of a configured folder for each note of a melody whose
+// destination is the sample player. Folders load at start-up; a note only rewinds, sets and
+// starts a sound already in memory.
+//
+// Threads: init and getNames on the main thread; send on the note scheduler thread. `sets`
+// does not change after init, so no lock is taken; usePan is written by the main thread.
 class AudioSampler {
 public:
-    // Reads the sample directories; there are none until samples are supported.
-    void init(ofxIniSettings& /*settings*/) {}
-    void send(int /*channelNumber*/, int /*note*/, int /*velocity*/, int /*durationMs*/,
-              float /*x*/, float /*y*/) {}
+    AudioSampler();
+    virtual ~AudioSampler();
 
-    // Whether notes follow the panning; nothing pans until samples are supported.
-    bool usePan = false;
+    // Reads "sampledirs" and "samplespeedctl" and loads the folders.
+    void init(ofxIniSettings& settings);
+    // Plays the sound of one note; x and y are its place on the picture, 0..1. It has no
+    // note-off: the sound plays to its end.
+    void send(int channelNumber, int note, int velocity, int durationMs, float x, float y);
+    // "index dir" for each set, for the panels.
+    std::vector<std::string> getNames();
+
+    std::vector<std::unique_ptr<SampleSet>> sets;
+    // Pan and attenuation come from the panning.
+    std::atomic<bool> usePan{false};
 };

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/ofSoundPlayer.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// One folder of sounds for the sample player: loaded once at start-up on the main thread,
+// read only afterwards (by the note scheduler).
+struct SampleSet {
+    // Loads every wav and mp3 file of dir, in the folder's sorted order, writing a line for
+    // each; true when at least one loaded.
+    bool init(std::string dir);
+
+    std::string dir;
+    std::vector<std::unique_ptr<ofSoundPlayer>> players;
+    // For each sound, its length to 0.99 of its end in ms.
+    std::vector<int> lengthMs;
+    // 0 fixed speed, 1 fitted to the note's duration, 2 following the pitch.
+    int speedMode = 0;
+};

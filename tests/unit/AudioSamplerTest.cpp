@@ -1,0 +1,169 @@
+#include "playback/AudioSampler.h"
+#include "engine/Analyzer.h"
+#include "engine/Scale.h"
+#include "platform/ofSoundOutput.h"
+#include "support/SoundFiles.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+// Sample folders of real wav files, played on SDL's disk driver in real time.
+class SamplerFolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = makeTempFolder();
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", (folder + "/out.raw").c_str(), 1);
+        output = std::make_unique<ofSoundOutput>();
+        ofSetSoundOutput(output.get());
+        Analyzer::lowest = 0;
+        Analyzer::highest = 127;
+    }
+    void TearDown() override {
+        sampler.reset();
+        ofSetSoundOutput(nullptr);
+        output.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    // count sounds of ms milliseconds at 8 kHz in folder/name, named 0.wav, 1.wav, ...
+    void makeSounds(const std::string& name, int count, int ms) {
+        std::filesystem::create_directory(folder + "/" + name);
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(writeSoundFile(folder + "/" + name + "/" + std::to_string(i) + ".wav",
+                                       testTone(8 * ms), 1, 8000,
+                                       SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    }
+
+    // Loads the folders ("sampledirs", where @ stands for the test folder) with the speed
+    // modes; gives the console text.
+    std::string load(std::string dirs, const std::string& modes) {
+        for (std::size_t at; (at = dirs.find('@')) != std::string::npos;)
+            dirs.replace(at, 1, folder);
+        std::ofstream(folder + "/config.ini")
+            << "sampledirs=" << dirs << "\nsamplespeedctl=" << modes << "\n";
+        ofxIniSettings settings;
+        settings.load(folder + "/config.ini");
+        sampler = std::make_unique<AudioSampler>();
+        testing::internal::CaptureStdout();
+        sampler->init(settings);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::string folder;
+    std::unique_ptr<ofSoundOutput> output;
+    std::unique_ptr<AudioSampler> sampler;
+};
+
+bool anyPlaying(const AudioSampler& sampler) {
+    for (const auto& set : sampler.sets)
+        for (const auto& player : set->players)
+            if (player->isPlaying())
+                return true;
+    return false;
+}
+} // namespace
+
+TEST_F(SamplerFolders, LoadsFoldersAndPairsSpeedModesByListedPosition) {
+    makeSounds("a", 2, 100);
+    std::ofstream(folder + "/a/2.wav") << "not a sound";
+    makeSounds("b", 1, 1000);
+    makeSounds("c", 1, 50);
+    std::string said = load(" @/a ;@/missing;; @/b;@/c", "pitch; duration");
+    ASSERT_EQ(sampler->sets.size(), 3u) << said;
+    std::vector<std::string> names = {"0 " + folder + "/a", "1 " + folder + "/b",
+                                      "2 " + folder + "/c"};
+    EXPECT_EQ(sampler->getNames(), names);
+    EXPECT_EQ(sampler->sets[0]->speedMode, 2);
+    EXPECT_EQ(sampler->sets[1]->speedMode, 2);
+    EXPECT_EQ(sampler->sets[2]->speedMode, 1);
+    EXPECT_EQ(sampler->sets[0]->players.size(), 2u);
+    EXPECT_EQ(sampler->sets[1]->lengthMs, std::vector<int>{990});
+    EXPECT_EQ(said, "loading from " + folder + "/a\nloaded 0.wav 99 ms \nloaded 1.wav 99 ms \n" +
+                        "not loaded 2.wav\nloading from " + folder + "/missing\nloading from " +
+                        folder + "/b\nloaded 0.wav 990 ms \nloading from " + folder +
+                        "/c\nloaded 0.wav 49 ms \n");
+    load("@/a;@/a;@/a", "pitch;duration");
+    EXPECT_EQ(sampler->sets[0]->speedMode, 2);
+    EXPECT_EQ(sampler->sets[1]->speedMode, 1);
+    EXPECT_EQ(sampler->sets[2]->speedMode, 2);
+    load("@/a;@/a", "");
+    EXPECT_EQ(sampler->sets[1]->speedMode, 0);
+}
+
+TEST_F(SamplerFolders, NotePicksSetSoundSpeedPanAndVolume) {
+    makeSounds("fixed", 12, 100);
+    makeSounds("duration", 2, 1000);
+    makeSounds("pitch", 2, 100);
+    load("@/fixed;@/duration;@/pitch", "fixed;duration;pitch");
+    ASSERT_EQ(sampler->sets.size(), 3u);
+    struct Row {
+        int channel, note, velocity, durationMs;
+        float x;
+        bool usePan;
+        // Expected: -1 for no sound.
+        int set, sound;
+        float speed, pan, volume;
+    } rows[] = {
+        {0, 60, 127, 200, 0.25f, false, 0, 0, 1, -0.5f, 1},
+        {3, 72, 64, 200, 1, false, 0, 0, 1, 1, 64 / 127.0f},
+        {256 + 2, 61, 200, 200, 0.5f, false, 0, 1, 1, 0, 1},
+        {-1, 62, 0, 200, -1, false, 0, 2, 1, -1, 0},
+        {1, 60, 100, 495, 0.75f, false, 1, 0, 2, 0.5f, 100 / 127.0f},
+        {4, 61, 100, 10, 0.75f, false, 1, 1, ofSoundPlayer::maxSpeed, 0.5f, 100 / 127.0f},
+        {2, 75, 100, 100, 0.5f, false, 2, 1, 2, 0, 100 / 127.0f},
+        {5, 51, 100, 100, 0.5f, false, 2, 1, 0.5f, 0, 100 / 127.0f},
+        {2, 63, 50, 100, 0.9f, true, 2, 1, 1, 0, 50 / 127.0f},
+        {0, 0, 100, 200, 0.5f, false, -1, 0, 0, 0, 0},
+        {0, -3, 100, 200, 0.5f, false, -1, 0, 0, 0, 0},
+        {0, 60, 100, 0, 0.5f, false, -1, 0, 0, 0, 0},
+        {0, 60, 100, -5, 0.5f, false, -1, 0, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (anyPlaying(*sampler) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(anyPlaying(*sampler));
+        sampler->usePan = row.usePan;
+        sampler->send(row.channel, row.note, row.velocity, row.durationMs, row.x, 0.5f);
+        std::string which = "channel " + std::to_string(row.channel) + " note " +
+                            std::to_string(row.note) + " duration " +
+                            std::to_string(row.durationMs);
+        if (row.set < 0) {
+            EXPECT_FALSE(anyPlaying(*sampler)) << which;
+            continue;
+        }
+        for (std::size_t s = 0; s < sampler->sets.size(); ++s)
+            for (std::size_t k = 0; k < sampler->sets[s]->players.size(); ++k)
+                EXPECT_EQ(sampler->sets[s]->players[k]->isPlaying(),
+                          int(s) == row.set && int(k) == row.sound)
+                    << which << ": set " << s << " sound " << k;
+        const ofSoundPlayer& player = *sampler->sets[row.set]->players[row.sound];
+        EXPECT_FLOAT_EQ(player.getSpeed(), row.speed) << which;
+        EXPECT_FLOAT_EQ(player.getPan(), row.pan) << which;
+        EXPECT_FLOAT_EQ(player.getVolume(), row.volume) << which;
+    }
+}
+
+TEST_F(SamplerFolders, PitchFollowsTheTuningsStepsPerOctave) {
+    makeSounds("pitch", 1, 100);
+    load("@/pitch", "pitch");
+    Analyzer::lowest = 40;
+    Analyzer::highest = 81;
+    Scale::m_NumNotes = 5;
+    sampler->send(0, 65, 100, 100, 0.5f, 0.5f);
+    Scale::m_NumNotes = 0;
+    // The middle of 40..81 is 60; five steps up is an octave.
+    EXPECT_FLOAT_EQ(sampler->sets[0]->players[0]->getSpeed(), 2);
+}
