@@ -1,22 +1,30 @@
-// A peer's message through a running instance's replicator: two instances of the real program
-// (under tools/with-testbench.sh, as root), each in a network namespace of its own joined by a
-// bridge (198.51.100.11 and .12), both playing the 40 melodies of a picture of 40 shapes (set
-// going by keys in each window, so discovery stays off and no key is mirrored) with their
-// note-ons going to a receiver on their own loopback. A peer in a third
-// namespace (198.51.100.20) sends "/te/discovery" to the second instance and times the
-// "/te/te" it answers: from the datagram sent to the answer received, through the receiver's
-// queue, the frame that polls it and the reply. The probes come once a second at a random
-// phase to the frames (the instance answers a peer once a second at most). Reports the median
-// and p99, and the share of the median spent waiting for the frame: the median above the
-// fastest answer, over the median.
+// A peer's key through a running instance's replicator to the note it makes: two instances of
+// the real program (under tools/with-testbench.sh, as root), each in a network namespace of its
+// own joined by a bridge (198.51.100.11 and .12), both playing the 40 melodies of a picture of
+// 40 shapes (set going by keys in each window, so discovery stays off and no key is mirrored)
+// with their note-ons and track switches going to a receiver on their own loopback. A peer in a
+// third namespace (198.51.100.20, on the instances' subnet, so an allowed sender) pauses one
+// melody of the second instance ("/te/melody/pause", as a peer's 'p' on a playing melody
+// arrives), then presses 'p' for it ("/te/key" 112 with the melody id) and times the melody's
+// first "/te/note/on": from the datagram sent to that note-on leaving the instance.
 //
-//   replication_latency_bench <te executable> [probes, 120]
+// The key sets the melody playing in the frame that polls the receiver, which sends the
+// melody's "/te/track/on" at once; the next melody player pass (one tick, 100 ms, apart) plays
+// its next note. So each delay is split at that track switch and at the pass's first note-on:
+// the frame's leg (datagram to the switch: waiting for the frame's poll, 10 frames a second),
+// the pass wait (the switch to the first note-on of the pass that played the melody) and the
+// note's place in its pass. The aim holds for the delay without the pass wait. The frame share
+// is the median frame leg above the fastest one: the time spent waiting for the poll.
+// The keys come at a random phase to the frames, each to the next melody in turn, so every
+// melody is paused for about half a second once in a while.
+//
+//   replication_latency_bench <te executable> [probes, 200]
 
 #include "support/BenchProgram.h"
+#include "support/MachineLoad.h"
 #include "support/NoteOnReceiver.h"
 
 #include <osc/OscOutboundPacketStream.h>
-#include <osc/OscReceivedElements.h>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -29,18 +37,17 @@
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
-#include <poll.h>
 #include <random>
 #include <sched.h>
 #include <set>
 #include <string>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+constexpr int tickMs = 100; // the melody player's tick in the programs' settings
 const std::string prefix = "tebench" + std::to_string(getpid()) + "-";
 std::vector<std::string> spaces;
 
@@ -123,44 +130,74 @@ int heard(NoteOnReceiver& receiver) {
     return static_cast<int>(melodies.size());
 }
 
-std::string discovery(const std::string& node) {
+// An OSC message of int arguments in a bundle, as the program's own senders send it.
+std::string message(const char* address, const std::vector<int>& args) {
     char buffer[256];
     osc::OutboundPacketStream packet(buffer, sizeof buffer);
-    packet << osc::BeginBundleImmediate << osc::BeginMessage("/te/discovery") << node.c_str()
-           << osc::EndMessage << osc::EndBundle;
+    packet << osc::BeginBundleImmediate << osc::BeginMessage(address);
+    for (int arg : args)
+        packet << static_cast<osc::int32>(arg);
+    packet << osc::EndMessage << osc::EndBundle;
     return std::string(packet.Data(), packet.Size());
 }
 
-// The next "/te/te" on fd within timeoutMs, stamped when read; -1 when none came.
-int64_t awaitAnswer(int fd, int timeoutMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    char buffer[2048];
-    while (true) {
-        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        end - std::chrono::steady_clock::now())
-                                        .count());
-        pollfd pfd{fd, POLLIN, 0};
-        if (left <= 0 || poll(&pfd, 1, left) <= 0)
-            return -1;
-        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        int64_t at = steadyNowNs();
-        try {
-            osc::ReceivedPacket packet(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-            if (packet.IsBundle()) {
-                osc::ReceivedBundle bundle(packet);
-                if (bundle.ElementCount() > 0 &&
-                    std::string(osc::ReceivedMessage(*bundle.ElementsBegin()).AddressPattern()) ==
-                        "/te/te")
-                    return at;
-            }
-        } catch (const std::exception&) {
-        }
+// The time of the melody's first switch to on (or off) after the first `from` switches; -1
+// when none came within timeoutMs.
+int64_t awaitSwitch(NoteOnReceiver& receiver, size_t from, int melody, bool on, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 5) {
+        std::vector<TrackArrival> tracks = receiver.tracks();
+        for (size_t i = from; i < tracks.size(); ++i)
+            if (tracks[i].melody == melody && tracks[i].on == on)
+                return tracks[i].atNs;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    return -1;
+}
+
+// One key's delays, ms.
+struct Delays {
+    double total;    // datagram sent to the melody's note-on
+    double frame;    // datagram to the melody's track switch
+    double passWait; // the switch to the first note-on of the pass that played the melody
+    double inPass;   // that first note-on to the melody's
+};
+
+// The melody's first note-on at or after the switch, and the pass it came in: the earliest
+// note-on of any melody within half a tick before it (and after the switch). False when the
+// melody made no note within timeoutMs, or made one before the switch (it was not paused).
+bool awaitNote(NoteOnReceiver& receiver, int melody, int64_t sent, int64_t switched, int timeoutMs,
+               Delays& delays) {
+    for (int waited = 0; waited <= timeoutMs; waited += 20) {
+        std::vector<NoteOnArrival> notes = receiver.taken();
+        auto note = std::find_if(notes.begin(), notes.end(), [&](const NoteOnArrival& n) {
+            return n.melody == melody && n.atNs >= sent;
+        });
+        if (note == notes.end()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        if (note->atNs < switched)
+            return false;
+        int64_t pass = note->atNs;
+        for (const NoteOnArrival& n : notes)
+            if (n.atNs >= std::max(switched, note->atNs - tickMs * 500000) && n.atNs < pass)
+                pass = n.atNs;
+        delays = {(note->atNs - sent) / 1e6, (switched - sent) / 1e6, (pass - switched) / 1e6,
+                  (note->atNs - pass) / 1e6};
+        return true;
+    }
+    return false;
 }
 
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
+}
+
+void printSpread(const char* what, const std::vector<double>& v) {
+    std::printf("%-40s min %6.2f  median %6.2f  p90 %6.2f  p99 %6.2f  max %6.2f\n", what,
+                *std::min_element(v.begin(), v.end()), percentile(v, 0.5), percentile(v, 0.9),
+                percentile(v, 0.99), *std::max_element(v.begin(), v.end()));
 }
 } // namespace
 
@@ -174,7 +211,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "needs the program, a display (tools/with-testbench.sh) and root\n");
         return 2;
     }
-    int probes = argc > 2 ? std::max(10, std::atoi(argv[2])) : 120;
+    int probes = argc > 2 ? std::max(10, std::atoi(argv[2])) : 200;
     std::atexit(removeNetwork);
     std::signal(SIGINT, [](int) { std::exit(130); });
 
@@ -192,27 +229,25 @@ int main(int argc, char** argv) {
         folders.push_back(folderName);
         writeFortyMelodiesPicture(folders.back() + "/shapes.png");
         std::ofstream(folders.back() + "/config.ini")
-            << "image=shapes.png\ngenerator=gravity\nbpm=60\ntick=100\navar=0\npvar=1000\n"
+            << "image=shapes.png\ngenerator=gravity\nbpm=60\ntick=" << tickMs
+            << "\navar=0\npvar=1000\n"
                "midiout=none\nmidiin=no such input\noscHosts=127.0.0.1:"
             << notes[i]->port() << "\noscListen=9000\n";
         pids.push_back(startProgram(program, folders.back(), nodes[i]));
         windows.push_back(newWindow(windows));
     }
     int fd = -1;
-    inside(nodes[2], [&] {
-        fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_port = htons(9100);
-        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    });
+    inside(nodes[2], [&] { fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); });
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(9000);
     inet_pton(AF_INET, b.c_str(), &to.sin_addr);
-    std::string probe = discovery(peer + ":9100");
+    auto send = [&](const std::string& datagram) {
+        sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
+               sizeof to);
+    };
 
-    // Both playing every melody before the first probe.
+    // Both playing every melody before the first key.
     // The two analyses of the picture are done a moment after the windows show.
     std::this_thread::sleep_for(std::chrono::seconds(8));
     for (const std::string& window : windows)
@@ -222,40 +257,81 @@ int main(int argc, char** argv) {
          i < 200 && (heard(*notes[0]) < fortyMelodies || heard(*notes[1]) < fortyMelodies); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::printf("melodies playing: first %d, second %d\n", heard(*notes[0]), heard(*notes[1]));
-    long notesBefore[2] = {static_cast<long>(notes[0]->taken().size()),
-                           static_cast<long>(notes[1]->taken().size())};
+    std::set<int> melodies;
+    for (const NoteOnArrival& n : notes[1]->taken())
+        melodies.insert(n.melody);
+    std::vector<int> ids(melodies.begin(), melodies.end());
+    if (ids.empty()) {
+        for (pid_t pid : pids)
+            endProgram(pid);
+        std::fprintf(stderr, "no melody plays; program output in %s/te.log\n", folders[1].c_str());
+        return 1;
+    }
+    std::string loadBefore = loadAverage();
+    long notesBefore = static_cast<long>(notes[0]->taken().size());
+    long notesSecond = 0;
 
     std::mt19937 random(14122026);
-    std::vector<double> ms;
-    int lost = 0;
+    std::vector<Delays> delays;
+    int unpaused = 0, lost = 0;
     for (int i = 0; i < probes; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000 + random() % 100));
+        int melody = ids[static_cast<size_t>(i) % ids.size()];
+        notesSecond += static_cast<long>(notes[1]->taken().size());
+        notes[1]->clear();
+        send(message("/te/melody/pause", {melody}));
+        if (awaitSwitch(*notes[1], 0, melody, false, 2000) < 0) {
+            ++unpaused;
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(300000 + random() % 100000));
+        size_t switchesBefore = notes[1]->tracks().size();
         int64_t sent = steadyNowNs();
-        sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        int64_t answered = awaitAnswer(fd, 1000);
-        if (answered < 0)
-            ++lost;
+        send(message("/te/key", {'p', melody}));
+        int64_t switched = awaitSwitch(*notes[1], switchesBefore, melody, true, 2000);
+        Delays d;
+        if (switched >= 0 && awaitNote(*notes[1], melody, sent, switched, 2000, d))
+            delays.push_back(d);
         else
-            ms.push_back((answered - sent) / 1e6);
+            ++lost;
+        // A melody the key did not set going plays again.
+        send(message("/te/melody/play", {melody}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    long notesDuring[2] = {static_cast<long>(notes[0]->taken().size()) - notesBefore[0],
-                           static_cast<long>(notes[1]->taken().size()) - notesBefore[1]};
+    long notesDuring[2] = {static_cast<long>(notes[0]->taken().size()) - notesBefore,
+                           notesSecond + static_cast<long>(notes[1]->taken().size())};
+    std::string loadAfter = loadAverage();
     for (pid_t pid : pids)
         endProgram(pid);
     close(fd);
-    if (ms.empty()) {
-        std::fprintf(stderr, "no answers; program output in %s/te.log\n", folders[1].c_str());
+    if (delays.empty()) {
+        std::fprintf(stderr, "no key took effect; program output in %s/te.log\n",
+                     folders[1].c_str());
         return 1;
     }
-    double fastest = *std::min_element(ms.begin(), ms.end());
-    double median = percentile(ms, 0.5);
-    std::printf("probes %d, answered %zu, lost %d; note-ons meanwhile: first %ld, second %ld\n",
-                probes, ms.size(), lost, notesDuring[0], notesDuring[1]);
-    std::printf("datagram to answer, ms: min %.2f  median %.2f  p90 %.2f  p99 %.2f  max %.2f\n",
-                fastest, median, percentile(ms, 0.9), percentile(ms, 0.99),
-                *std::max_element(ms.begin(), ms.end()));
-    std::printf("frame share of the median: %.0f%% (%.2f ms waiting for the frame's poll)\n",
-                100 * (median - fastest) / median, median - fastest);
-    std::printf("aim: p99 within 102 ms: %s\n", percentile(ms, 0.99) <= 102 ? "met" : "missed");
+    std::vector<double> total, frame, passWait, inPass, withoutPass;
+    for (const Delays& d : delays) {
+        total.push_back(d.total);
+        frame.push_back(d.frame);
+        passWait.push_back(d.passWait);
+        inPass.push_back(d.inPass);
+        withoutPass.push_back(d.total - d.passWait);
+    }
+    std::printf("keys %d, took effect %zu, not paused first %d, lost %d; note-ons meanwhile: "
+                "first %ld, second %ld\n",
+                probes, delays.size(), unpaused, lost, notesDuring[0], notesDuring[1]);
+    std::printf("load average: at start %s, at end %s\n", loadBefore.c_str(), loadAfter.c_str());
+    printSpread("datagram to note-on, ms:", total);
+    printSpread("  datagram to track switch (frame), ms:", frame);
+    printSpread("  switch to the pass's first note, ms:", passWait);
+    printSpread("  that note to the melody's, ms:", inPass);
+    printSpread("datagram to note-on, no pass wait, ms:", withoutPass);
+    double fastest = *std::min_element(frame.begin(), frame.end());
+    double waiting = percentile(frame, 0.5) - fastest;
+    std::printf("frame share: %.2f ms of the median waiting for the frame's poll, %.0f%% of the "
+                "median without the pass wait, %.0f%% of the whole median\n",
+                waiting, 100 * waiting / percentile(withoutPass, 0.5),
+                100 * waiting / percentile(total, 0.5));
+    std::printf("aim: p99 without the pass wait within %d ms: %s\n", tickMs + 2,
+                percentile(withoutPass, 0.99) <= tickMs + 2 ? "met" : "missed");
     return 0;
 }

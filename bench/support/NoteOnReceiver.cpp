@@ -24,25 +24,42 @@ int64_t realtimeNowNs() {
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// The melody id and duration of a "/te/note/on" alone or first in a bundle.
-bool readNoteOn(const char* data, size_t size, int& melody, float& duration) {
+// What a datagram carries, read from its message alone or first in a bundle.
+struct Reading {
+    enum { other, noteOn, track } kind = other;
+    int melody = 0;
+    float duration = 0; // a note-on's
+    bool on = false;    // a track switch's
+};
+
+Reading readMessage(const char* data, size_t size) {
+    Reading reading;
     try {
         osc::ReceivedPacket packet(data, size);
         osc::ReceivedMessage message =
             packet.IsBundle() ? osc::ReceivedMessage(*osc::ReceivedBundle(packet).ElementsBegin())
                               : osc::ReceivedMessage(packet);
-        if (std::strcmp(message.AddressPattern(), "/te/note/on") != 0)
-            return false;
-        // id, channel, x, y, note, velocity, duration
+        std::string address = message.AddressPattern();
         osc::ReceivedMessageArgumentStream args = message.ArgumentStream();
-        osc::int32 id, channel, note;
-        float x, y, velocity;
-        args >> id >> channel >> x >> y >> note >> velocity >> duration;
-        melody = id;
-        return true;
+        osc::int32 id;
+        if (address == "/te/note/on") {
+            // id, channel, x, y, note, velocity, duration
+            osc::int32 channel, note;
+            float x, y, velocity;
+            args >> id >> channel >> x >> y >> note >> velocity >> reading.duration;
+            reading.kind = Reading::noteOn;
+        } else if (address == "/te/track/on" || address == "/te/track/off") {
+            args >> id;
+            reading.kind = Reading::track;
+            reading.on = address == "/te/track/on";
+        } else {
+            return reading;
+        }
+        reading.melody = id;
     } catch (const osc::Exception&) {
-        return false;
+        reading.kind = Reading::other;
     }
+    return reading;
 }
 } // namespace
 
@@ -74,9 +91,15 @@ std::vector<NoteOnArrival> NoteOnReceiver::taken() {
     return arrivals;
 }
 
+std::vector<TrackArrival> NoteOnReceiver::tracks() {
+    std::lock_guard<std::mutex> guard(mutex);
+    return switches;
+}
+
 void NoteOnReceiver::clear() {
     std::lock_guard<std::mutex> guard(mutex);
     arrivals.clear();
+    switches.clear();
 }
 
 void NoteOnReceiver::run() {
@@ -106,11 +129,11 @@ void NoteOnReceiver::run() {
                 at = int64_t(stamp.tv_sec) * 1000000000 + stamp.tv_nsec - offset;
             }
         }
-        int melody = 0;
-        float duration = 0;
-        if (!readNoteOn(buffer, static_cast<size_t>(size), melody, duration))
-            continue;
+        Reading reading = readMessage(buffer, static_cast<size_t>(size));
         std::lock_guard<std::mutex> guard(mutex);
-        arrivals.push_back({at, melody, duration});
+        if (reading.kind == Reading::noteOn)
+            arrivals.push_back({at, reading.melody, reading.duration});
+        else if (reading.kind == Reading::track)
+            switches.push_back({at, reading.melody, reading.on});
     }
 }

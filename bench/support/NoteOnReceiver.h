@@ -13,13 +13,21 @@ struct NoteOnArrival {
     float durationMs; // last argument
 };
 
-// A UDP socket on 127.0.0.1 (a free port) that stamps every "/te/note/on" with the time the
+// One "/te/track/on" or "/te/track/off": a melody set playing or paused.
+struct TrackArrival {
+    int64_t atNs; // steady clock, ns
+    int melody;
+    bool on;
+};
+
+// A UDP socket on 127.0.0.1 (a free port) that stamps every "/te/note/on", and every track
+// switch (the program sends one the moment a melody is set playing or paused), with the time the
 // kernel queued it, so the reader's own wake-up delay never counts; on loopback that is the
 // moment the sender sent it. The stamp comes on the real-time clock and is moved onto the
 // steady clock with the two clocks' offset read at that message.
 //
-// Threads: the reader thread fills the list; taken, clear and messageCount may be called from
-// any other thread. The mutex guards the list.
+// Threads: the reader thread fills the lists; taken, tracks, clear and messageCount may be
+// called from any other thread. The mutex guards the lists.
 class NoteOnReceiver {
 public:
     NoteOnReceiver();
@@ -30,6 +38,8 @@ public:
     int port() const { return boundPort; }
     // The note-ons so far, in arrival order.
     std::vector<NoteOnArrival> taken();
+    // The track switches so far, in arrival order.
+    std::vector<TrackArrival> tracks();
     void clear();
     // Every OSC message read so far, note-on or not.
     long messageCount() const { return messages.load(); }
@@ -43,6 +53,7 @@ private:
     std::atomic<long> messages{0};
     std::mutex mutex;
     std::vector<NoteOnArrival> arrivals;
+    std::vector<TrackArrival> switches;
     std::thread reader;
 };
 
