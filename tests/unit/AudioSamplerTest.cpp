@@ -1,5 +1,6 @@
 #include "playback/AudioSampler.h"
 #include "engine/Analyzer.h"
+#include "engine/Panning.h"
 #include "engine/Scale.h"
 #include "platform/ofSoundOutput.h"
 #include "support/SoundFiles.h"
@@ -124,12 +125,17 @@ TEST_F(SamplerFolders, NotePicksSetSoundSpeedPanAndVolume) {
         {4, 61, 100, 10, 0.75f, false, 1, 1, ofSoundPlayer::maxSpeed, 0.5f, 100 / 127.0f},
         {2, 75, 100, 100, 0.5f, false, 2, 1, 2, 0, 100 / 127.0f},
         {5, 51, 100, 100, 0.5f, false, 2, 1, 0.5f, 0, 100 / 127.0f},
-        {2, 63, 50, 100, 0.9f, true, 2, 1, 1, 0, 50 / 127.0f},
+        // The listener at (0.5, 0.5) with scale 2: pan (0.9 - 0.5) * 2 * 2, held at 1; level
+        // 50 - 0.4 * 0.4 * 2 * 100 = 18.
+        {2, 63, 50, 100, 0.9f, true, 2, 1, 1, 1, 18 / 127.0f},
         {0, 0, 100, 200, 0.5f, false, -1, 0, 0, 0, 0},
         {0, -3, 100, 200, 0.5f, false, -1, 0, 0, 0, 0},
         {0, 60, 100, 0, 0.5f, false, -1, 0, 0, 0, 0},
         {0, 60, 100, -5, 0.5f, false, -1, 0, 0, 0, 0},
     };
+    panning.offsetX = 0.5f;
+    panning.offsetY = 0.5f;
+    panning.scale = 2.0f;
     for (const Row& row : rows) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (anyPlaying(*sampler) && std::chrono::steady_clock::now() < end)
