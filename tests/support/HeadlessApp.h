@@ -2,6 +2,7 @@
 
 #include "app/testApp.h"
 #include "platform/ofxMidiMessage.h"
+#include "support/SchedulerCapture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,9 @@ protected:
             testing::internal::CaptureStdout();
             app->startClosing();
             testing::internal::GetCapturedStdout();
+            // The notes still scheduled send through the program's outputs.
+            SchedulerCapture scheduler;
+            scheduler.clear();
             app.reset();
         }
         if (!previous.empty() && chdir(previous.c_str()) != 0)

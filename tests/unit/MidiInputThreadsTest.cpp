@@ -112,6 +112,10 @@ TEST_F(MidiInputThreads, EndsWithMessagesStillQueued) {
     }
     app->startClosing();
     EXPECT_TRUE(app->midiInput.isThreadRunning());
+    // Notes handed over until the input thread ends stay unsent: they send through the
+    // program's outputs.
+    SchedulerCapture scheduler;
+    scheduler.clear();
     app.reset();
     GetCapturedStdout();
 }

@@ -4,6 +4,7 @@
 #include "platform/ofxMidiMessage.h"
 #include "remote/Conditions.h"
 #include "support/PseudoTerminal.h"
+#include "support/SchedulerCapture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,15 @@ namespace {
 // Runs the start-up of a program whose working folder holds config and two pictures.
 class Startup : public testing::Test {
 protected:
-    // Ends the program's timing threads before the program object goes.
+    // Ends the program's timing threads before the program object goes, and drops the notes
+    // still scheduled: they send through the program's outputs.
     void TearDown() override {
         if (app) {
             testing::internal::CaptureStdout();
             app->startClosing();
             testing::internal::GetCapturedStdout();
+            SchedulerCapture scheduler;
+            scheduler.clear();
             app.reset();
         }
         if (!previous.empty() && chdir(previous.c_str()) != 0)
