@@ -1,5 +1,6 @@
 #include "testApp.h"
 
+#include "app/MouseGesture.h"
 #include "app/RemoteFile.h"
 #include "engine/Chord.h"
 #include "engine/DrumInfo.h"
@@ -23,6 +24,7 @@
 #include <Poco/Net/Net.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -289,11 +291,96 @@ void testApp::keyReleased(int) {}
 
 void testApp::mouseMoved(int, int) {}
 
-void testApp::mouseDragged(int, int, int) {}
+void testApp::mouseDragged(int x, int y, int button) {
+    int w = ofGetWidth(), h = ofGetHeight();
+    // Dragging is off while the panels are shown, so that it cannot move a melody by mistake.
+    if (w == 0 || h == 0 || gui.isMelodyPanelVisible())
+        return;
+    int melodyId;
+    ofVec3f centre;
+    {
+        AppLockGuard lock(&appLock);
+        Melody* melody = controller.getCurrentMelody();
+        if (!melody)
+            return;
+        if (button != 0) {
+            melody->moveTo(melody->origin);
+            return;
+        }
+        ofVec3f moved = MouseGesture::dragCentre(melody->center, x - lastMouseX, y - lastMouseY,
+                                                 image.getWidth(), image.getHeight(), w, h);
+        lastMouseX = x;
+        lastMouseY = y;
+        melody->moveTo(moved);
+        melodyId = melody->id;
+        centre = melody->center;
+    }
+    reportValue(offsetId, centre.y, melodyId, true);
+    reportValue(positionXId, centre.x, melodyId, true);
+}
 
-void testApp::mousePressed(int, int, int) {}
+void testApp::mousePressed(int x, int y, int button) {
+    int w = ofGetWidth(), h = ofGetHeight();
+    if (w == 0 || h == 0 || image.getWidth() <= 0 || image.getHeight() <= 0)
+        return;
+    lastMouseX = x;
+    lastMouseY = y;
+    // A replayed click picks its melody at its own point, not where the pointer is.
+    mouseX = x;
+    mouseY = y;
+    int previous = lastClickTime;
+    lastClickTime = nowMs();
+    if (gui.isHit(x, y))
+        return;
+    // The picture is scaled onto the whole window.
+    float sx = static_cast<float>(w) / image.getWidth();
+    float sy = static_cast<float>(h) / image.getHeight();
+    if (button != 0) {
+        sampleColour(x, y, sx, sy);
+        return;
+    }
+    if (!MouseGesture::isDoubleClick(lastClickTime, previous, doubleClickTime)) {
+        controller.mouse(x, y, 0);
+        mirror->goTo(x / sx, y / sy);
+        recorder->goTo(x / sx, y / sy);
+    } else {
+        bool changed;
+        int melodyId = -1;
+        {
+            AppLockGuard lock(&appLock);
+            Melody* before = controller.getCurrentMelody();
+            controller.mouseDbl(x, y, 0);
+            Melody* after = controller.getCurrentMelody();
+            changed = after && after != before;
+            if (changed) {
+                melodyId = after->id;
+                gui.updateInstruments(after);
+            }
+        }
+        if (changed) {
+            mirror->select(melodyId);
+            recorder->select(melodyId);
+        }
+    }
+    gui.updateGui(true);
+}
 
-void testApp::mouseReleased(int, int, int) {}
+void testApp::sampleColour(int x, int y, float sx, float sy) {
+    // Kept inside the picture also for a point on the window's far edge.
+    int ix = std::clamp(static_cast<int>(x / sx), 0, image.getWidth() - 1);
+    int iy = std::clamp(static_cast<int>(y / sy), 0, image.getHeight() - 1);
+    std::cout << "sx=" << sx << " sy=" << sy << " x=" << ix << " y=" << iy << std::endl;
+    std::array<int, 6> adsr = MouseGesture::colourEnvelope(image.getColor(ix, iy));
+    std::cout << "r=" << adsr[1] / 10 << " g=" << adsr[2] / 10 << " b=" << adsr[4] / 10
+              << " amp=" << adsr[0] << std::endl;
+    AppLockGuard lock(&appLock);
+    if (Melody* melody = controller.getCurrentMelody())
+        melody->sendADSR(adsr[0], adsr[1], adsr[2], adsr[3], adsr[4], adsr[5]);
+}
+
+void testApp::mouseReleased(int, int, int) {
+    lastClickTime = nowMs();
+}
 
 void testApp::loadImage(const std::string& name, bool broadcast) {
     if (!name.empty() && !openImage(name, picturePath(name), broadcast))

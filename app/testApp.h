@@ -226,6 +226,9 @@ private:
     void togglePause(bool allNotesOff);
     void nextMidiPort(bool fromPeer);
     void passKeyOn(int key, bool fromPeer);
+    // The right button: the picture's colour at the window point becomes the current
+    // melody's synthesiser envelope.
+    void sampleColour(int x, int y, float sx, float sy);
     void reportKey(int key, Melody* melody, bool fromPeer);
     // Reports a value the application changed itself: to the peers unless it came from one,
     // always to the recorder.

@@ -29,6 +29,10 @@ public:
     // Main thread: the refreshes asked for since the last frame; true when there was one.
     bool applyUpdate();
     void toggleVisible() {}
+    // True when the window point lies on a visible panel, which then takes the click.
+    bool isHit(int /*x*/, int /*y*/) const { return false; }
+    // True while the melody panel is shown.
+    bool isMelodyPanelVisible() const { return false; }
     void showMeloDir() {}
     void showImageDir() {}
     void assignRoute(int /*melodyId*/, Replicator& /*replicator*/) {}

@@ -25,6 +25,8 @@ public:
     virtual void value(int /*id*/, float /*x*/, int /*melodyId*/) {}
     virtual void svalue(int /*id*/, const std::string& /*text*/, int /*melodyId*/) {}
     virtual void select(int /*melodyId*/) {}
+    // A click on the picture point x, y.
+    virtual void goTo(float /*x*/, float /*y*/) {}
     virtual void key(int /*key*/) {}
     // A note or controller message that reached the MIDI input dispatch.
     virtual void midi(const ofxMidiMessage& /*message*/) {}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -25,6 +26,11 @@ public:
         calls.push_back("key " + std::to_string(key) + " " + std::to_string(m));
     }
     void play(int m) override { calls.push_back("play " + std::to_string(m)); }
+    void goTo(float x, float y) override {
+        char line[64];
+        std::snprintf(line, sizeof line, "goTo %g %g", x, y);
+        calls.push_back(line);
+    }
     void pause(int m) override { calls.push_back("pause " + std::to_string(m)); }
     void midiNote(bool on, int channel, int pitch, int velocity) override {
         calls.push_back("midiNote " + std::to_string(on) + " " + std::to_string(channel) + " " +
@@ -48,6 +54,7 @@ public:
     void value(int id, float x, int m) override { peers.value(id, x, m); }
     void svalue(int id, const std::string& text, int m) override { peers.svalue(id, text, m); }
     void select(int m) override { peers.select(m); }
+    void goTo(float x, float y) override { peers.goTo(x, y); }
     void key(int key) override { peers.key(key); }
     void midi(const ofxMidiMessage& m) override {
         peers.calls.push_back("midi " + std::to_string(m.status) + " " + std::to_string(m.channel) +
