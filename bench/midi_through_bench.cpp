@@ -177,6 +177,7 @@ int main(int argc, char** argv) {
     writeFortyMelodiesPicture(folder + "/shapes.png");
     std::ofstream(folder + "/config.ini")
         << "image=shapes.png\ngenerator=gravity\nbpm=60\ntick=100\navar=0\npvar=1000\n"
+        << "drumkit=35,38,49,52\n"
         << "lowest=" << lowestMelodyPitch << "\nmidiout=" << heard.name() << "\nmidiin=" << client
         << "-keys:out\noscHosts=127.0.0.1:" << osc.port() << "\n";
 
@@ -188,11 +189,12 @@ int main(int argc, char** argv) {
     if (window.empty())
         return failRun("the program's window did not show", folder, pid);
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    // Every melody in turn: to MIDI and OSC, playing, then the next one. The selected melody
-    // at the end is one of them: the through notes go out on its outputs.
+    // Every melody in turn: to MIDI and OSC, playing, one drum hit per beat cycle, then the
+    // next one. The selected melody at the end is one of them: the through notes go out on its
+    // outputs.
     std::string presses;
     for (int i = 0; i < melodyCount; ++i)
-        presses += " T T p Down";
+        presses += " T T p Prior Down";
     if (std::system(("xdotool key --window " + window + " --delay 25" + presses + " 2>/dev/null")
                         .c_str()) != 0)
         return failRun("xdotool failed", folder, pid);
@@ -247,12 +249,18 @@ int main(int argc, char** argv) {
             oscOn.ms.push_back(double(a.atNs - std::prev(after)->first) / 1e6);
     }
     oscOn.lost = static_cast<int>(onsSent.size() - oscOn.ms.size());
-    int melodyNotes = 0;
-    for (const StampedMidi& m : arrivals)
-        melodyNotes += m.bytes.size() >= 3 && (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0 &&
-                       m.bytes[1] >= throughPitches;
-    std::printf("melodies playing %zu, their MIDI note-ons meanwhile %d, load average at end %s\n",
-                playing, melodyNotes, loadAverage().c_str());
+    int melodyNotes = 0, drumHits = 0;
+    for (const StampedMidi& m : arrivals) {
+        bool sounding = m.bytes.size() >= 3 && (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0 &&
+                        m.bytes[1] >= throughPitches;
+        // Drum hits sound on MIDI channel 10.
+        bool drum = sounding && (m.bytes[0] & 0x0F) == 9;
+        drumHits += drum;
+        melodyNotes += sounding && !drum;
+    }
+    std::printf("melodies playing %zu, their MIDI note-ons meanwhile %d, drum hits %d, load "
+                "average at end %s\n",
+                playing, melodyNotes, drumHits, loadAverage().c_str());
     midiOn.print("MIDI note-on", periodMs);
     midiOff.print("MIDI note-off (vel 0)", periodMs);
     oscOn.print("OSC /te/note/on", periodMs);
