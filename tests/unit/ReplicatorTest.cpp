@@ -7,6 +7,7 @@
 #include "support/OscDatagram.h"
 #include "support/OscTestReceiver.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -185,7 +186,11 @@ TEST_F(ReplicatorTest, PeerTableHoldsAtMost64) {
         peer.send(oscDatagram(oscText("/te/te", "127.0.0.1:" + std::to_string(20000 + i))), port);
     ReceivedOsc unused;
     pump(*replicator, peer, unused, 500);
-    EXPECT_EQ(replicator->getSenders(true).size(), Replicator::maxPeers);
+    // The list shows every record; a peer heard in the program's first millisecond is listed
+    // under a heading of inactive ones, which is no record.
+    std::vector<std::string> listed = replicator->getSenders(true);
+    listed.erase(std::remove(listed.begin(), listed.end(), "--- INACTIVE ---"), listed.end());
+    EXPECT_EQ(listed.size(), Replicator::maxPeers);
 }
 
 struct MirrorCase {
