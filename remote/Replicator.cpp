@@ -17,9 +17,21 @@ int64_t now() {
     return static_cast<int64_t>(ofGetElapsedTimeMillis());
 }
 
-ofxOscMessage message(const char* address) {
+void addArg(ofxOscMessage& m, int32_t value) {
+    m.addIntArg(value);
+}
+void addArg(ofxOscMessage& m, float value) {
+    m.addFloatArg(value);
+}
+void addArg(ofxOscMessage& m, const std::string& value) {
+    m.addStringArg(value);
+}
+
+// A message with its arguments in order, typed by their C++ types.
+template <typename... Args> ofxOscMessage message(const char* address, const Args&... args) {
     ofxOscMessage m;
     m.setAddress(address);
+    (addArg(m, args), ...);
     return m;
 }
 
@@ -118,9 +130,7 @@ void Replicator::addRemote(const std::string& host, int port) {
 
 void Replicator::threadedFunction() {
     while (isThreadRunning()) {
-        ofxOscMessage m = message("/te/discovery");
-        m.addStringArg(myAddress());
-        discoverySender.sendMessage(m);
+        discoverySender.sendMessage(message("/te/discovery", myAddress()));
         sleepUntilMicros(ofGetElapsedTimeMicros() +
                          static_cast<uint64_t>(discoveryInterval) * 1000);
     }
@@ -213,9 +223,7 @@ void Replicator::discovered(const ofxOscMessage& m, const std::string& me) {
     }
     if (!sender)
         return;
-    ofxOscMessage reply = message("/te/te");
-    reply.addStringArg(me);
-    sender->sendMessage(reply);
+    sender->sendMessage(message("/te/te", me));
 }
 
 void Replicator::heardFrom(const ofxOscMessage& m, bool isControl) {
@@ -321,112 +329,65 @@ void Replicator::notice(const std::string& text, int rgb, int ms) {
 }
 
 void Replicator::image(const std::string& name) {
-    ofxOscMessage m = message("/te/image");
-    m.addStringArg(name);
-    sendToAll(m);
+    sendToAll(message("/te/image", name));
 }
 
 void Replicator::scale(const std::string& name) {
-    ofxOscMessage m = message("/te/scale");
-    m.addStringArg(name);
-    sendToAll(m);
+    sendToAll(message("/te/scale", name));
 }
 
 void Replicator::value(int id, float x, int melodyId) {
-    ofxOscMessage m = message("/te/value");
-    m.addIntArg(id);
-    m.addIntArg(melodyId);
-    m.addFloatArg(x);
-    sendToAll(m);
+    sendToAll(message("/te/value", id, melodyId, x));
 }
 
 void Replicator::svalue(int id, const std::string& text, int melodyId) {
-    ofxOscMessage m = message("/te/svalue");
-    m.addIntArg(id);
-    m.addIntArg(melodyId);
-    m.addStringArg(text);
-    sendToAll(m);
+    sendToAll(message("/te/svalue", id, melodyId, text));
 }
 
 void Replicator::select(int melodyId) {
-    ofxOscMessage m = message("/te/select");
-    m.addIntArg(melodyId);
-    sendToAll(m);
+    sendToAll(message("/te/select", melodyId));
 }
 
 void Replicator::key(int key) {
-    if (isModifierAlone(key))
-        return;
-    ofxOscMessage m = message("/te/key");
-    m.addIntArg(key);
-    sendToAll(m);
+    if (!isModifierAlone(key))
+        sendToAll(message("/te/key", key));
 }
 
 void Replicator::key(int key, int melodyId) {
-    if (isModifierAlone(key))
-        return;
-    ofxOscMessage m = message("/te/key");
-    m.addIntArg(key);
-    m.addIntArg(melodyId);
-    sendToAll(m);
+    if (!isModifierAlone(key))
+        sendToAll(message("/te/key", key, melodyId));
 }
 
 void Replicator::play(int melodyId) {
-    ofxOscMessage m = message("/te/melody/play");
-    m.addIntArg(melodyId);
-    sendToAll(m);
+    sendToAll(message("/te/melody/play", melodyId));
 }
 
 void Replicator::pause(int melodyId) {
-    ofxOscMessage m = message("/te/melody/pause");
-    m.addIntArg(melodyId);
-    sendToAll(m);
+    sendToAll(message("/te/melody/pause", melodyId));
 }
 
 void Replicator::goTo(float x, float y) {
-    ofxOscMessage m = message("/te/goto");
-    m.addFloatArg(x);
-    m.addFloatArg(y);
-    sendToAll(m);
+    sendToAll(message("/te/goto", x, y));
 }
 
 void Replicator::midiControl(int control, int value) {
-    ofxOscMessage m = message("/te/midi/control");
-    m.addIntArg(control);
-    m.addIntArg(value);
-    sendToAll(m);
+    sendToAll(message("/te/midi/control", control, value));
 }
 
 void Replicator::midiNote(bool on, int channel, int pitch, int velocity) {
-    ofxOscMessage m = message("/te/midi/note");
-    m.addIntArg(on ? 1 : 0);
     // Only the MIDI channel (the low byte of a channel number): a peer takes channels 1..16
     // and would drop a note of a melody on a second port.
-    m.addIntArg(channel > 0 ? std::max(1, channel & 0xff) : 1);
-    m.addIntArg(pitch);
-    m.addIntArg(velocity);
-    sendToAll(m);
+    int midiChannel = channel > 0 ? std::max(1, channel & 0xff) : 1;
+    sendToAll(message("/te/midi/note", on ? 1 : 0, midiChannel, pitch, velocity));
 }
 
 void Replicator::sendRouteHeader(const std::string& node, const std::string& imageName, int width,
                                  int height, int melodyId, float x, float y, int colour,
                                  int count) {
-    ofxOscMessage m = message("/te/route/header");
-    m.addStringArg(imageName);
-    m.addIntArg(width);
-    m.addIntArg(height);
-    m.addIntArg(melodyId);
-    m.addFloatArg(x);
-    m.addFloatArg(y);
-    m.addIntArg(colour);
-    m.addIntArg(count);
-    sendTo(node, m);
+    sendTo(node,
+           message("/te/route/header", imageName, width, height, melodyId, x, y, colour, count));
 }
 
 void Replicator::sendRoutePoint(const std::string& node, int melodyId, float x, float y) {
-    ofxOscMessage m = message("/te/route/point");
-    m.addIntArg(melodyId);
-    m.addFloatArg(x);
-    m.addFloatArg(y);
-    sendTo(node, m);
+    sendTo(node, message("/te/route/point", melodyId, x, y));
 }
