@@ -185,7 +185,7 @@ bool Replicator::isLiveHost(const std::string& host) {
     int64_t cutoff = now() - maxAge;
     Poco::FastMutex::ScopedLock guard(mutex);
     for (const auto& [key, target] : targets)
-        if (target->lastSeen > cutoff && key.compare(0, key.rfind(':'), host) == 0)
+        if (target->isLive(cutoff) && key.compare(0, key.rfind(':'), host) == 0)
             return true;
     return false;
 }
@@ -264,22 +264,25 @@ ofxOscSender* Replicator::updateSenders(const std::string& node, bool answered, 
 
 std::vector<std::string> Replicator::getSenders(bool all) {
     int64_t time = now();
-    int64_t threshold = std::max<int64_t>(1, time - maxAge);
+    int64_t cutoff = time - maxAge;
     std::vector<std::string> result;
     std::vector<std::string> inactive;
     bool anyAnswered = false;
     {
         Poco::FastMutex::ScopedLock guard(mutex);
         for (const auto& [node, target] : targets) {
-            std::string age = std::to_string((time - target->lastSeen) / 1000) + " sec";
-            const char* label = !target->answered ? "?" : target->isControl ? "TE Control" : "TE";
             anyAnswered = anyAnswered || target->answered;
-            if (target->lastSeen > threshold && (all || target->isControl))
-                result.push_back(node + " " + label + " " + age);
-            else if (target->lastSeen != 0)
-                inactive.push_back(node + " " + label + " " + age);
-            else
+            if (!target->lastSeen) {
                 inactive.push_back(node + " never seen");
+                continue;
+            }
+            std::string age = std::to_string((time - *target->lastSeen) / 1000) + " sec";
+            const char* label = !target->answered ? "?" : target->isControl ? "TE Control" : "TE";
+            std::string line = node + " " + label + " " + age;
+            if (*target->lastSeen > cutoff && (all || target->isControl))
+                result.push_back(line);
+            else
+                inactive.push_back(line);
         }
     }
     if (all && !inactive.empty()) {
@@ -299,7 +302,7 @@ void Replicator::sendToAll(const ofxOscMessage& m) {
         std::set<uint64_t> endpoints;
         for (const auto& entry : targets) {
             const OscTarget& target = *entry.second;
-            if (target.lastSeen > cutoff && endpoints.insert(target.sender->getEndpoint()).second)
+            if (target.isLive(cutoff) && endpoints.insert(target.sender->getEndpoint()).second)
                 live.push_back(target.sender.get());
         }
     }
