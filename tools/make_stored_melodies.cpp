@@ -1,5 +1,6 @@
-// Writes the melodies file the bundled configuration restores at start-up: the largest shapes
-// of the bundled picture play on the sample player, two on each of its three sample folders.
+// Writes the melodies file the bundled configuration restores at start-up: the six largest
+// shapes of the bundled picture (each place once) play on the sample player, two on each of its
+// three sample folders.
 // The file is the program's own format, written by the program's own analysis and writer, so
 // that its melody ids are those the program finds in the picture.
 //
@@ -21,6 +22,7 @@
 namespace {
 constexpr const char* picture = "image1.jpg";
 constexpr size_t playing = 6;
+constexpr float minDistance = 40;
 // Channel numbers 3, 1 and 2 pick the sample folders 0, 1 and 2 of the three configured
 // (tones, plucks, hits); none is the drum channel.
 constexpr int channels[] = {3, 1, 2};
@@ -48,11 +50,19 @@ int main(int argc, char** argv) {
     std::stable_sort(largest.begin(), largest.end(), [](Melody* a, Melody* b) {
         return a->rect.width * a->rect.height > b->rect.width * b->rect.height;
     });
-    largest.resize(std::min(largest.size(), playing));
-    for (size_t k = 0; k < largest.size(); ++k) {
-        largest[k]->dest = Melody::DEST_AUDIO;
-        largest[k]->instrument = channels[k % 3];
-        largest[k]->paused = false;
+    // A shape is found again at each brightness threshold: one melody per place.
+    std::vector<Melody*> chosen;
+    for (Melody* m : largest) {
+        bool apart = std::all_of(chosen.begin(), chosen.end(), [m](Melody* other) {
+            return other->center.distance(m->center) >= minDistance;
+        });
+        if (apart && chosen.size() < playing)
+            chosen.push_back(m);
+    }
+    for (size_t k = 0; k < chosen.size(); ++k) {
+        chosen[k]->dest = Melody::DEST_AUDIO;
+        chosen[k]->instrument = channels[k % 3];
+        chosen[k]->paused = false;
     }
 
     std::ostringstream text;
