@@ -61,13 +61,16 @@ bool MelodyLine::parse(const std::string& line) {
 
 std::vector<MelodyLine::HistoryKey> MelodyLine::historyKeys() const {
     std::vector<HistoryKey> keys;
+    size_t lastClose = history.rfind(']');
     for (size_t i = 0; i < history.size(); ++i) {
         HistoryKey k;
         k.key = history[i];
         k.text = std::string(1, history[i]);
-        size_t close = history.find(']', i + 1);
-        if (k.key == 'z' && i + 1 < history.size() && history[i + 1] == '[' &&
-            close != std::string::npos) {
+        // Looked for only where one can follow, so that a long history is read in one pass.
+        bool bracket = k.key == 'z' && i + 1 < history.size() && history[i + 1] == '[' &&
+                       lastClose != std::string::npos && lastClose > i;
+        size_t close = bracket ? history.find(']', i + 1) : std::string::npos;
+        if (bracket) {
             std::string index = history.substr(i + 2, close - i - 2);
             k.text = history.substr(i, close - i + 1);
             const char* end = nullptr;
