@@ -9,10 +9,12 @@
 #include "platform/ofKeys.h"
 #include "platform/ofxIniSettings.h"
 #include "platform/ofxMidiMessage.h"
+#include "playback/MidiFile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 void Controller::init(ofxIniSettings& settings) {
     qualityControl.init(settings, "quality", &qualityValue);
@@ -46,6 +48,17 @@ AppLockGuard Controller::lockCollection() {
 void Controller::publish(const std::string& text, ofColor color) {
     if (app)
         app->info.publish(text, color, 2000);
+}
+
+void Controller::exportMidi(Melody* m) {
+    auto file = std::make_shared<MidiFile>();
+    std::string name = m->writeMidi(*file);
+    AppLockGuard::afterRelease([this, file, name] {
+        if (file->writeToFile(name))
+            publish("exported to " + name, ofColor::white);
+        else
+            publish("cannot write " + name, ofColor::red);
+    });
 }
 
 void Controller::reportSolo() {
@@ -199,11 +212,9 @@ void Controller::control(int key) {
     Melody* before = *current;
     std::string destBefore = before->getDestName();
     switch (key) {
-    case 'M': {
-        std::string file = before->writeMidi();
-        publish(file.empty() ? "nothing exported" : "exported to " + file, ofColor::white);
+    case 'M':
+        exportMidi(before);
         break;
-    }
     case 'd':
         highlightSelected(20);
         break;
