@@ -4,30 +4,52 @@
 
 #include <functional>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 // Holds appLock (or nothing, given no lock) for a scope. Console lines written meanwhile on
-// this thread are printed only once the lock is released, so the timing threads never wait
-// on the console through appLock; slow work such as writing a file is put off the same way
-// (afterRelease).
-//
-// Threads: any thread; what is held back belongs to the thread that holds the guard.
+// this thread are printed only once the lock is released, and the file writes handed to
+// afterRelease are made then, so the timing threads never wait on the console or a file
+// through appLock.
 class AppLockGuard {
 public:
-    explicit AppLockGuard(std::recursive_mutex* lock);
-    ~AppLockGuard();
+    explicit AppLockGuard(std::recursive_mutex* lock) {
+        ++depth;
+        if (lock)
+            held = std::unique_lock<std::recursive_mutex>(*lock);
+    }
+    ~AppLockGuard() {
+        unlock();
+        if (--depth > 0)
+            return;
+        std::vector<std::function<void()>> actions;
+        actions.swap(pending);
+        for (const std::function<void()>& action : actions)
+            action();
+    }
     AppLockGuard(const AppLockGuard&) = delete;
     AppLockGuard& operator=(const AppLockGuard&) = delete;
 
-    // Releases the lock early; the held-back lines follow at the end of the scope.
-    void unlock();
+    // Releases the lock early; the held-back lines and writes follow at the end of the scope.
+    void unlock() {
+        if (held.owns_lock())
+            held.unlock();
+    }
 
-    // Runs work once no AppLockGuard of this thread holds appLock any more: at once when none
-    // does, else when the outermost one releases it. Not for code that holds appLock without
-    // a guard (the timing threads).
-    static void afterRelease(std::function<void()> work);
+    // Runs action at once when this thread is in no guard's scope, else at the end of the
+    // outermost one, in the order given.
+    static void afterRelease(std::function<void()> action) {
+        if (depth == 0)
+            action();
+        else
+            pending.push_back(std::move(action));
+    }
 
 private:
     // Declared first, so it ends after the lock is released.
     ofDeferredConsole console;
     std::unique_lock<std::recursive_mutex> held;
+    // This thread's guards in scope, and the writes waiting for the outermost one to end.
+    static inline thread_local int depth = 0;
+    static inline thread_local std::vector<std::function<void()>> pending;
 };

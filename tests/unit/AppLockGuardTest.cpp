@@ -37,20 +37,17 @@ TEST(AppLockGuardTest, WorkRunsInOrderOnceTheOutermostGuardHasReleasedTheLock) {
     EXPECT_EQ(done, (std::vector<std::string>{"a", "b", "c, put off by b"}));
 }
 
-TEST(AppLockGuardTest, WorkRunsAtOnceWithoutAGuardThatHoldsTheLock) {
+TEST(AppLockGuardTest, WorkRunsAtOnceOutsideEveryGuard) {
     std::recursive_mutex lock;
     int runs = 0;
     AppLockGuard::afterRelease([&] { ++runs; });
     EXPECT_EQ(runs, 1);
     {
-        AppLockGuard nothing(nullptr);
+        AppLockGuard guard(&lock);
         AppLockGuard::afterRelease([&] { ++runs; });
-        EXPECT_EQ(runs, 2);
+        EXPECT_EQ(runs, 1);
     }
-    AppLockGuard guard(&lock);
-    AppLockGuard::afterRelease([&] { ++runs; });
-    guard.unlock();
-    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(runs, 2);
     EXPECT_TRUE(freeForOthers(lock));
 }
 } // namespace
