@@ -108,8 +108,10 @@ public:
     void goTo(float x, float y);
     // False for the keys peers and the command file may not press.
     bool isAllowed(int key);
-    // Writes the remote-control configuration; not supported yet.
-    void saveTecConfig() {}
+    // Writes a fresh routes file and "tconfig.ini", what a remote-control node needs to know
+    // of this instance, and shows on the info line whether it was saved; with no "oscListen"
+    // port it refuses and writes nothing. Main thread; the caller must not hold appLock.
+    void saveTecConfig();
 
     // A picture or tuning that cannot be loaded ends the program.
     void loadImage(const std::string& name, bool broadcast);
@@ -255,6 +257,9 @@ private:
     // The chain of handlers of a control change; the caller holds appLock (through
     // AppLockGuard, so the chain's console lines wait until it is released).
     ControlOutcome controlChange(ofxMidiMessage& message, Melody* melody, int through);
+
+    // The lines of "tconfig.ini", naming routesName as the routes file.
+    std::string tecConfigText(const std::string& routesName, int oscPort);
 
     void setupTitle();
     // Detaches the input ports and joins the MIDI input thread; messages still queued are

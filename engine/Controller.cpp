@@ -5,13 +5,16 @@
 #include "MelodyRestorer.h"
 #include "PatternSet.h"
 #include "Scale.h"
+#include "StringTrim.h"
 #include "app/testApp.h"
 #include "platform/ofAppRunner.h"
 #include "platform/ofConsole.h"
+#include "platform/ofFileUtils.h"
 #include "platform/ofImage.h"
 #include "platform/ofKeys.h"
 #include "platform/ofxIniSettings.h"
 #include "platform/ofxMidiMessage.h"
+#include "playback/MidiFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +23,7 @@
 #include <fstream>
 #include <iostream>
 #include <locale>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -55,6 +59,17 @@ AppLockGuard Controller::lockCollection() {
 void Controller::publish(const std::string& text, ofColor color) {
     if (app)
         app->info.publish(text, color, 2000);
+}
+
+void Controller::exportMidi(Melody* m) {
+    auto file = std::make_shared<MidiFile>();
+    std::string name = m->writeMidi(*file);
+    AppLockGuard::afterRelease([this, file, name] {
+        if (file->writeToFile(name))
+            publish("exported to " + name, ofColor::white);
+        else
+            publish("cannot write " + name, ofColor::red);
+    });
 }
 
 void Controller::reportSolo() {
@@ -208,11 +223,9 @@ void Controller::control(int key) {
     Melody* before = *current;
     std::string destBefore = before->getDestName();
     switch (key) {
-    case 'M': {
-        std::string file = before->writeMidi();
-        publish(file.empty() ? "nothing exported" : "exported to " + file, ofColor::white);
+    case 'M':
+        exportMidi(before);
         break;
-    }
     case 'd':
         highlightSelected(20);
         break;
@@ -438,22 +451,8 @@ const char* Controller::info(float seconds) {
     return buffer;
 }
 
-namespace {
-// A name as one line of a file: control characters become blanks, so it cannot add a line.
-std::string oneLine(const std::string& text) {
-    std::string cleaned = text;
-    for (char& c : cleaned)
-        if (std::iscntrl(static_cast<unsigned char>(c)))
-            c = ' ';
-    return cleaned;
-}
-} // namespace
-
 bool Controller::writeText(const std::string& fileName, const std::string& text) {
-    std::ofstream out(fileName, std::ios::trunc);
-    out << text;
-    out.close();
-    if (out)
+    if (ofReplaceFile(fileName, text))
         return true;
     ofConsoleOut() << "cannot write " << fileName << std::endl;
     publish("cannot write " + fileName, ofColor::red);

@@ -119,6 +119,9 @@ private:
     bool hasMelodies() const { return melodies && !melodies->empty(); }
     AppLockGuard lockCollection();
     void publish(const std::string& text, ofColor color);
+    // Fills the melody's MIDI file under the lock; the file is written, and the outcome
+    // shown, once appLock is released.
+    void exportMidi(Melody* m);
     void reportSolo();
     void highlightSelected(int frames);
     void selectPrevious();

@@ -13,6 +13,7 @@
 #include "platform/ofConsole.h"
 #include "platform/ofKeys.h"
 #include "platform/ofRandom.h"
+#include "playback/MidiFile.h"
 #include "playback/MidiOut.h"
 #include "playback/NotePlayer.h"
 #include "playback/OscSender.h"
@@ -358,9 +359,7 @@ bool Melody::playNext(int defaultChannel, float envelopeValue, int tickMs, int s
     n->played = g;
 
     float e = std::min(envelopeValue, 1.0f);
-    float f = e;
-    if (maxDist != minDist)
-        f = e * (1 - (maxDist - n->distance(center)) * dynamic / (maxDist - minDist));
+    float f = e * dynamicFactor(n);
     float w = maxVelocity ? 127.0f : std::min(127.0f, std::max(0.0f, f * n->velo + veloOffset));
 
     if (ccFlags & 2)
@@ -418,6 +417,12 @@ bool Melody::playNext(int defaultChannel, float envelopeValue, int tickMs, int s
         w = std::min(w, 127.0f);
     }
     return true;
+}
+
+float Melody::dynamicFactor(const Note* n) const {
+    if (maxDist == minDist)
+        return 1;
+    return 1 - (maxDist - n->distance(center)) * dynamic / (maxDist - minDist);
 }
 
 Note* Melody::getNextNote() {
@@ -909,8 +914,50 @@ void Melody::sendADSR(int a, int b, int c, int d, int e, int f) {
     osc->sendMessage(message);
 }
 
-std::string Melody::writeMidi() {
-    return "";
+std::string Melody::writeMidi(MidiFile& file) {
+    std::string name =
+        "melody_" + std::to_string(id) + "-" + ofGetTimestampString("%Y%m%d-%H%M%S") + ".mid";
+    int midiChannel = instrument & 0xFF;
+    if (instrument > 0 && midiChannel >= 1 && midiChannel <= 16)
+        file.progChange(MidiInstruments::getProgram(instrument));
+    int steps = Scale::getNumNotes();
+    bool tuned = Scale::m_NumNotes != 0;
+    int controlChannel = std::max(instrument, 0);
+    for (auto at = notes.begin(); at != notes.end(); ++at) {
+        Note* n = *at;
+        int s = n->note;
+        int p = s;
+        if (s >= 0) {
+            auto after = std::next(at);
+            Note* next = after == notes.end() ? notes.front() : *after;
+            p = next->note < 0 ? s - s % steps : harmonize(s);
+        }
+        float v = std::min(127.0f, std::max(0.0f, dynamicFactor(n) * n->velo + veloOffset));
+        for (int group : {2, 4, 1}) {
+            if (!(ccFlags & group) || !midiOut)
+                continue;
+            for (int controller : midiOut->getControls(controlChannel, group))
+                file.controlChange(controller, controllerValue(n->pt.x / width * 127));
+        }
+        if (s < 0) {
+            file.noteOn(0, 0, 0);
+            file.noteOff(n->dur, 0);
+            continue;
+        }
+        int pitch;
+        float bend = 0;
+        if (drumMode) {
+            pitch = drumNote(p);
+        } else {
+            Scale::midiNoteToScaled(p, pitch, bend);
+            ofConsoleOut() << bend << std::endl;
+        }
+        if (tuned)
+            file.pitchBend(static_cast<int>(8192 + 2048 * bend));
+        file.noteOn(0, pitch, static_cast<int>(v));
+        file.noteOff(n->dur, pitch);
+    }
+    return name;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 class DrumInfo;
+class MidiFile;
 class NoteDuration;
 class Ptrn;
 
@@ -170,9 +171,12 @@ public:
     void sendADSR(int type, int value);
     // Six values read from the picture (main thread): "/te/adsr/all" only.
     void sendADSR(int a, int b, int c, int d, int e, int f);
-    // Writes the notes to a MIDI file and gives its name; empty when no file was written (the
-    // file writer does not exist yet, so none is).
-    std::string writeMidi();
+    // The MIDI export (main thread, under appLock, which guards the notes): fills file with
+    // one pass over the notes in list order, each with the pitch and velocity rules of
+    // playNext but no envelope, echo, chord, legato or sync wait, every note starting as the
+    // one before ends. Returns the name to write it under, "melody_<id>-<%Y%m%d-%H%M%S>.mid";
+    // the caller writes the file once appLock is released.
+    std::string writeMidi(MidiFile& file);
 
     int sumDurations() const;
     bool hasNotes() const { return !notes.empty(); }
@@ -230,6 +234,8 @@ public:
     static int echoPitch;
 
 private:
+    // The velocity factor of the note's distance from the centre, as dynamic asks.
+    float dynamicFactor(const Note* n) const;
     // The key commands that are more than one statement.
     void setChannel(int channel, bool drums);
     void toggleModWheel();

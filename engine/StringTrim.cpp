@@ -5,3 +5,10 @@ void trimLeading(std::string& text) {
     if (first != std::string::npos)
         text.erase(0, first);
 }
+
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            c = ' ';
+    return text;
+}

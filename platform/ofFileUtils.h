@@ -5,3 +5,9 @@
 // The path of a file in the data folder beside the executable ("data" next to it). An
 // absolute path is returned unchanged. Any thread.
 std::string ofToDataPath(const std::string& path);
+
+// Writes bytes to path in one step: into a new temporary file beside it, then renamed over
+// it, so that a reader never sees half a file. A file that was there keeps its permission
+// bits; a new one gets 0644. False when the file was not written: path is then as it was and
+// no temporary file is left. Any thread.
+bool ofReplaceFile(const std::string& path, const std::string& bytes);

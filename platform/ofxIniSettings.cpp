@@ -1,15 +1,15 @@
 #include "ofxIniSettings.h"
 
+#include "ofFileUtils.h"
+
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <locale>
 #include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -74,7 +74,9 @@ const std::string* ofxIniSettings::find(const std::string& key) const {
     return &it->second;
 }
 
-bool ofxIniSettings::has(const std::string& key) const { return find(key) != nullptr; }
+bool ofxIniSettings::has(const std::string& key) const {
+    return find(key) != nullptr;
+}
 
 int ofxIniSettings::get(const std::string& key, int defaultValue) const {
     const std::string* value = find(key);
@@ -139,8 +141,7 @@ bool ofxIniSettings::set(const std::string& key, const std::string& value) {
 bool ofxIniSettings::writeBack(const std::string& key, const std::string& value) const {
     std::vector<std::string> lines;
     struct stat original {};
-    bool exists = stat(outputFilename.c_str(), &original) == 0;
-    if (exists) {
+    if (stat(outputFilename.c_str(), &original) == 0) {
         std::ifstream in(outputFilename, std::ios::binary);
         if (!in) {
             std::cout << "cannot read " << outputFilename << std::endl;
@@ -169,21 +170,10 @@ bool ofxIniSettings::writeBack(const std::string& key, const std::string& value)
     if (!replaced)
         lines.insert(lines.begin() + static_cast<long>(firstSection), entry);
 
-    std::string temporary = outputFilename + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        std::cout << "cannot write " << outputFilename << std::endl;
-        return false;
-    }
-    fchmod(fd, exists ? (original.st_mode & 07777) : 0644);
     std::string text;
     for (const std::string& line : lines)
         text += line + "\n";
-    bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    written = fsync(fd) == 0 && written;
-    written = close(fd) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), outputFilename.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    if (!ofReplaceFile(outputFilename, text)) {
         std::cout << "cannot write " << outputFilename << std::endl;
         return false;
     }

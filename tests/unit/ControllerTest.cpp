@@ -15,7 +15,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -488,13 +487,8 @@ TEST_F(Collection, InfoTable) {
     EXPECT_EQ(std::string(controller.info(0)), status + " [] ");
 }
 
-TEST_F(Collection, ExportAndUnknownKeys) {
+TEST_F(Collection, UnknownKeys) {
     addMany(1);
-    // Key M names a file only when one was written; no MIDI file is written yet.
-    press('M');
-    EXPECT_EQ(infoLine(), "nothing exported");
-    for (const auto& entry : std::filesystem::directory_iterator("."))
-        EXPECT_NE(entry.path().filename().string().rfind("melody_10-", 0), 0u) << entry.path();
     EXPECT_EQ(press('q'), "q\ncontroller 113\n");
     EXPECT_EQ(press('p'), "");
     EXPECT_FALSE(at(0)->paused);
