@@ -389,15 +389,23 @@ void testApp::loadImage(const std::string& name, bool broadcast) {
 
 bool testApp::loadRemoteImage(const std::string& name) {
     std::string path = remoteFilePath(ofToDataPath(""), name);
+    return !path.empty() && openTriedImage(name, path, false);
+}
+
+bool testApp::loadFileImage(const std::string& name) {
+    return !name.empty() && openTriedImage(name, picturePath(name), true);
+}
+
+bool testApp::openTriedImage(const std::string& name, const std::string& path, bool broadcast) {
     // Tried apart first: the picture in use stays when the file is no picture, or one without
     // shapes to play, which would end the program.
     ofImage trial;
-    if (path.empty() || !trial.loadImage(path))
+    if (!trial.loadImage(path))
         return false;
     Analyzer probe;
     probe.minShapeWidth = analyzer.minShapeWidth;
     probe.minShapeHeight = analyzer.minShapeHeight;
-    return probe.analyze(trial) > 0 && openImage(name, path, false);
+    return probe.analyze(trial) > 0 && openImage(name, path, broadcast);
 }
 
 bool testApp::openImage(const std::string& name, const std::string& path, bool broadcast) {
@@ -456,6 +464,10 @@ void testApp::loadScale(const std::string& name, bool broadcast) {
 
 bool testApp::loadRemoteScale(const std::string& name) {
     return !remoteFilePath(".", name).empty() && openScale(name, false);
+}
+
+bool testApp::loadFileScale(const std::string& name) {
+    return !name.empty() && openScale(name, true);
 }
 
 bool testApp::openScale(const std::string& name, bool broadcast) {

@@ -122,6 +122,10 @@ public:
     // every failed tuning load).
     bool loadRemoteImage(const std::string& name);
     bool loadRemoteScale(const std::string& name);
+    // The picture or tuning a melodies file names, passed on to the peers. False, with the
+    // picture in use kept, when it cannot be loaded or has no shapes.
+    bool loadFileImage(const std::string& name);
+    bool loadFileScale(const std::string& name);
     void loadStoredMelodies(const std::string& name);
 
     // The window rectangle the picture is drawn into.
@@ -241,6 +245,8 @@ private:
     Melody* resolveMelody(int melodyId);
     // The loads from a path: false with nothing changed when the file is no picture (tuning).
     bool openImage(const std::string& name, const std::string& path, bool broadcast);
+    // Loads the picture only when a trial load finds shapes in it.
+    bool openTriedImage(const std::string& name, const std::string& path, bool broadcast);
     bool openScale(const std::string& name, bool broadcast);
 
     // What a control change leaves to do once appLock is released.

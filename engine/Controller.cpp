@@ -519,8 +519,12 @@ std::string Controller::restoreMelodies(const char* name) {
     }
     in.close();
     MelodyRestorer pass(*this, *app);
-    for (const std::string& line : lines)
-        pass.line(line);
+    for (const std::string& line : lines) {
+        if (!pass.line(line)) {
+            publish("cannot restore " + storedFile, ofColor::red);
+            return "";
+        }
+    }
     app->select(0);
     return storedFile;
 }

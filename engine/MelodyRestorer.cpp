@@ -16,23 +16,24 @@
 MelodyRestorer::MelodyRestorer(Controller& controller, testApp& app)
     : controller(controller), app(app) {}
 
-void MelodyRestorer::line(const std::string& text) {
+bool MelodyRestorer::line(const std::string& text) {
     size_t equals = text.find('=');
     if (equals == std::string::npos)
-        return;
-    if (inHeader && text[0] == '!') {
-        header(text.substr(1, equals - 1), text.substr(equals + 1));
-        return;
-    }
+        return true;
+    if (inHeader && text[0] == '!')
+        return header(text.substr(1, equals - 1), text.substr(equals + 1));
     inHeader = false;
     melodyLine(text);
+    return true;
 }
 
-void MelodyRestorer::header(const std::string& key, const std::string& value) {
+bool MelodyRestorer::header(const std::string& key, const std::string& value) {
     if (key == "scale") {
-        app.loadScale(value, true);
+        if (!value.empty() && !app.loadFileScale(value))
+            return refuse(value);
     } else if (key == "image") {
-        app.loadImage(value, true);
+        if (!value.empty() && !app.loadFileImage(value))
+            return refuse(value);
         position = 0;
         atEnd = false;
     } else if (key == "bpm") {
@@ -42,6 +43,12 @@ void MelodyRestorer::header(const std::string& key, const std::string& value) {
     } else {
         ofConsoleOut() << "Unknown " << key << " : " << value << std::endl;
     }
+    return true;
+}
+
+bool MelodyRestorer::refuse(const std::string& name) {
+    ofConsoleOut() << "cannot load " << name << ", melodies not restored" << std::endl;
+    return false;
 }
 
 void MelodyRestorer::melodyLine(const std::string& text) {

@@ -20,11 +20,13 @@ class MelodyRestorer {
 public:
     MelodyRestorer(Controller& controller, testApp& app);
 
-    // One line of the file, without its line end, in file order.
-    void line(const std::string& text);
+    // One line of the file, without its line end, in file order. False when the file's picture
+    // or tuning cannot be loaded: the lines that follow belong to another picture.
+    bool line(const std::string& text);
 
 private:
-    void header(const std::string& key, const std::string& value);
+    bool header(const std::string& key, const std::string& value);
+    bool refuse(const std::string& name);
     void melodyLine(const std::string& text);
     void makeCopy(int id, int parentId);
     // Whether a melody with the id lies at or after the search position, which moves to it (or

@@ -222,6 +222,25 @@ TEST_F(StoredLines, BadFilesAndLinesAreReportedAndSkipped) {
     EXPECT_EQ(app->analyzer.melodies.size(), count);
 }
 
+// A file naming a picture or tuning that cannot be loaded is refused: the picture in use, its
+// melodies and the rest of the file's settings stay as they were, and the program goes on.
+TEST_F(StoredLines, UnloadablePictureOrTuningRefusesTheFile) {
+    writeAll("blank.png", "");
+    size_t count = app->analyzer.melodies.size();
+    int a = (*app->analyzer.melodies.begin())->id;
+    const char* headers[] = {"!image=missing.png\n", "!image=blank.png\n", "!scale=missing.scl\n"};
+    for (const char* header : headers) {
+        std::string output =
+            restore(std::string(header) + "!bpm=90\n" + std::to_string(a) + "=?ch=9;\n");
+        EXPECT_EQ(restored, "") << header;
+        EXPECT_NE(output.find(", melodies not restored\n"), std::string::npos) << output;
+        EXPECT_EQ(app->imageName, "a.png") << header;
+        EXPECT_EQ(app->analyzer.melodies.size(), count) << header;
+        EXPECT_EQ(app->bpm, 60) << header;
+        EXPECT_NE(app->controller.getMelody(a)->instrument, 9) << header;
+    }
+}
+
 // The routes file of a small picture: its size and cleaned name, then each melody that has a
 // channel number or drums with its centre, the colour there and its outline.
 TEST(RoutesFile, GoldenText) {
