@@ -1,7 +1,197 @@
 #include "Gui.h"
 
 #include "app/testApp.h"
+#include "engine/DrumKit.h"
 #include "engine/Melody.h"
+#include "engine/MidiInstruments.h"
+#include "platform/ofAppRunner.h"
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+// name(0), name(1), ... up to the first empty one.
+std::vector<std::string> namesUntilEmpty(const std::function<std::string(int)>& name) {
+    std::vector<std::string> names;
+    for (std::string n = name(0); !n.empty(); n = name(static_cast<int>(names.size())))
+        names.push_back(n);
+    return names;
+}
+} // namespace
+
+Gui::~Gui() = default;
+
+void Gui::init(testApp* owner, ofxIniSettings&) {
+    instrumentsRadio = nullptr;
+    app = owner;
+    // Every panel starts as tall as the window and then shrinks to its widgets.
+    float height = static_cast<float>(ofGetHeight());
+    gearCanvas = std::make_unique<ofxUICanvas>(0, 0, panelWidth, height);
+    gearToggle = gearCanvas->addImageToggle("Gear", "GUI/Factory.png", true, 32, 32);
+    gearCanvas->setVisible(true);
+    gearCanvas->autoSizeToFitWidgets();
+    ofAddListener(gearCanvas->newGUIEvent, this, &Gui::guiEvent);
+
+    addMelodyPanel(height);
+    addSoundPanel(height);
+    addDrumsPanel(height);
+    instrumentsCanvas.reset();
+    playingCanvas.reset();
+    addGlobalPanel(height);
+    globalCanvas->addSpacer();
+
+    for (ofxUICanvas* panel :
+         {melodyCanvas.get(), soundCanvas.get(), globalCanvas.get(), drumsCanvas.get()}) {
+        panel->setVisible(false);
+        panel->autoSizeToFitWidgets();
+        ofAddListener(panel->newGUIEvent, this, &Gui::guiEvent);
+    }
+}
+
+void Gui::addMelodyPanel(float height) {
+    melodyCanvas = std::make_unique<ofxUICanvas>(0, 40, panelWidth, height);
+    ofxUICanvas& p = *melodyCanvas;
+    p.addSpacer(spacerWidth, 10);
+    melodyLabel = p.addLabel("MELODY", ofxUIFontSize::small);
+    p.addSpacer();
+    playToggle = p.addLabelToggle("PLAY", true);
+    playToggle->setColorFill(ofColor(127, 255, 255, 150));
+    playToggle->setColorBack(ofColor(255, 127, 255, 200));
+    reduceButton = p.addLabelButton("REDUCE (r)", false);
+    mergeButton = p.addLabelButton("MERGE (m)", false);
+    splitButton = p.addLabelButton("SPLIT (s)", false);
+    extremeButton = p.addLabelButton("EXTREME (x)", false);
+    addPausesButton = p.addLabelButton("ADD PAUSES (z)", false);
+    clearPausesButton = p.addLabelButton("CLEAR PAUSES (Z)", false);
+    restoreButton = p.addLabelButton("RESTORE (Y)", false);
+    assignButton = p.addLabelButton("ASSIGN (Q)", false);
+    p.addSpacer();
+    p.addLabel("MIDI CC", ofxUIFontSize::small);
+    envelopeToggle = p.addLabelToggle("ENVELOPE (L)", true);
+    velocityToggle = p.addLabelToggle("VELOCITY (V)", true);
+    noteToggle = p.addLabelToggle("NOTE (N)", true);
+    trackToggle = p.addLabelToggle("TRACK (K)", true);
+    p.addSpacer();
+    soloToggle = p.addLabelToggle("SOLO (o)", true);
+    muteToggle = p.addLabelToggle("MUTE (u)", true);
+    reverseToggle = p.addLabelToggle("REVERSE (b)", true);
+    p.addSpacer();
+    p.addLabel("DESTINATION (T)", ofxUIFontSize::small);
+    destinationRadio =
+        p.addRadio("DESTINATION", namesUntilEmpty([](int d) { return Melody::getDestName(d); }),
+                   ofxUIFontSize::medium);
+}
+
+ofxUIMinimalSlider* Gui::addSlider(ofxUICanvas& panel, const std::string& name, float min,
+                                   float max, float value, int decimals) {
+    ofxUIMinimalSlider* slider =
+        panel.addMinimalSlider(name, min, max, value, sliderWidth, ofxUIFontSize::small);
+    slider->setLabelPrecision(decimals);
+    return slider;
+}
+
+void Gui::addSoundPanel(float height) {
+    soundCanvas = std::make_unique<ofxUICanvas>(200, 40, panelWidth, height);
+    ofxUICanvas& p = *soundCanvas;
+    p.addSpacer();
+    volumeSlider = addSlider(p, "VOLUME (F2/F3)", -127, 127, 0, 0);
+    dynamicSlider = addSlider(p, "DYNAMIC (F11/F12)", 0, 1, 0.5f, 2);
+    echoSlider = addSlider(p, "ECHO (J/H)", 0, 5, 0, 0);
+    qualitySlider = addSlider(p, "QUALITY", 0, 100, 50, 0);
+    durationSlider = addSlider(p, "DURATION )/(", 0, 2, 1, 1);
+    drumSlider = addSlider(p, "DRUM (PgUp/PgDn)", 0, 5, 0, 0);
+    p.addSpacer();
+    p.addLabel("CHORD (a)", ofxUIFontSize::small);
+    chordRadio = p.addRadio("CHORD", namesUntilEmpty([](int m) { return Melody::getChordName(m); }),
+                            ofxUIFontSize::medium);
+}
+
+void Gui::addDrumsPanel(float height) {
+    drumsCanvas = std::make_unique<ofxUICanvas>(400, 40, panelWidth, height);
+    ofxUICanvas& p = *drumsCanvas;
+    p.addSpacer();
+    p.addLabel("DRUMS (.)", ofxUIFontSize::small);
+    std::vector<std::string> drums;
+    for (int i = 0; i < DrumKit::numDrumTypes; ++i) {
+        char entry[100];
+        std::snprintf(entry, sizeof entry, "%d %s", i + 1,
+                      MidiInstruments::getName(0, DrumKit::getDrumType(i), true));
+        drums.push_back(entry);
+    }
+    drumsRadio = p.addRadio("DRUMS", drums, ofxUIFontSize::medium);
+}
+
+void Gui::addGlobalPanel(float height) {
+    globalCanvas = std::make_unique<ofxUICanvas>(600, 40, panelWidth, height);
+    ofxUICanvas& p = *globalCanvas;
+    p.addSpacer(spacerWidth, 10);
+    p.addLabel("GLOBAL", ofxUIFontSize::medium);
+    p.addSpacer();
+    pauseToggle = p.addLabelToggle("PAUSE (F5)", true);
+    pauseToggle->setColorBack(ofColor(127, 255, 255, 150));
+    pauseToggle->setColorFill(ofColor(255, 127, 255, 200));
+    tickSlider = addSlider(p, "TICK (F8/F9)", 20, 250, 100, 0);
+    bpmSlider = addSlider(p, "BPM (F6/F7)", 20, 200, 60, 0);
+    alphaSlider = addSlider(p, "ALPHA", 0, 255, 0, 0);
+    std::vector<std::string> devices =
+        namesUntilEmpty([this](int j) { return app->midiOut.getMidiName(j); });
+    deviceRadio = nullptr;
+    if (devices.size() >= 2) {
+        p.addSpacer(spacerWidth, 2);
+        p.addLabel("DEVICE (F10)", ofxUIFontSize::small);
+        deviceRadio = p.addRadio("DEVICE", devices, ofxUIFontSize::medium);
+    }
+    p.addSpacer();
+    configButton = p.addLabelButton("TEC CONFIG (O)", false);
+}
+
+std::vector<ofxUICanvas*> Gui::mainPanels() const {
+    std::vector<ofxUICanvas*> panels;
+    for (ofxUICanvas* p : {melodyCanvas.get(), instrumentsCanvas.get(), playingCanvas.get(),
+                           soundCanvas.get(), drumsCanvas.get(), globalCanvas.get()})
+        if (p)
+            panels.push_back(p);
+    return panels;
+}
+
+void Gui::showGear(bool shown) {
+    if (gearCanvas)
+        gearCanvas->setVisible(shown);
+}
+
+void Gui::toggleVisible() {
+    for (ofxUICanvas* panel : mainPanels())
+        panel->toggleVisible();
+    if (dirty && isMelodyPanelVisible())
+        refresh(true);
+}
+
+bool Gui::isHit(float x, float y) const {
+    float px = static_cast<float>(static_cast<int>(x));
+    float py = static_cast<float>(static_cast<int>(y));
+    for (ofxUICanvas* panel : {melodyCanvas.get(), instrumentsCanvas.get(), playingCanvas.get(),
+                               soundCanvas.get(), drumsCanvas.get(), globalCanvas.get()})
+        if (panel && panel->isVisible() && panel->isHit(px, py))
+            return true;
+    return false;
+}
+
+bool Gui::isMelodyPanelVisible() const {
+    return melodyCanvas && melodyCanvas->isVisible();
+}
+
+void Gui::guiEvent(ofxUIEventArgs& event) {
+    if (event.widget == gearToggle)
+        toggleVisible();
+}
+
+void Gui::refresh(bool) {
+    if (!isMelodyPanelVisible()) {
+        dirty = true;
+        return;
+    }
+    dirty = false;
+}
 
 void Gui::updateInstruments(Melody* melody) {
     std::lock_guard<std::mutex> guard(requestLock);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+enum class ofxUIFontSize { small, medium };
+
+// The font the panels measure and draw their captions with, one per size, shared by every
+// panel. Measuring needs no GL context; drawing happens inside a frame. Main thread only.
+class ofxUIFont {
+public:
+    static const ofxUIFont& get(ofxUIFontSize size);
+
+    float stringWidth(const std::string& text) const;
+    // Height of one line of text, from its top to the top of the next line.
+    float lineHeight() const;
+    // Draws text with the top of its line at y.
+    void drawString(const std::string& text, float x, float y) const;
+};
