@@ -55,8 +55,12 @@ public:
     void assignRoute(int /*melodyId*/, Replicator& /*replicator*/) {}
     void toggleNetwork(Replicator& /*replicator*/) {}
 
-    // The change listener of the panels.
+    // The change listener of the panels: buttons and toggles press their keys, sliders and
+    // lists set values.
     void guiEvent(ofxUIEventArgs& event);
+    // Marks the entry of the list whose text begins with the melody id; unmarks the list when
+    // none does. Nothing for a null list.
+    static void activateRadioById(ofxUIRadio* list, int id);
 
     std::unique_ptr<ofxUICanvas> gearCanvas;
     ofxUIImageToggle* gearToggle = nullptr;
@@ -103,6 +107,12 @@ private:
     void addSoundPanel(float height);
     void addDrumsPanel(float height);
     void addGlobalPanel(float height);
+    // The event's widget is a button or toggle that presses a key; true when it was one.
+    bool pressKeyOf(ofxUIWidget* widget);
+    bool setSliderValue(ofxUIWidget* widget);
+    void chooseEntry(ofxUIToggle* entry);
+    // The current melody's id; none when the collection has no current melody.
+    std::optional<int> currentMelodyId();
     ofxUIMinimalSlider* addSlider(ofxUICanvas& panel, const std::string& name, float min, float max,
                                   float value, int decimals);
     // The main panels that exist, in the order they are shown and hidden.
@@ -111,6 +121,7 @@ private:
     // panel is hidden or not yet made.
     void refresh(bool force);
     void showInstruments(Melody* /*melody*/) {}
+    void updatePlaying() {}
 
     std::atomic<int> requested{0};
     std::mutex requestLock;
