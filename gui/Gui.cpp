@@ -173,9 +173,8 @@ void Gui::toggleVisible() {
 bool Gui::isHit(float x, float y) const {
     float px = static_cast<float>(static_cast<int>(x));
     float py = static_cast<float>(static_cast<int>(y));
-    for (ofxUICanvas* panel : {melodyCanvas.get(), instrumentsCanvas.get(), playingCanvas.get(),
-                               soundCanvas.get(), drumsCanvas.get(), globalCanvas.get()})
-        if (panel && panel->isVisible() && panel->isHit(px, py))
+    for (ofxUICanvas* panel : mainPanels())
+        if (panel->isVisible() && panel->isHit(px, py))
             return true;
     return false;
 }
