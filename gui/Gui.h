@@ -1,50 +1,128 @@
 #pragma once
 
 #include "platform/ofxIniSettings.h"
+#include "platform/ofxUICanvas.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 class Replicator;
 class Melody;
 class testApp;
 
-// The on-screen control panels. Until they are supported there is nothing to show.
+// The on-screen control panels: a second keyboard whose buttons and toggles press key
+// commands, and whose sliders and lists set values. The gear panel's toggle shows and hides
+// the main panels (melody, sound, drums and global). The window draws the panels and hands
+// them the mouse; the program never draws them.
 //
 // Threads: updateGui and updateInstruments may be called from any thread (the MIDI input
 // thread among them) and only note the request; the frame update on the main thread carries
 // it out (applyUpdate). requestLock guards the requested melody id; requested is atomic.
-// Everything else: main thread only.
+// Everything else, the panels and their widgets included: main thread only, so drawing them
+// takes no lock.
 class Gui {
 public:
-    void init(testApp* owner, ofxIniSettings& /*settings*/) { app = owner; }
+    Gui() = default;
+    ~Gui();
+    Gui(const Gui&) = delete;
+    Gui& operator=(const Gui&) = delete;
+
+    // Builds the panels; the main panels start hidden. The settings are not read.
+    void init(testApp* owner, ofxIniSettings& settings);
     // Asks for the instrument panel of the melody at the next frame. The melody is noted by
     // its id, so a melody deleted before that frame is not shown.
     void updateInstruments(Melody* melody);
-    void showGear(bool /*shown*/) {}
+    void showGear(bool shown);
     // Asks for a refresh of the panels from the current melody (force: also of the values
     // that did not change) at the next frame.
     void updateGui(bool force) { requested.fetch_or(force ? forced : plain); }
     // Main thread: the refreshes asked for since the last frame; true when there was one.
     bool applyUpdate();
-    void toggleVisible() {}
-    // True when the window point lies on a visible panel, which then takes the click.
-    bool isHit(int /*x*/, int /*y*/) const { return false; }
+    // Shows or hides the main panels together; refreshes them when shown after a refresh
+    // was missed while they were hidden.
+    void toggleVisible();
+    // True when the window point lies on a shown main panel, which then takes the click. The
+    // gear panel does not count.
+    bool isHit(float x, float y) const;
     // True while the melody panel is shown.
-    bool isMelodyPanelVisible() const { return false; }
+    bool isMelodyPanelVisible() const;
     void showMeloDir() {}
     void showImageDir() {}
     void assignRoute(int /*melodyId*/, Replicator& /*replicator*/) {}
     void toggleNetwork(Replicator& /*replicator*/) {}
 
+    // The change listener of the panels: buttons and toggles press their keys, sliders and
+    // lists set values.
+    void guiEvent(ofxUIEventArgs& event);
+    // Marks the entry of the list whose text begins with the melody id; unmarks the list when
+    // none does. Nothing for a null list.
+    static void activateRadioById(ofxUIRadio* list, int id);
+
+    std::unique_ptr<ofxUICanvas> gearCanvas;
+    ofxUIImageToggle* gearToggle = nullptr;
+    std::unique_ptr<ofxUICanvas> melodyCanvas;
+    std::unique_ptr<ofxUICanvas> soundCanvas;
+    std::unique_ptr<ofxUICanvas> instrumentsCanvas;
+    std::unique_ptr<ofxUICanvas> drumsCanvas;
+    std::unique_ptr<ofxUICanvas> globalCanvas;
+    std::unique_ptr<ofxUICanvas> playingCanvas;
+    ofxUILabel* melodyLabel = nullptr;
+    ofxUILabelToggle* playToggle = nullptr;
+    ofxUILabelToggle *envelopeToggle = nullptr, *velocityToggle = nullptr, *noteToggle = nullptr,
+                     *trackToggle = nullptr;
+    ofxUILabelToggle *reverseToggle = nullptr, *muteToggle = nullptr, *soloToggle = nullptr;
+    ofxUILabelButton *reduceButton = nullptr, *extremeButton = nullptr, *mergeButton = nullptr,
+                     *splitButton = nullptr, *addPausesButton = nullptr,
+                     *clearPausesButton = nullptr, *restoreButton = nullptr,
+                     *assignButton = nullptr;
+    ofxUIMinimalSlider *drumSlider = nullptr, *echoSlider = nullptr, *volumeSlider = nullptr,
+                       *dynamicSlider = nullptr, *durationSlider = nullptr,
+                       *qualitySlider = nullptr;
+    ofxUIRadio* destinationRadio = nullptr;
+    ofxUIRadio* instrumentsRadio = nullptr;
+    ofxUIRadio* chordRadio = nullptr;
+    ofxUIRadio* drumsRadio = nullptr;
+    ofxUILabelToggle* pauseToggle = nullptr;
+    ofxUIMinimalSlider *tickSlider = nullptr, *bpmSlider = nullptr, *alphaSlider = nullptr;
+    ofxUIRadio* deviceRadio = nullptr;
+    ofxUIRadio *playingRadio = nullptr, *drummingRadio = nullptr;
+    ofxUILabelButton* configButton = nullptr;
+    testApp* app = nullptr;
+    // Width of the wide spacers.
+    int spacerWidth = 192;
+    // A refresh was asked for while the melody panel was hidden (or before it existed).
+    bool dirty = true;
+
 private:
     static constexpr int plain = 1;
     static constexpr int forced = 2;
-    void refresh(bool /*force*/) {}
-    void showInstruments(Melody* /*melody*/) {}
+    static constexpr float panelWidth = 200;
+    static constexpr float sliderWidth = 150;
 
-    testApp* app = nullptr;
+    void addMelodyPanel(float height);
+    void addSoundPanel(float height);
+    void addDrumsPanel(float height);
+    void addGlobalPanel(float height);
+    // The event's widget is a button or toggle that presses a key; true when it was one.
+    bool pressKeyOf(ofxUIWidget* widget);
+    bool setSliderValue(ofxUIWidget* widget);
+    void chooseEntry(ofxUIToggle* entry);
+    // The current melody's id; none when the collection has no current melody.
+    std::optional<int> currentMelodyId();
+    ofxUIMinimalSlider* addSlider(ofxUICanvas& panel, const std::string& name, float min, float max,
+                                  float value, int decimals);
+    // The main panels that exist, in the order they are shown and hidden.
+    std::vector<ofxUICanvas*> mainPanels() const;
+    // Brings the widgets up to date with the program; only marks them dirty while the melody
+    // panel is hidden or not yet made.
+    void refresh(bool force);
+    void showInstruments(Melody* /*melody*/) {}
+    void updatePlaying() {}
+
     std::atomic<int> requested{0};
     std::mutex requestLock;
     bool instrumentsRequested = false;

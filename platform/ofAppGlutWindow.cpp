@@ -4,6 +4,7 @@
 #include "ofBaseApp.h"
 #include "ofGraphics.h"
 #include "ofKeys.h"
+#include "ofxUIPanelList.h"
 
 #include <GL/freeglut.h>
 
@@ -42,6 +43,7 @@ void setupScreen(int w, int h) {
 void display() {
     setupScreen(window->width, window->height);
     app->draw();
+    ofxUIPanelList::draw();
     glutSwapBuffers();
     window->drawnFrames = window->frameNum;
     // What the update cleared went with the swap: a redraw the window system asks for before
@@ -135,11 +137,14 @@ void mouse(int button, int state, int x, int y) {
     args.x = static_cast<float>(x);
     args.y = static_cast<float>(y);
     args.button = button;
+    // The panels see the mouse after the application, which asks them whether a press is theirs.
     if (state == GLUT_DOWN) {
         pressedButton = button;
         app->mousePressed(args);
+        ofxUIPanelList::mousePressed(args.x, args.y, button);
     } else {
         app->mouseReleased(args);
+        ofxUIPanelList::mouseReleased(args.x, args.y, button);
     }
 }
 
@@ -149,6 +154,7 @@ void motion(int x, int y) {
     args.y = static_cast<float>(y);
     args.button = pressedButton;
     app->mouseDragged(args);
+    ofxUIPanelList::mouseDragged(args.x, args.y, pressedButton);
 }
 
 void passiveMotion(int x, int y) {
