@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+// Defined here as well: std::clamp takes it by reference, which needs its storage.
+const int DrumInfo::hitRun;
+
 float DrumInfo::getVolumeAdjustment() {
     // Also back to the start when the hit count fell below the position used last.
     if (++accentIdx >= hits || accentIdx >= numAccents)

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <iostream>
 
+// Defined here as well: std::min takes it by reference, which needs its storage.
+const int DrumKit::maxHits;
+
 DrumKit::~DrumKit() {
     clear();
 }

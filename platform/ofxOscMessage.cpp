@@ -1,5 +1,7 @@
 #include "ofxOscMessage.h"
 
+#include <osc/OscOutboundPacketStream.h>
+
 #include <cmath>
 #include <limits>
 
@@ -71,4 +73,22 @@ std::string ofxOscMessage::getArgAsString(int index) const {
 void ofxOscMessage::setRemoteEndpoint(const std::string& host, int port) {
     remoteHost = host;
     remotePort = port;
+}
+
+void ofxOscAppendMessage(osc::OutboundPacketStream& packet, const ofxOscMessage& message) {
+    packet << osc::BeginMessage(message.getAddress().c_str());
+    for (int i = 0; i < message.getNumArgs(); ++i) {
+        switch (message.getArgType(i)) {
+        case OFXOSC_TYPE_INT32:
+            packet << static_cast<osc::int32>(message.getArgAsInt32(i));
+            break;
+        case OFXOSC_TYPE_FLOAT:
+            packet << message.getArgAsFloat(i);
+            break;
+        case OFXOSC_TYPE_STRING:
+            packet << message.getArgAsString(i).c_str();
+            break;
+        }
+    }
+    packet << osc::EndMessage;
 }

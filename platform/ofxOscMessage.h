@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace osc {
+class OutboundPacketStream;
+}
+
 enum ofxOscArgType { OFXOSC_TYPE_INT32, OFXOSC_TYPE_FLOAT, OFXOSC_TYPE_STRING };
 
 // One OSC message: an address and typed arguments in order. Reading an argument that does
@@ -47,3 +51,7 @@ private:
     std::string remoteHost;
     int remotePort = 0;
 };
+
+// Appends the message (address, type tags and arguments) to packet, inside whatever bundle is
+// open there; throws osc::Exception when the packet has no room for it.
+void ofxOscAppendMessage(osc::OutboundPacketStream& packet, const ofxOscMessage& message);

@@ -76,21 +76,9 @@ bool ofxOscSender::sendMessage(const ofxOscMessage& message) {
     size_t size = 0;
     try {
         osc::OutboundPacketStream packet(buffer.data(), buffer.size());
-        packet << osc::BeginBundleImmediate << osc::BeginMessage(message.getAddress().c_str());
-        for (int i = 0; i < message.getNumArgs(); ++i) {
-            switch (message.getArgType(i)) {
-            case OFXOSC_TYPE_INT32:
-                packet << static_cast<osc::int32>(message.getArgAsInt32(i));
-                break;
-            case OFXOSC_TYPE_FLOAT:
-                packet << message.getArgAsFloat(i);
-                break;
-            case OFXOSC_TYPE_STRING:
-                packet << message.getArgAsString(i).c_str();
-                break;
-            }
-        }
-        packet << osc::EndMessage << osc::EndBundle;
+        packet << osc::BeginBundleImmediate;
+        ofxOscAppendMessage(packet, message);
+        packet << osc::EndBundle;
         size = packet.Size();
     } catch (const osc::Exception& e) {
         std::cout << "OSC sender " << target << ": cannot build " << message.getAddress() << ": "

@@ -17,9 +17,21 @@ int64_t now() {
     return static_cast<int64_t>(ofGetElapsedTimeMillis());
 }
 
-ofxOscMessage message(const char* address) {
+void addArg(ofxOscMessage& m, int32_t value) {
+    m.addIntArg(value);
+}
+void addArg(ofxOscMessage& m, float value) {
+    m.addFloatArg(value);
+}
+void addArg(ofxOscMessage& m, const std::string& value) {
+    m.addStringArg(value);
+}
+
+// A message with its arguments in order, typed by their C++ types.
+template <typename... Args> ofxOscMessage message(const char* address, const Args&... args) {
     ofxOscMessage m;
     m.setAddress(address);
+    (addArg(m, args), ...);
     return m;
 }
 
@@ -118,9 +130,7 @@ void Replicator::addRemote(const std::string& host, int port) {
 
 void Replicator::threadedFunction() {
     while (isThreadRunning()) {
-        ofxOscMessage m = message("/te/discovery");
-        m.addStringArg(myAddress());
-        discoverySender.sendMessage(m);
+        discoverySender.sendMessage(message("/te/discovery", myAddress()));
         sleepUntilMicros(ofGetElapsedTimeMicros() +
                          static_cast<uint64_t>(discoveryInterval) * 1000);
     }
@@ -175,7 +185,7 @@ bool Replicator::isLiveHost(const std::string& host) {
     int64_t cutoff = now() - maxAge;
     Poco::FastMutex::ScopedLock guard(mutex);
     for (const auto& [key, target] : targets)
-        if (target->lastSeen > cutoff && key.compare(0, key.rfind(':'), host) == 0)
+        if (target->isLive(cutoff) && key.compare(0, key.rfind(':'), host) == 0)
             return true;
     return false;
 }
@@ -213,9 +223,7 @@ void Replicator::discovered(const ofxOscMessage& m, const std::string& me) {
     }
     if (!sender)
         return;
-    ofxOscMessage reply = message("/te/te");
-    reply.addStringArg(me);
-    sender->sendMessage(reply);
+    sender->sendMessage(message("/te/te", me));
 }
 
 void Replicator::heardFrom(const ofxOscMessage& m, bool isControl) {
@@ -256,22 +264,25 @@ ofxOscSender* Replicator::updateSenders(const std::string& node, bool answered, 
 
 std::vector<std::string> Replicator::getSenders(bool all) {
     int64_t time = now();
-    int64_t threshold = std::max<int64_t>(1, time - maxAge);
+    int64_t cutoff = time - maxAge;
     std::vector<std::string> result;
     std::vector<std::string> inactive;
     bool anyAnswered = false;
     {
         Poco::FastMutex::ScopedLock guard(mutex);
         for (const auto& [node, target] : targets) {
-            std::string age = std::to_string((time - target->lastSeen) / 1000) + " sec";
-            const char* label = !target->answered ? "?" : target->isControl ? "TE Control" : "TE";
             anyAnswered = anyAnswered || target->answered;
-            if (target->lastSeen > threshold && (all || target->isControl))
-                result.push_back(node + " " + label + " " + age);
-            else if (target->lastSeen != 0)
-                inactive.push_back(node + " " + label + " " + age);
-            else
+            if (!target->lastSeen) {
                 inactive.push_back(node + " never seen");
+                continue;
+            }
+            std::string age = std::to_string((time - *target->lastSeen) / 1000) + " sec";
+            const char* label = !target->answered ? "?" : target->isControl ? "TE Control" : "TE";
+            std::string line = node + " " + label + " " + age;
+            if (*target->lastSeen > cutoff && (all || target->isControl))
+                result.push_back(line);
+            else
+                inactive.push_back(line);
         }
     }
     if (all && !inactive.empty()) {
@@ -291,7 +302,7 @@ void Replicator::sendToAll(const ofxOscMessage& m) {
         std::set<uint64_t> endpoints;
         for (const auto& entry : targets) {
             const OscTarget& target = *entry.second;
-            if (target.lastSeen > cutoff && endpoints.insert(target.sender->getEndpoint()).second)
+            if (target.isLive(cutoff) && endpoints.insert(target.sender->getEndpoint()).second)
                 live.push_back(target.sender.get());
         }
     }
@@ -321,112 +332,65 @@ void Replicator::notice(const std::string& text, int rgb, int ms) {
 }
 
 void Replicator::image(const std::string& name) {
-    ofxOscMessage m = message("/te/image");
-    m.addStringArg(name);
-    sendToAll(m);
+    sendToAll(message("/te/image", name));
 }
 
 void Replicator::scale(const std::string& name) {
-    ofxOscMessage m = message("/te/scale");
-    m.addStringArg(name);
-    sendToAll(m);
+    sendToAll(message("/te/scale", name));
 }
 
 void Replicator::value(int id, float x, int melodyId) {
-    ofxOscMessage m = message("/te/value");
-    m.addIntArg(id);
-    m.addIntArg(melodyId);
-    m.addFloatArg(x);
-    sendToAll(m);
+    sendToAll(message("/te/value", id, melodyId, x));
 }
 
 void Replicator::svalue(int id, const std::string& text, int melodyId) {
-    ofxOscMessage m = message("/te/svalue");
-    m.addIntArg(id);
-    m.addIntArg(melodyId);
-    m.addStringArg(text);
-    sendToAll(m);
+    sendToAll(message("/te/svalue", id, melodyId, text));
 }
 
 void Replicator::select(int melodyId) {
-    ofxOscMessage m = message("/te/select");
-    m.addIntArg(melodyId);
-    sendToAll(m);
+    sendToAll(message("/te/select", melodyId));
 }
 
 void Replicator::key(int key) {
-    if (isModifierAlone(key))
-        return;
-    ofxOscMessage m = message("/te/key");
-    m.addIntArg(key);
-    sendToAll(m);
+    if (!isModifierAlone(key))
+        sendToAll(message("/te/key", key));
 }
 
 void Replicator::key(int key, int melodyId) {
-    if (isModifierAlone(key))
-        return;
-    ofxOscMessage m = message("/te/key");
-    m.addIntArg(key);
-    m.addIntArg(melodyId);
-    sendToAll(m);
+    if (!isModifierAlone(key))
+        sendToAll(message("/te/key", key, melodyId));
 }
 
 void Replicator::play(int melodyId) {
-    ofxOscMessage m = message("/te/melody/play");
-    m.addIntArg(melodyId);
-    sendToAll(m);
+    sendToAll(message("/te/melody/play", melodyId));
 }
 
 void Replicator::pause(int melodyId) {
-    ofxOscMessage m = message("/te/melody/pause");
-    m.addIntArg(melodyId);
-    sendToAll(m);
+    sendToAll(message("/te/melody/pause", melodyId));
 }
 
 void Replicator::goTo(float x, float y) {
-    ofxOscMessage m = message("/te/goto");
-    m.addFloatArg(x);
-    m.addFloatArg(y);
-    sendToAll(m);
+    sendToAll(message("/te/goto", x, y));
 }
 
 void Replicator::midiControl(int control, int value) {
-    ofxOscMessage m = message("/te/midi/control");
-    m.addIntArg(control);
-    m.addIntArg(value);
-    sendToAll(m);
+    sendToAll(message("/te/midi/control", control, value));
 }
 
 void Replicator::midiNote(bool on, int channel, int pitch, int velocity) {
-    ofxOscMessage m = message("/te/midi/note");
-    m.addIntArg(on ? 1 : 0);
     // Only the MIDI channel (the low byte of a channel number): a peer takes channels 1..16
     // and would drop a note of a melody on a second port.
-    m.addIntArg(channel > 0 ? std::max(1, channel & 0xff) : 1);
-    m.addIntArg(pitch);
-    m.addIntArg(velocity);
-    sendToAll(m);
+    int midiChannel = channel > 0 ? std::max(1, channel & 0xff) : 1;
+    sendToAll(message("/te/midi/note", on ? 1 : 0, midiChannel, pitch, velocity));
 }
 
 void Replicator::sendRouteHeader(const std::string& node, const std::string& imageName, int width,
                                  int height, int melodyId, float x, float y, int colour,
                                  int count) {
-    ofxOscMessage m = message("/te/route/header");
-    m.addStringArg(imageName);
-    m.addIntArg(width);
-    m.addIntArg(height);
-    m.addIntArg(melodyId);
-    m.addFloatArg(x);
-    m.addFloatArg(y);
-    m.addIntArg(colour);
-    m.addIntArg(count);
-    sendTo(node, m);
+    sendTo(node,
+           message("/te/route/header", imageName, width, height, melodyId, x, y, colour, count));
 }
 
 void Replicator::sendRoutePoint(const std::string& node, int melodyId, float x, float y) {
-    ofxOscMessage m = message("/te/route/point");
-    m.addIntArg(melodyId);
-    m.addFloatArg(x);
-    m.addFloatArg(y);
-    sendTo(node, m);
+    sendTo(node, message("/te/route/point", melodyId, x, y));
 }

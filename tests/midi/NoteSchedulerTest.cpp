@@ -3,9 +3,8 @@
 #include "engine/Scale.h"
 #include "platform/ofClock.h"
 #include "playback/MidiOut.h"
-#include "playback/OscSender.h"
 #include "support/JackTestPort.h"
-#include "support/OscTestReceiver.h"
+#include "support/OscLoopback.h"
 #include "support/SchedulerCapture.h"
 
 #include <gtest/gtest.h>
@@ -38,18 +37,6 @@ struct MidiTarget {
     MidiOut midiOut;
 };
 
-struct OscTarget {
-    OscTarget() {
-        ofxIniSettings settings;
-        settings.parse("oscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
-        CaptureStdout();
-        sender.init(settings);
-        GetCapturedStdout();
-    }
-    OscTestReceiver receiver;
-    OscSender sender;
-};
-
 // The scheduler thread held still and the program clock at 1000 ms, moved by the test.
 class Scheduler : public ::testing::Test {
 protected:
@@ -73,7 +60,7 @@ protected:
 };
 
 TEST_F(Scheduler, NoteStartsAtItsDueTimeNeverBeforeAndEndsTheSameWay) {
-    OscTarget osc;
+    OscLoopback osc;
     new NotePlayer({nullptr, &osc.sender, nullptr, nullptr}, 5, 0x0203, 5, 20, 64, 90, 0,
                    ofVec3f(0.25f, 0.75f));
     NotePlayer* note = only();
@@ -110,7 +97,7 @@ TEST_F(Scheduler, NoteStartsAtItsDueTimeNeverBeforeAndEndsTheSameWay) {
 }
 
 TEST_F(Scheduler, DelayZeroStartsOnTheFirstPassAndDurationZeroEndsOnTheNext) {
-    OscTarget osc;
+    OscLoopback osc;
     new NotePlayer({nullptr, &osc.sender, nullptr, nullptr}, 1, 1, 0, 0, 60, 100, 0, {});
     NotePlayer* note = only();
     ASSERT_NE(note, nullptr);
@@ -127,7 +114,7 @@ TEST_F(Scheduler, DelayZeroStartsOnTheFirstPassAndDurationZeroEndsOnTheNext) {
 }
 
 TEST_F(Scheduler, NegativeDurationStillEndsWithANoteOff) {
-    OscTarget osc;
+    OscLoopback osc;
     new NotePlayer({nullptr, &osc.sender, nullptr, nullptr}, 1, 1, 0, -50, 60, 100, 0, {});
     capture.pass(1001);
     EXPECT_EQ(master.getCount(), 1);
@@ -139,7 +126,7 @@ TEST_F(Scheduler, NegativeDurationStillEndsWithANoteOff) {
 }
 
 TEST_F(Scheduler, StopAllSendsNoteOffsAlsoForNotesThatNeverStarted) {
-    OscTarget osc;
+    OscLoopback osc;
     MidiTarget midi;
     SenderSet both{&midi.midiOut, &osc.sender, nullptr, nullptr};
     new NotePlayer(both, 7, 0x0002, 0, 100, 60, 100, 0, {});
@@ -244,7 +231,7 @@ TEST_F(Scheduler, EmptySchedulerSleepsTenMilliseconds) {
 }
 
 TEST(LiveScheduler, NoteMadeAnywhereSoundsOnMidiAndOscAndIsDeleted) {
-    OscTarget osc;
+    OscLoopback osc;
     MidiTarget midi;
     std::thread producer([&] {
         new NotePlayer({&midi.midiOut, &osc.sender, nullptr, nullptr}, 9, 0x0005, 30, 40, 72, 110,

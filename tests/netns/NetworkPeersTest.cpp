@@ -1,6 +1,7 @@
 #include "support/BridgeCapture.h"
 #include "support/ChildProcess.h"
 #include "support/OscDatagram.h"
+#include "support/OscTestReceiver.h"
 #include "support/TempFolder.h"
 #include "support/TestNetwork.h"
 

@@ -2,8 +2,6 @@
 
 #include "support/TestNetwork.h"
 
-#include <osc/OscReceivedElements.h>
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <linux/if_packet.h>
@@ -16,34 +14,6 @@
 #include <unistd.h>
 
 namespace {
-ReceivedOsc read(const osc::ReceivedMessage& m) {
-    ReceivedOsc out;
-    out.address = m.AddressPattern();
-    out.types = std::string(",") + m.TypeTags();
-    for (auto arg = m.ArgumentsBegin(); arg != m.ArgumentsEnd(); ++arg) {
-        if (arg->IsInt32())
-            out.numbers.push_back(arg->AsInt32());
-        else if (arg->IsFloat())
-            out.numbers.push_back(arg->AsFloat());
-        else if (arg->IsString())
-            out.texts.push_back(arg->AsString());
-    }
-    return out;
-}
-
-void collect(const osc::ReceivedPacket& packet, bool inBundle, std::vector<ReceivedOsc>& out) {
-    if (!packet.IsBundle()) {
-        out.push_back(read(osc::ReceivedMessage(packet)));
-        out.back().immediateBundle = inBundle;
-        return;
-    }
-    osc::ReceivedBundle bundle(packet);
-    for (auto e = bundle.ElementsBegin(); e != bundle.ElementsEnd(); ++e) {
-        out.push_back(read(osc::ReceivedMessage(*e)));
-        out.back().immediateBundle = bundle.TimeTag() == 1;
-    }
-}
-
 std::string dotted(uint32_t address) {
     char text[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, &address, text, sizeof text);
@@ -96,7 +66,7 @@ void BridgeCapture::loop() {
         size_t size = static_cast<size_t>(n) - ipLength - sizeof(udphdr);
         std::vector<ReceivedOsc> messages;
         try {
-            collect(osc::ReceivedPacket(payload, size), false, messages);
+            messages = readOscDatagram(payload, size);
         } catch (const std::exception&) {
             continue;
         }

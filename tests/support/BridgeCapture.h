@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/OscTestReceiver.h"
+#include "support/ReceivedOsc.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -13,21 +13,7 @@ std::string oscDatagram(const ofxOscMessage& message, bool inBundle) {
     osc::OutboundPacketStream packet(buffer.data(), buffer.size());
     if (inBundle)
         packet << osc::BeginBundleImmediate;
-    packet << osc::BeginMessage(message.getAddress().c_str());
-    for (int i = 0; i < message.getNumArgs(); ++i) {
-        switch (message.getArgType(i)) {
-        case OFXOSC_TYPE_INT32:
-            packet << static_cast<osc::int32>(message.getArgAsInt32(i));
-            break;
-        case OFXOSC_TYPE_FLOAT:
-            packet << message.getArgAsFloat(i);
-            break;
-        case OFXOSC_TYPE_STRING:
-            packet << message.getArgAsString(i).c_str();
-            break;
-        }
-    }
-    packet << osc::EndMessage;
+    ofxOscAppendMessage(packet, message);
     if (inBundle)
         packet << osc::EndBundle;
     return std::string(packet.Data(), packet.Size());

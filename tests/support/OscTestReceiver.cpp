@@ -1,6 +1,6 @@
 #include "OscTestReceiver.h"
 
-#include <osc/OscReceivedElements.h>
+#include <osc/OscException.h>
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -8,25 +8,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-namespace {
-ReceivedOsc readMessage(const osc::ReceivedMessage& m, bool immediateBundle) {
-    ReceivedOsc out;
-    out.immediateBundle = immediateBundle;
-    out.address = m.AddressPattern();
-    // A message without arguments may have no type tags at all.
-    out.types = std::string(",") + (m.ArgumentCount() > 0 ? m.TypeTags() : "");
-    for (auto arg = m.ArgumentsBegin(); arg != m.ArgumentsEnd(); ++arg) {
-        if (arg->IsInt32())
-            out.numbers.push_back(arg->AsInt32());
-        else if (arg->IsFloat())
-            out.numbers.push_back(arg->AsFloat());
-        else if (arg->IsString())
-            out.texts.push_back(arg->AsString());
-    }
-    return out;
-}
-} // namespace
 
 OscTestReceiver::OscTestReceiver(int port, const std::string& bindAddress) {
     fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -56,20 +37,17 @@ bool OscTestReceiver::receive(ReceivedOsc& message, int timeoutMs) {
     ssize_t size = recv(fd, buffer, sizeof buffer, 0);
     if (size <= 0)
         return false;
+    std::vector<ReceivedOsc> messages;
     try {
-        osc::ReceivedPacket packet(buffer, static_cast<osc::osc_bundle_element_size_t>(size));
-        if (packet.IsBundle()) {
-            osc::ReceivedBundle bundle(packet);
-            EXPECT_EQ(bundle.ElementCount(), 1u) << "one message per bundle";
-            osc::ReceivedMessage inner(*bundle.ElementsBegin());
-            message = readMessage(inner, bundle.TimeTag() == 1);
-        } else {
-            message = readMessage(osc::ReceivedMessage(packet), false);
-        }
+        messages = readOscDatagram(buffer, static_cast<size_t>(size));
     } catch (const osc::Exception& e) {
         ADD_FAILURE() << "not OSC: " << e.what();
         return false;
     }
+    EXPECT_EQ(messages.size(), 1u) << "one message per datagram";
+    if (messages.empty())
+        return false;
+    message = messages.front();
     return true;
 }
 

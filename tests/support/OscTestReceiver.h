@@ -1,16 +1,9 @@
 #pragma once
 
+#include "support/ReceivedOsc.h"
+
 #include <string>
 #include <vector>
-
-// One OSC message as it arrived, read with oscpack.
-struct ReceivedOsc {
-    bool immediateBundle = false; // alone in a bundle with the time tag "immediately"
-    std::string address;
-    std::string types;           // type tags with their leading ","
-    std::vector<double> numbers; // int and float arguments in order
-    std::vector<std::string> texts;
-};
 
 // A UDP socket on 127.0.0.1 (a free port unless one is given) that reads OSC datagrams.
 class OscTestReceiver {

@@ -7,8 +7,7 @@
 #include "platform/ofKeys.h"
 #include "platform/ofxIniSettings.h"
 #include "platform/ofxMidiMessage.h"
-#include "playback/OscSender.h"
-#include "support/OscTestReceiver.h"
+#include "support/OscLoopback.h"
 #include "support/PictureFolder.h"
 
 #include <gtest/gtest.h>
@@ -374,27 +373,19 @@ TEST_F(Collection, KnobWaitsForTheApplicationLock) {
 // What an OSC receiver hears of a melody's track messages during one key.
 class TrackListener {
 public:
-    TrackListener() {
-        ofxIniSettings settings;
-        settings.parse("oscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
-        CaptureStdout();
-        sender.init(settings);
-        GetCapturedStdout();
-    }
     std::vector<std::string> heard() {
         ofxOscMessage end;
         end.setAddress("/end");
         end.addIntArg(0);
-        sender.sendMessage(end);
+        osc.sender.sendMessage(end);
         std::vector<std::string> addresses;
-        for (const ReceivedOsc& m : receiver.receiveUntil("/end"))
+        for (const ReceivedOsc& m : osc.receiver.receiveUntil("/end"))
             if (m.address != "/end")
                 addresses.push_back(m.address);
         return addresses;
     }
 
-    OscTestReceiver receiver;
-    OscSender sender;
+    OscLoopback osc;
 };
 
 TEST_F(Collection, StructuralEditsPauseAndResumeAPlayingMelody) {
@@ -411,7 +402,7 @@ TEST_F(Collection, StructuralEditsPauseAndResumeAPlayingMelody) {
     TrackListener listener;
     addMany(1);
     Melody* m = at(0);
-    m->osc = &listener.sender;
+    m->osc = &listener.osc.sender;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         m->paused = c.paused;

@@ -8,7 +8,7 @@
 #include "platform/ofRandom.h"
 #include "playback/DrumPlayer.h"
 #include "playback/OscSender.h"
-#include "support/OscTestReceiver.h"
+#include "support/OscLoopback.h"
 #include "support/ScheduledNote.h"
 #include "support/SchedulerCapture.h"
 
@@ -458,13 +458,7 @@ TEST_F(DrumKitTest, HitsBecomeScheduledNotes) {
 // Only a melody whose destination is OSC alone sends "/te/drum"; the others hand a note to
 // the scheduler. A message sent after each case marks its end.
 TEST_F(DrumKitTest, HitsOnOscSendTheDrumMessage) {
-    OscTestReceiver receiver;
-    ofxIniSettings settings;
-    settings.parse("oscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
-    OscSender sender;
-    CaptureStdout();
-    sender.init(settings);
-    GetCapturedStdout();
+    OscLoopback osc;
     SchedulerCapture capture;
     const struct {
         int dest;
@@ -481,7 +475,7 @@ TEST_F(DrumKitTest, HitsOnOscSendTheDrumMessage) {
         auto m = drummer(30, 1, 9);
         m->center.y = 40;
         m->dest = c.dest;
-        m->osc = &sender;
+        m->osc = &osc.sender;
         m->veloOffset = -20;
         m->drumState->typeIndex = 2;
         kit.insert(m.get());
@@ -489,8 +483,8 @@ TEST_F(DrumKitTest, HitsOnOscSendTheDrumMessage) {
         ofxOscMessage end;
         end.setAddress("/end");
         end.addIntArg(0);
-        sender.sendMessage(end);
-        std::vector<ReceivedOsc> got = receiver.receiveUntil("/end");
+        osc.sender.sendMessage(end);
+        std::vector<ReceivedOsc> got = osc.receiver.receiveUntil("/end");
         ASSERT_FALSE(got.empty()) << c.dest;
         got.pop_back();
         EXPECT_EQ(capture.notes().size(), c.notes) << c.dest;

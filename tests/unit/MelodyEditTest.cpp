@@ -4,8 +4,7 @@
 #include "platform/ofKeys.h"
 #include "platform/ofRandom.h"
 #include "playback/MidiOut.h"
-#include "playback/OscSender.h"
-#include "support/OscTestReceiver.h"
+#include "support/OscLoopback.h"
 
 #include <gtest/gtest.h>
 
@@ -588,13 +587,7 @@ TEST_F(MelodyEdit, ControllerKeysReportOnTheConsole) {
 }
 
 TEST_F(MelodyEdit, PauseKeySendsTrackMessages) {
-    OscTestReceiver receiver;
-    ofxIniSettings settings;
-    settings.parse("oscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
-    OscSender sender;
-    CaptureStdout();
-    sender.init(settings);
-    GetCapturedStdout();
+    OscLoopback osc;
     // A melody never placed in a picture has no size: its place is sent as 0, not as NaN.
     const struct {
         int width, height;
@@ -606,16 +599,16 @@ TEST_F(MelodyEdit, PauseKeySendsTrackMessages) {
         m->width = c.width;
         m->height = c.height;
         m->center = ofVec3f(100, 127);
-        m->osc = &sender;
+        m->osc = &osc.sender;
         m->dest = Melody::DEST_MIDI;
         m->control('p');
         m->control('p');
         ReceivedOsc on, off;
-        ASSERT_TRUE(receiver.receive(on));
+        ASSERT_TRUE(osc.receiver.receive(on));
         EXPECT_EQ(on.address, "/te/track/on");
         EXPECT_EQ(on.types, ",iff");
         EXPECT_EQ(on.numbers, (std::vector<double>{7, c.x, c.y})) << c.width << "x" << c.height;
-        ASSERT_TRUE(receiver.receive(off));
+        ASSERT_TRUE(osc.receiver.receive(off));
         EXPECT_EQ(off.address, "/te/track/off");
         EXPECT_EQ(off.numbers, std::vector<double>{7});
     }

@@ -1,8 +1,7 @@
 #include "playback/MidiOut.h"
 #include "playback/NoteMaster.h"
 #include "playback/NotePlayer.h"
-#include "playback/OscSender.h"
-#include "support/OscTestReceiver.h"
+#include "support/OscLoopback.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +14,7 @@ namespace {
 // Producers hand notes over from several threads while the live scheduler plays them and the
 // main thread counts them: every note plays exactly once and the list drains.
 TEST(NoteSchedulerThreads, NotesFromSeveralProducersEachPlayOnceAndTheListDrains) {
-    OscTestReceiver receiver;
-    ofxIniSettings settings;
-    settings.parse("oscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
-    OscSender osc;
-    testing::internal::CaptureStdout();
-    osc.init(settings);
-    testing::internal::GetCapturedStdout();
+    OscLoopback osc;
     MidiOut midiOut; // no port opened: MIDI sends do nothing
 
     constexpr int producers = 4, perProducer = 50;
@@ -29,7 +22,7 @@ TEST(NoteSchedulerThreads, NotesFromSeveralProducersEachPlayOnceAndTheListDrains
     std::multiset<int> started, stopped;
     std::thread reader([&] {
         ReceivedOsc message;
-        while (stopped.size() < producers * perProducer && receiver.receive(message)) {
+        while (stopped.size() < producers * perProducer && osc.receiver.receive(message)) {
             int id = static_cast<int>(message.numbers.at(0));
             (message.address == "/te/note/on" ? started : stopped).insert(id);
         }
@@ -38,8 +31,8 @@ TEST(NoteSchedulerThreads, NotesFromSeveralProducersEachPlayOnceAndTheListDrains
     for (int p = 0; p < producers; ++p) {
         threads.emplace_back([&, p] {
             for (int i = 0; i < perProducer; ++i) {
-                new NotePlayer({&midiOut, &osc, nullptr, nullptr}, p * perProducer + i, 1, i % 7,
-                               i % 5, 60, 100, 0, ofVec3f(0.5f, 0.5f));
+                new NotePlayer({&midiOut, &osc.sender, nullptr, nullptr}, p * perProducer + i, 1,
+                               i % 7, i % 5, 60, 100, 0, ofVec3f(0.5f, 0.5f));
                 std::this_thread::yield();
             }
         });

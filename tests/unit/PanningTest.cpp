@@ -1,8 +1,7 @@
 #include "engine/Panning.h"
 #include "platform/ofClock.h"
 #include "platform/ofKeys.h"
-#include "playback/OscSender.h"
-#include "support/OscTestReceiver.h"
+#include "support/OscLoopback.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -41,13 +40,7 @@ TEST(Panning, PanFollowsTheSideAndAttenuationTheSquaredDistance) {
 // Shift keys move the listener by 0.05 without a limit and report it over OSC; with the
 // panning off no key is taken.
 TEST(Panning, KeysMoveTheListenerAndReportIt) {
-    OscTestReceiver receiver;
-    ofxIniSettings settings;
-    settings.parse("oscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
-    OscSender sender;
-    CaptureStdout();
-    sender.init(settings);
-    GetCapturedStdout();
+    OscLoopback osc;
     const struct {
         bool enabled;
         std::vector<int> keys;
@@ -63,7 +56,7 @@ TEST(Panning, KeysMoveTheListenerAndReportIt) {
     };
     for (const auto& c : cases) {
         Panning p;
-        p.osc = &sender;
+        p.osc = &osc.sender;
         p.scale = 3.0f;
         p.enabled = c.enabled;
         for (int key : c.keys)
@@ -75,7 +68,7 @@ TEST(Panning, KeysMoveTheListenerAndReportIt) {
         std::vector<ReceivedOsc> got;
         for (size_t i = 0; i < c.keys.size(); i++) {
             ReceivedOsc m;
-            ASSERT_TRUE(receiver.receive(m));
+            ASSERT_TRUE(osc.receiver.receive(m));
             got.push_back(m);
         }
         const ReceivedOsc& last = got.back();
@@ -88,7 +81,7 @@ TEST(Panning, KeysMoveTheListenerAndReportIt) {
         EXPECT_NEAR(last.numbers[3], 3.0, 1e-5);
     }
     ReceivedOsc none;
-    EXPECT_FALSE(receiver.receive(none, 200)) << none.address;
+    EXPECT_FALSE(osc.receiver.receive(none, 200)) << none.address;
 }
 
 class PanningClock : public ::testing::Test {

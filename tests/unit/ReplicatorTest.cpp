@@ -7,7 +7,6 @@
 #include "support/OscDatagram.h"
 #include "support/OscTestReceiver.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -186,11 +185,26 @@ TEST_F(ReplicatorTest, PeerTableHoldsAtMost64) {
         peer.send(oscDatagram(oscText("/te/te", "127.0.0.1:" + std::to_string(20000 + i))), port);
     ReceivedOsc unused;
     pump(*replicator, peer, unused, 500);
-    // The list shows every record; a peer heard in the program's first millisecond is listed
-    // under a heading of inactive ones, which is no record.
-    std::vector<std::string> listed = replicator->getSenders(true);
-    listed.erase(std::remove(listed.begin(), listed.end(), "--- INACTIVE ---"), listed.end());
-    EXPECT_EQ(listed.size(), Replicator::maxPeers);
+    EXPECT_EQ(replicator->getSenders(true).size(), Replicator::maxPeers);
+}
+
+// The clock's first milliseconds are times like any other: a peer heard then is live, and
+// once silent too long it is listed with its age, not as never seen.
+TEST(Replicator, PeerHeardAtTheClocksStartIsLive) {
+    for (uint64_t start : {0, 1}) {
+        ofManualClock clock(start);
+        ofSetClock(&clock);
+        OscTestReceiver peer;
+        auto replicator = started("maxAge=5000\n");
+        std::string node = "127.0.0.1:" + std::to_string(peer.port());
+        replicator->updateSenders(node, true, true);
+        EXPECT_EQ(replicator->getSenders(false), lines({node + " TE Control 0 sec"})) << start;
+        clock.advance(5000);
+        EXPECT_EQ(replicator->getSenders(true),
+                  lines({"--- INACTIVE ---", node + " TE Control 5 sec"}))
+            << start;
+        ofSetClock(nullptr);
+    }
 }
 
 struct MirrorCase {

@@ -7,9 +7,8 @@
 #include "platform/ofClock.h"
 #include "playback/DrumPlayer.h"
 #include "playback/MidiPlayer.h"
-#include "playback/OscSender.h"
 #include "playback/PassPacer.h"
-#include "support/OscTestReceiver.h"
+#include "support/OscLoopback.h"
 #include "support/SchedulerCapture.h"
 
 #include <gtest/gtest.h>
@@ -370,13 +369,7 @@ TEST(TickSwing, DrumOffsetFollowsTheSwing) {
 // over OSC on loopback, while the main thread keeps changing the tempo, the swing, the pause
 // and the panning the three threads read (ThreadSanitizer checks the sharing).
 TEST(TimingThreadsLive, NotesOfSteppedMelodiesArriveOverOscWhileTheTempoChanges) {
-    OscTestReceiver receiver;
-    ofxIniSettings settings;
-    settings.parse("oscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
-    OscSender osc;
-    CaptureStdout();
-    osc.init(settings);
-    GetCapturedStdout();
+    OscLoopback osc;
     MidiOut midiOut; // no port opened: the MIDI note path runs, sending nothing
 
     LivePlayers players;
@@ -386,7 +379,7 @@ TEST(TimingThreadsLive, NotesOfSteppedMelodiesArriveOverOscWhileTheTempoChanges)
     app.pvar = 1000;
     Melody* m = melody(42, 3, 0);
     m->dest = Melody::DEST_MIDI_OSC;
-    m->osc = &osc;
+    m->osc = &osc.sender;
     m->midiOut = &midiOut;
     players.analyzer.melodies.push_back(m);
 
@@ -409,7 +402,7 @@ TEST(TimingThreadsLive, NotesOfSteppedMelodiesArriveOverOscWhileTheTempoChanges)
     });
     std::vector<int> pitches;
     ReceivedOsc message;
-    while (pitches.size() < 6 && receiver.receive(message)) {
+    while (pitches.size() < 6 && osc.receiver.receive(message)) {
         if (message.address != "/te/note/on")
             continue;
         ASSERT_GE(message.numbers.size(), 7u);

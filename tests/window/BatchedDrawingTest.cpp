@@ -10,9 +10,9 @@
 #include "platform/ofImage.h"
 #include "platform/ofOutline.h"
 #include "support/BackBuffer.h"
-#include "support/ChildProcess.h"
 #include "support/DrawingCaseApp.h"
 #include "support/TempFolder.h"
+#include "support/WindowCases.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
@@ -407,20 +407,8 @@ private:
 };
 
 TEST(BatchedDrawing, DrawsThePixelsOfTheDrawingItReplaces) {
-    ChildResult r = runInChild([] {
-        ofAppGlutWindow window;
-        ofSetFrameLimit(1);
-        ofSetupOpenGL(&window, 480, 360, OF_WINDOW);
-        ofRunApp(new BatchedDrawingApp);
-    });
-    ASSERT_TRUE(r.exited) << r.output;
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("cases run: " +
-                            std::to_string(textCases().size() + shapeCases().size() + 2 +
-                                           pictureCases().size()) +
-                            "\n"),
-              std::string::npos)
-        << r.output;
-    EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
+    expectWindowCases(
+        [] { return new BatchedDrawingApp; }, 480, 360,
+        static_cast<int>(textCases().size() + shapeCases().size() + 2 + pictureCases().size()));
 }
 } // namespace

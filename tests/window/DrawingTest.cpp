@@ -2,8 +2,8 @@
 #include "platform/ofGraphics.h"
 #include "platform/ofTexture.h"
 #include "support/BackBuffer.h"
-#include "support/ChildProcess.h"
 #include "support/DrawingCaseApp.h"
+#include "support/WindowCases.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -256,16 +256,6 @@ private:
 };
 
 TEST(Drawing, ShapesStylesMatricesBlendingAndTexturesDrawTheirPixels) {
-    ChildResult r = runInChild([] {
-        ofAppGlutWindow window;
-        ofSetFrameLimit(1);
-        // A plain window has its size from the first frame on; a full-screen one grows later.
-        ofSetupOpenGL(&window, 480, 360, OF_WINDOW);
-        ofRunApp(new DrawingApp);
-    });
-    ASSERT_TRUE(r.exited) << r.output;
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("cases run: 9\n"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
+    expectWindowCases([] { return new DrawingApp; }, 480, 360, 9);
 }
 } // namespace

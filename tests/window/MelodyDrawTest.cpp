@@ -6,8 +6,8 @@
 #include "platform/ofAppRunner.h"
 #include "platform/ofGraphics.h"
 #include "support/BackBuffer.h"
-#include "support/ChildProcess.h"
 #include "support/DrawingCaseApp.h"
+#include "support/WindowCases.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -262,15 +262,6 @@ private:
 };
 
 TEST(MelodyDraw, OutlinePathDotsAndCrossLandWhereTheirPointsMap) {
-    ChildResult r = runInChild([] {
-        ofAppGlutWindow window;
-        ofSetFrameLimit(1);
-        ofSetupOpenGL(&window, 480, 360, OF_WINDOW);
-        ofRunApp(new MelodyDrawApp);
-    });
-    ASSERT_TRUE(r.exited) << r.output;
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("cases run: 8\n"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
+    expectWindowCases([] { return new MelodyDrawApp; }, 480, 360, 8);
 }
 } // namespace

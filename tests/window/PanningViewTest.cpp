@@ -2,8 +2,8 @@
 #include "platform/ofAppRunner.h"
 #include "platform/ofGraphics.h"
 #include "support/BackBuffer.h"
-#include "support/ChildProcess.h"
 #include "support/DrawingCaseApp.h"
+#include "support/WindowCases.h"
 
 #include <gtest/gtest.h>
 
@@ -109,15 +109,6 @@ private:
 };
 
 TEST(PanningView, PictureCameraAndMarkedPart) {
-    ChildResult r = runInChild([] {
-        ofAppGlutWindow window;
-        ofSetFrameLimit(1);
-        ofSetupOpenGL(&window, 320, 240, OF_WINDOW);
-        ofRunApp(new PanningViewApp);
-    });
-    ASSERT_TRUE(r.exited) << r.output;
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("cases run: 4\n"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
+    expectWindowCases([] { return new PanningViewApp; }, 320, 240, 4);
 }
 } // namespace
