@@ -1,10 +1,7 @@
 #include "CheckedCases.h"
 
-#include "platform/ofAppRunner.h"
-#include "support/ChildProcess.h"
 #include "support/DrawingCaseApp.h"
-
-#include <gtest/gtest.h>
+#include "support/WindowCases.h"
 
 namespace {
 std::vector<std::string> failures;
@@ -28,15 +25,6 @@ private:
 } // namespace
 
 void expectCasesPass(const std::vector<CheckedCase>& cases, int width, int height) {
-    ChildResult r = runInChild([&] {
-        ofAppGlutWindow window;
-        ofSetFrameLimit(1);
-        ofSetupOpenGL(&window, width, height, OF_WINDOW);
-        ofRunApp(new CheckedCaseApp(cases));
-    });
-    ASSERT_TRUE(r.exited) << r.output;
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("cases run: " + std::to_string(cases.size()) + "\n"), std::string::npos)
-        << r.output;
-    EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
+    expectWindowCases([&] { return new CheckedCaseApp(cases); }, width, height,
+                      static_cast<int>(cases.size()));
 }

@@ -11,6 +11,6 @@ struct CheckedCase {
     std::function<std::vector<std::string>()> run;
 };
 
-// Runs the cases in one frame of a window width x height pixels, in a child process (the window
-// system allows one loop per process), and expects each of them to have run without a failure.
+// Runs the cases in one frame of a window width x height pixels (expectWindowCases) and expects
+// each of them to have run without a failure.
 void expectCasesPass(const std::vector<CheckedCase>& cases, int width, int height);
