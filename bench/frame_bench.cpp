@@ -1,9 +1,11 @@
 // Frame time of the program (update plus draw, rendering finished) on the bundled picture and
-// on a picture of about 200 shapes, and the processor time the running program takes while
-// idle. Needs a display: run it under tools/with-testbench.sh from the build folder.
+// on a picture of about 200 shapes, there also with the list overlay and the staff view shown,
+// and the processor time the running program takes while idle. Needs a display: run it under
+// tools/with-testbench.sh from the build folder.
 #include "app/testApp.h"
 #include "engine/Melody.h"
 #include "platform/ofAppRunner.h"
+#include "platform/ofKeys.h"
 
 #include <GL/gl.h>
 #include <opencv2/imgcodecs.hpp>
@@ -16,6 +18,7 @@
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,7 +26,9 @@ using Clock = std::chrono::steady_clock;
 
 class TimedApp : public testApp {
 public:
-    explicit TimedApp(size_t melodyCount) : testApp(""), melodyCount(melodyCount) {}
+    // keys are pressed once set up, to show more than the melodies.
+    TimedApp(size_t melodyCount, std::vector<int> keys)
+        : testApp(""), melodyCount(melodyCount), keys(std::move(keys)) {}
 
     void setup() override {
         testApp::setup();
@@ -40,6 +45,8 @@ public:
         // Every melody draws its marker and outline, as while playing.
         for (Melody* m : analyzer.melodies)
             m->paused = false;
+        for (int key : keys)
+            keyPressed(key);
         std::printf("melodies: %zu\n", analyzer.melodies.size());
         std::fflush(stdout);
     }
@@ -60,6 +67,7 @@ public:
     }
 
     size_t melodyCount;
+    std::vector<int> keys;
     Clock::time_point start;
     std::vector<double> times;
 };
@@ -74,7 +82,8 @@ void writeManyShapes(const std::string& path) {
     cv::imwrite(path, picture);
 }
 
-void runFrames(const std::string& folder, const std::string& picture, size_t melodies, int frames) {
+void runFrames(const std::string& folder, const std::string& picture, size_t melodies, int frames,
+               const std::vector<int>& keys = {}) {
     std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
@@ -84,7 +93,7 @@ void runFrames(const std::string& folder, const std::string& picture, size_t mel
         ofAppGlutWindow window;
         ofSetFrameLimit(frames);
         ofSetupOpenGL(&window, 1280, 800, OF_FULLSCREEN);
-        ofRunApp(new TimedApp(melodies));
+        ofRunApp(new TimedApp(melodies, keys));
         _exit(0);
     }
     waitpid(pid, nullptr, 0);
@@ -147,6 +156,9 @@ int main(int argc, char** argv) {
     runFrames(folder, "image1.jpg", 0, 200);
     std::printf("200 melodies\n");
     runFrames(folder, "many.png", 200, 200);
+    // Tab shows the list of the playing melodies, h the staff view of the selected one.
+    std::printf("200 melodies, list overlay and staff view shown\n");
+    runFrames(folder, "many.png", 200, 200, {OF_KEY_TAB, 'h'});
     std::ofstream(std::string(folder) + "/config.ini") << "image=image1.jpg\nmidiout=none\n";
     idleProcessor(program, folder);
     return 0;
