@@ -1,10 +1,11 @@
 // Frame time of the program (update plus draw, rendering finished) on the bundled picture and
-// on a picture of about 200 shapes (also with the control panels shown), and the processor time the
-// running program takes while idle. Needs a display: run it under tools/with-testbench.sh from the
-// build folder.
+// on a picture of about 200 shapes, there also with the control panels, the list overlay and
+// the staff view shown, and the processor time the running program takes while idle. Needs a
+// display: run it under tools/with-testbench.sh from the build folder.
 #include "app/testApp.h"
 #include "engine/Melody.h"
 #include "platform/ofAppRunner.h"
+#include "platform/ofKeys.h"
 #include "platform/ofxUIPanelList.h"
 
 #include <GL/gl.h>
@@ -18,6 +19,7 @@
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,8 +27,9 @@ using Clock = std::chrono::steady_clock;
 
 class TimedApp : public testApp {
 public:
-    TimedApp(size_t melodyCount, bool panels)
-        : testApp(""), melodyCount(melodyCount), panels(panels) {}
+    // keys are pressed once set up, to show more than the melodies.
+    TimedApp(size_t melodyCount, bool panels, std::vector<int> keys)
+        : testApp(""), melodyCount(melodyCount), panels(panels), keys(std::move(keys)) {}
 
     void setup() override {
         testApp::setup();
@@ -45,6 +48,8 @@ public:
             m->paused = false;
         if (panels)
             gui.toggleVisible();
+        for (int key : keys)
+            keyPressed(key);
         std::printf("melodies: %zu\n", analyzer.melodies.size());
         std::fflush(stdout);
     }
@@ -70,6 +75,7 @@ public:
 
     size_t melodyCount;
     bool panels;
+    std::vector<int> keys;
     Clock::time_point start;
     std::vector<double> times;
 };
@@ -85,7 +91,7 @@ void writeManyShapes(const std::string& path) {
 }
 
 void runFrames(const std::string& folder, const std::string& picture, size_t melodies, int frames,
-               bool panels = false) {
+               bool panels = false, const std::vector<int>& keys = {}) {
     std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
@@ -95,7 +101,7 @@ void runFrames(const std::string& folder, const std::string& picture, size_t mel
         ofAppGlutWindow window;
         ofSetFrameLimit(frames);
         ofSetupOpenGL(&window, 1280, 800, OF_FULLSCREEN);
-        ofRunApp(new TimedApp(melodies, panels));
+        ofRunApp(new TimedApp(melodies, panels, keys));
         _exit(0);
     }
     waitpid(pid, nullptr, 0);
@@ -160,6 +166,11 @@ int main(int argc, char** argv) {
     runFrames(folder, "many.png", 200, 200);
     std::printf("200 melodies, panels shown\n");
     runFrames(folder, "many.png", 200, 200, true);
+    // Tab shows the list of the playing melodies, h the staff view of the selected one.
+    std::printf("200 melodies, list overlay and staff view shown\n");
+    runFrames(folder, "many.png", 200, 200, false, {OF_KEY_TAB, 'h'});
+    std::printf("200 melodies, panels, list overlay and staff view shown\n");
+    runFrames(folder, "many.png", 200, 200, true, {OF_KEY_TAB, 'h'});
     std::ofstream(std::string(folder) + "/config.ini") << "image=image1.jpg\nmidiout=none\n";
     idleProcessor(program, folder);
     return 0;

@@ -95,3 +95,25 @@ TEST(TrueTypeFont, ACopySharesTheLoadedFont) {
     EXPECT_GT(font.stringWidth("shared"), shared.stringWidth("shared"));
 }
 } // namespace
+
+// The staff font shipped in the data folder, found there by its name: every character the staff
+// view writes has a glyph, notes and rests as wide as the blank so that a line of them keeps
+// its beat, and the clefs stand apart.
+TEST(TrueTypeFont, TheStaffFontHasAGlyphForEveryCharacterTheStaffViewWrites) {
+    ofTrueTypeFont font;
+    ASSERT_TRUE(font.loadFont("STAFCPE_.TTF", 20));
+    float blank = font.stringWidth(" ");
+    EXPECT_GT(blank, 0);
+    std::string notes = "zZxXcvVbBnNmaAsSdfFgGhHjqQwWerRtTyYu1!2@34$5%6^7"
+                        "zxXcCvVbnNmMasSdDfFghHjJqwWeErRtyYuU12@3#4$56^77=";
+    for (char c : notes) {
+        std::string glyph(1, c);
+        EXPECT_FLOAT_EQ(font.stringWidth(glyph), blank) << glyph;
+        EXPECT_GT(font.stringHeight(glyph), 0) << glyph;
+    }
+    for (const char* clef : {"&", "?"}) {
+        EXPECT_GT(font.stringWidth(clef), blank) << clef;
+        EXPECT_GE(font.stringHeight(clef), font.stringHeight("="))
+            << clef << ": the staff at least";
+    }
+}

@@ -6,8 +6,7 @@
 #include "platform/ofGraphics.h"
 #include "platform/ofKeys.h"
 #include "support/BackBuffer.h"
-#include "support/ChildProcess.h"
-#include "support/DrawingCaseApp.h"
+#include "support/CheckedCases.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +25,6 @@ namespace {
 const ofColor black(0), white(255), orange(0xff, 0xdd, 0xaa), darkGreen(0, 0x77, 0),
     darkRed(0xaa, 0, 0), darkBlue(0, 0, 0x33), grey(0x77, 0x77, 0x77);
 constexpr int windowWidth = 400, left = 200, barX = left + 5;
-
-std::vector<std::string> failures;
 
 struct MelodySpec {
     int id;
@@ -150,13 +147,8 @@ std::vector<std::string> drawHidden() {
     return {"drew at " + std::to_string(drawn.x) + "," + std::to_string(drawn.y)};
 }
 
-struct OverlayCase {
-    const char* name;
-    std::function<std::vector<std::string>()> draw;
-};
-
-const std::vector<OverlayCase>& overlayCases() {
-    static const std::vector<OverlayCase> cases = {
+const std::vector<CheckedCase>& overlayCases() {
+    static const std::vector<CheckedCase> cases = {
         {"playing or marked melodies, rows coloured by their part", drawPlaying},
         {"a volume bar stays within its row", drawLoud},
         {"no drumming melody", drawNoDrummers},
@@ -166,29 +158,7 @@ const std::vector<OverlayCase>& overlayCases() {
     return cases;
 }
 
-class OverlayApp : public DrawingCaseApp {
-public:
-    OverlayApp() : DrawingCaseApp(::failures) {}
-
-    void draw() override {
-        startCases();
-        for (const OverlayCase& c : overlayCases()) {
-            beginCase();
-            endCase(c.name, c.draw());
-        }
-    }
-};
-
 TEST(ListOverlay, ShowsTheListedMelodiesInTheirColours) {
-    ChildResult r = runInChild([] {
-        ofAppGlutWindow window;
-        ofSetFrameLimit(1);
-        ofSetupOpenGL(&window, windowWidth, 200, OF_WINDOW);
-        ofRunApp(new OverlayApp);
-    });
-    ASSERT_TRUE(r.exited) << r.output;
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("cases run: 5\n"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
+    expectCasesPass(overlayCases(), windowWidth, 200);
 }
 } // namespace

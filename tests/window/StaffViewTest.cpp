@@ -4,8 +4,7 @@
 #include "platform/ofGraphics.h"
 #include "platform/ofTrueTypeFont.h"
 #include "support/BackBuffer.h"
-#include "support/ChildProcess.h"
-#include "support/DrawingCaseApp.h"
+#include "support/CheckedCases.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +20,6 @@
 namespace {
 const ofColor black(0), green(0, 255, 0), pink(255, 170, 255);
 constexpr int windowWidth = 400, windowHeight = 200;
-
-std::vector<std::string> failures;
 
 struct NoteSpec {
     int note, dur;
@@ -180,13 +177,8 @@ std::vector<std::string> drawPastTheEdge() {
     return wrong;
 }
 
-struct StaffCase {
-    const char* name;
-    std::function<std::vector<std::string>()> draw;
-};
-
-const std::vector<StaffCase>& staffCases() {
-    static const std::vector<StaffCase> cases = {
+const std::vector<CheckedCase>& staffCases() {
+    static const std::vector<CheckedCase> cases = {
         {"treble clef: a mark for every note, pink on the current one", drawTreble},
         {"bass clef: a mark for every note, pink on the sounding one", drawBass},
         {"a long line stops at the window's edge", drawPastTheEdge},
@@ -194,30 +186,7 @@ const std::vector<StaffCase>& staffCases() {
     return cases;
 }
 
-class StaffApp : public DrawingCaseApp {
-public:
-    StaffApp() : DrawingCaseApp(::failures) {}
-
-    void draw() override {
-        startCases();
-        for (const StaffCase& c : staffCases()) {
-            beginCase();
-            endCase(c.name, c.draw());
-        }
-    }
-};
-
 TEST(StaffView, MarksStandOverTheNotesTheFontPlaces) {
-    ChildResult r = runInChild([] {
-        ofAppGlutWindow window;
-        ofSetFrameLimit(1);
-        ofSetupOpenGL(&window, windowWidth, windowHeight, OF_WINDOW);
-        ofRunApp(new StaffApp);
-    });
-    ASSERT_TRUE(r.exited) << r.output;
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("cases run: 3\n"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("failed to load font"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
+    expectCasesPass(staffCases(), windowWidth, windowHeight);
 }
 } // namespace

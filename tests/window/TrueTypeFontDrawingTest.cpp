@@ -2,8 +2,7 @@
 #include "platform/ofGraphics.h"
 #include "platform/ofTrueTypeFont.h"
 #include "support/BackBuffer.h"
-#include "support/ChildProcess.h"
-#include "support/DrawingCaseApp.h"
+#include "support/CheckedCases.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -18,13 +17,6 @@
 // process: one loop per process.
 namespace {
 const ofColor black(0), red(255, 0, 0), green(0, 255, 0);
-
-struct FontCase {
-    const char* name;
-    std::function<std::vector<std::string>()> draw; // draws, and gives what went wrong
-};
-
-std::vector<std::string> failures;
 
 const ofTrueTypeFont& font() {
     static ofTrueTypeFont loaded = [] {
@@ -101,8 +93,8 @@ std::vector<std::string> drawWithNoFont() {
     return {"drew " + describe(ink)};
 }
 
-const std::vector<FontCase>& fontCases() {
-    static const std::vector<FontCase> cases = {
+const std::vector<CheckedCase>& fontCases() {
+    static const std::vector<CheckedCase> cases = {
         {"the ink lies in the measured box, in the colour", drawInBox},
         {"blanks move the text on by their advance", drawAfterBlanks},
         {"translucent colour, blending restored", drawTranslucent},
@@ -111,29 +103,7 @@ const std::vector<FontCase>& fontCases() {
     return cases;
 }
 
-class FontApp : public DrawingCaseApp {
-public:
-    FontApp() : DrawingCaseApp(::failures) {}
-
-    void draw() override {
-        startCases();
-        for (const FontCase& c : fontCases()) {
-            beginCase();
-            endCase(c.name, c.draw());
-        }
-    }
-};
-
 TEST(TrueTypeFontDrawing, StringsDrawWhereTheFontMeasuresThem) {
-    ChildResult r = runInChild([] {
-        ofAppGlutWindow window;
-        ofSetFrameLimit(1);
-        ofSetupOpenGL(&window, 320, 200, OF_WINDOW);
-        ofRunApp(new FontApp);
-    });
-    ASSERT_TRUE(r.exited) << r.output;
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("cases run: 4\n"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
+    expectCasesPass(fontCases(), 320, 200);
 }
 } // namespace
