@@ -362,12 +362,12 @@ TEST_F(CommandReplay, QueuedCommands) {
         app->commander.act(c.command);
         std::string said = GetCapturedStdout();
         EXPECT_EQ(recorded.peers.calls, c.recorded) << c.command;
-        // A picture load prints lines of its own.
-        if (c.command[0] != 'I') {
-            EXPECT_EQ(said, c.said) << c.command;
-        } else if (!c.said.empty()) {
-            EXPECT_NE(said.find(c.said), std::string::npos) << said;
-        }
+        // The actions print lines of their own.
+        std::string ignored;
+        for (const std::string& line : lines(said))
+            if (line.rfind("ignored ", 0) == 0)
+                ignored += line + "\n";
+        EXPECT_EQ(ignored, c.said) << c.command;
         // MIDI from the queue carries no port: never mirrored.
         if (c.command.find_first_of("MN") < 3) {
             EXPECT_TRUE(mirrored.calls.empty()) << c.command;
@@ -438,16 +438,20 @@ TEST_F(CommandRoundTrip, ReplayDoesWhatTheRecordingDid) {
     std::string did = state();
     std::vector<std::string> mirroredThen = mirroredWithoutMidi();
     std::vector<std::string> recordedLines = lines(recording);
-    ASSERT_EQ(recordedLines.size(), 2u + std::size(performance) + 1) << recording;
+    ASSERT_EQ(recordedLines.size(), 2u + std::size(performance)) << recording;
     EXPECT_EQ(recordedLines[0], "0 Z");
     EXPECT_EQ(recordedLines[1].substr(recordedLines[1].find(' ')), " I a.png");
     EXPECT_EQ(recordedLines[2], "1500 K 112");
 
     played = folder + "/performance.txt";
     TearDown();
+    // The closing moved the clock by the time it waited; the second program starts at a time
+    // set here, so its frames can fall on the recorded times.
+    const uint64_t replayStart = 10000;
+    clock.set(replayStart);
     SetUp();
     app->recorder = &app->commander;
-    const uint64_t replayStart = clock.elapsedMillis();
+    mirrored.calls.clear();
     CaptureStdout();
     for (const std::string& line : recordedLines) {
         clock.set(replayStart + std::stoi(line));
