@@ -43,7 +43,7 @@ std::vector<std::string> keyLines(const std::string& recording) {
 
 // The same melodies play again, and the recorded Esc ends the replaying program by itself,
 // the normal way (status 0, the closing run), before the recorded Enter.
-TEST(CommandFile, PerformanceAtTheKeyboardReplaysTheSame) {
+TEST(KeyboardCommandFile, PerformanceReplaysTheSame) {
     OscTestReceiver receiver;
     const std::string settings =
         "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) +
@@ -59,14 +59,15 @@ TEST(CommandFile, PerformanceAtTheKeyboardReplaysTheSame) {
         press(window, "T T p Down T T p");
         std::vector<ReceivedOsc> seen;
         ASSERT_TRUE(awaitNoteOn(receiver, seen));
-        ReceivedOsc message;
-        // A second of playing, then the exit prompt and its Enter.
-        for (int i = 0; i < 20 && receiver.receive(message, 50); ++i)
-            seen.push_back(message);
-        press(window, "Escape Return");
         for (const ReceivedOsc& m : seen)
             if (m.address == "/te/note/on" && !m.numbers.empty())
                 played.insert(static_cast<int>(m.numbers[0]));
+        // Until both melodies have sounded (or 10 s), then the exit prompt and its Enter.
+        ReceivedOsc message;
+        for (int i = 0; i < 200 && played.size() < 2; ++i)
+            if (receiver.receive(message, 50) && message.address == "/te/note/on")
+                played.insert(static_cast<int>(message.numbers.at(0)));
+        press(window, "Escape Return");
         std::set<int> later = melodiesHeardUntilStop(receiver);
         played.insert(later.begin(), later.end());
     });
