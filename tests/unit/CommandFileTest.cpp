@@ -199,20 +199,28 @@ protected:
         ofSetClock(nullptr);
     }
 
-    // Replays text as a command file with a player made now, one frame at each of the times
-    // (ms from now); what the program printed.
-    std::string replay(const std::string& text, const std::vector<int>& frames) {
+    // Starts replaying text as a command file, with a player made now.
+    void play(const std::string& text) {
         std::string path = folder + "/replayed.txt";
         std::ofstream(path) << text;
-        Commander player;
-        player.app = app.get();
-        uint64_t start = clock.elapsedMillis();
+        player = std::make_unique<Commander>();
+        player->app = app.get();
+        start = clock.elapsedMillis();
+        player->openIn(path);
+    }
+
+    // One frame, ms after the player was made.
+    void frameAt(int ms) {
+        clock.set(start + ms);
+        player->act();
+    }
+
+    // Replays text with one frame at each of the times; what the program printed.
+    std::string replay(const std::string& text, const std::vector<int>& frames) {
         CaptureStdout();
-        player.openIn(path);
-        for (int at : frames) {
-            clock.set(start + at);
-            player.act();
-        }
+        play(text);
+        for (int at : frames)
+            frameAt(at);
         return GetCapturedStdout();
     }
 
@@ -225,6 +233,8 @@ protected:
     }
 
     ofManualClock clock{1000};
+    std::unique_ptr<Commander> player;
+    uint64_t start = 0;
 };
 
 TEST_F(CommandReplay, LinesRunAtTheirTimesAfterTheClockReset) {
@@ -243,24 +253,18 @@ TEST_F(CommandReplay, LinesRunAtTheirTimesAfterTheClockReset) {
         {2000, {"select " + t0}}, {5000, {}},
     };
     // One frame at a time, to see what each one runs.
-    std::string path = folder + "/replayed.txt";
-    std::ofstream(path) << file;
-    Commander player;
-    player.app = app.get();
-    uint64_t start = clock.elapsedMillis();
     CaptureStdout();
-    player.openIn(path);
+    play(file);
     for (const Step& s : steps) {
         recorded.peers.calls.clear();
-        clock.set(start + 200 + s.at);
-        player.act();
+        frameAt(200 + s.at);
         std::vector<std::string> keysAndSelects;
         for (const std::string& call : recorded.peers.calls)
             if (call.rfind("key ", 0) == 0 || call.rfind("select ", 0) == 0)
                 keysAndSelects.push_back(call);
         EXPECT_EQ(keysAndSelects, s.calls) << "frame at " << s.at;
     }
-    EXPECT_EQ(GetCapturedStdout().find("Completed reading\n") != std::string::npos, true);
+    EXPECT_NE(GetCapturedStdout().find("Completed reading\n"), std::string::npos);
 }
 
 TEST_F(CommandReplay, TheLoopLineStartsTheFileAgain) {
