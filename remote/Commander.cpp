@@ -136,14 +136,14 @@ void Commander::act(const std::string& command) {
         std::cout << "ignored " << letter << " of " << line << std::endl;
 }
 
-bool Commander::run(char letter, const std::string& args, const std::string& shown) {
+bool Commander::run(char letter, const std::string& args, const std::string& line) {
     std::istringstream fields(args);
     switch (letter) {
     case 'K': {
         int key;
         // A whole key code: the peer bit is not the file's to set.
         if (!(fields >> key) || key < 0 || key >= testApp::peerKeyFlag) {
-            reportIgnored(shown);
+            reportIgnored(line);
         } else if (app->isAllowed(key)) {
             app->keyPressed(key);
             if (key == OF_KEY_ESC)
@@ -155,7 +155,7 @@ bool Commander::run(char letter, const std::string& args, const std::string& sho
         int id, melodyId;
         float x;
         if (!(fields >> id >> melodyId >> x)) {
-            reportIgnored(shown);
+            reportIgnored(line);
             return true;
         }
         app->setValue(id, x, melodyId, true);
@@ -166,7 +166,7 @@ bool Commander::run(char letter, const std::string& args, const std::string& sho
         int id, melodyId;
         size_t equals = args.find('=');
         if (!(fields >> id >> melodyId) || equals == std::string::npos) {
-            reportIgnored(shown);
+            reportIgnored(line);
             return true;
         }
         app->setStrValue(id, args.substr(equals + 1), melodyId, true);
@@ -176,7 +176,7 @@ bool Commander::run(char letter, const std::string& args, const std::string& sho
     case 'M': {
         ofxMidiMessage message;
         if (!(fields >> message.control >> message.value)) {
-            reportIgnored(shown);
+            reportIgnored(line);
             return true;
         }
         message.status = MIDI_CONTROL_CHANGE;
@@ -188,7 +188,7 @@ bool Commander::run(char letter, const std::string& args, const std::string& sho
         int status;
         if (!(fields >> message.channel >> status >> message.pitch >> message.velocity) ||
             (status != MIDI_NOTE_ON && status != MIDI_NOTE_OFF)) {
-            reportIgnored(shown);
+            reportIgnored(line);
             return true;
         }
         message.status = static_cast<MidiStatus>(status);
@@ -198,7 +198,7 @@ bool Commander::run(char letter, const std::string& args, const std::string& sho
     case 'G': {
         float x, y;
         if (!(fields >> x >> y))
-            reportIgnored(shown);
+            reportIgnored(line);
         else
             app->goTo(x, y);
         return true;
@@ -206,7 +206,7 @@ bool Commander::run(char letter, const std::string& args, const std::string& sho
     case 'T': {
         int melodyId;
         if (!(fields >> melodyId))
-            reportIgnored(shown);
+            reportIgnored(line);
         else
             app->select(melodyId);
         return true;
@@ -217,7 +217,7 @@ bool Commander::run(char letter, const std::string& args, const std::string& sho
         std::string name = args;
         trimLeading(name);
         if (isBlank(name))
-            reportIgnored(shown);
+            reportIgnored(line);
         else if (letter == 'I')
             app->loadImage(name, true);
         else if (letter == 'L')

@@ -56,9 +56,9 @@ private:
     // Reads the next line that holds a time and a letter into nextTime, nextCmd and nextArgs,
     // reporting the lines that do not; false at the end of the file.
     bool readNext();
-    // Runs one command; false for a letter the interpreter does not know. shown is what a
-    // message about a bad line names.
-    bool run(char letter, const std::string& args, const std::string& shown);
+    // Runs one command; false for a letter the interpreter does not know. line is the whole
+    // line, which a message about a bad line names.
+    bool run(char letter, const std::string& args, const std::string& line);
     // Writes one line: the time, the letter and the fields.
     void record(char letter, const std::string& fields);
     void recordName(char letter, const std::string& name);

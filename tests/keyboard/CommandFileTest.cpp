@@ -24,13 +24,6 @@ std::set<int> melodiesHeardUntilStop(OscTestReceiver& receiver) {
     return ids;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The keys of the recording in order, without their times.
 std::vector<std::string> keyLines(const std::string& recording) {
     std::vector<std::string> keys;
@@ -73,7 +66,7 @@ TEST(KeyboardCommandFile, PerformanceReplaysTheSame) {
     });
     ASSERT_TRUE(r.exited) << r.output;
     ASSERT_EQ(r.status, 0) << r.output;
-    std::string recording = readFile(folder + "/performance.txt");
+    std::string recording = readTextFile(folder + "/performance.txt");
     EXPECT_EQ(keyLines(recording),
               (std::vector<std::string>{"K 84", "K 84", "K 112", "K 359", "K 84", "K 84", "K 112",
                                         "K 27", "K 13"}))

@@ -21,13 +21,6 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> all;
     std::istringstream in(text);
@@ -90,7 +83,7 @@ TEST_F(CommandFile, EachRecordedActionIsOneTimedLine) {
         if (*c.line)
             expected += std::string(c.line) + "\n";
         // Each line is in the file as soon as it is recorded.
-        EXPECT_EQ(readFile(path), expected) << c.line;
+        EXPECT_EQ(readTextFile(path), expected) << c.line;
     }
 }
 
@@ -116,11 +109,11 @@ TEST_F(CommandFile, RecordingIntoTheReplayedFileIsRefused) {
         commander.key(113);
         EXPECT_EQ(GetCapturedStdout(),
                   "Error opening " + name + ": it is the command file being replayed\n");
-        EXPECT_EQ(readFile(folder + "/play.txt"), played);
+        EXPECT_EQ(readTextFile(folder + "/play.txt"), played);
     }
     commander.openOut(folder + "/other.txt");
     commander.key(113);
-    EXPECT_EQ(readFile(folder + "/other.txt"), "0 Z\n0 K 113\n");
+    EXPECT_EQ(readTextFile(folder + "/other.txt"), "0 Z\n0 K 113\n");
 }
 
 // The MIDI input thread records while it holds appLock (keys of MIDI controllers): the file
@@ -137,12 +130,12 @@ TEST_F(CommandFile, LinesRecordedUnderTheAppLockWaitForItsRelease) {
             AppLockGuard inner(&appLock);
             commander.key(2);
         }
-        EXPECT_EQ(readFile(path), "0 Z\n");
+        EXPECT_EQ(readTextFile(path), "0 Z\n");
         // The writes see the lock free: another thread could take it now.
         commander.key(3);
     }
     commander.key(4);
-    EXPECT_EQ(readFile(path), "0 Z\n0 K 1\n0 K 2\n0 K 3\n0 K 4\n");
+    EXPECT_EQ(readTextFile(path), "0 Z\n0 K 1\n0 K 2\n0 K 3\n0 K 4\n");
 }
 
 TEST_F(CommandFile, TwoThreadsRecordWholeLines) {
@@ -164,7 +157,7 @@ TEST_F(CommandFile, TwoThreadsRecordWholeLines) {
         commander.key(i);
     }
     midiThread.join();
-    std::vector<std::string> written = lines(readFile(path));
+    std::vector<std::string> written = lines(readTextFile(path));
     ASSERT_EQ(written.size(), 1u + 3 * count);
     EXPECT_EQ(written[0], "0 Z");
     const std::regex keyLine("\\d+ K (\\d+)"), controlLine("\\d+ M 7 (\\d+)"),
@@ -438,7 +431,7 @@ TEST_F(CommandRoundTrip, ReplayDoesWhatTheRecordingDid) {
         act(*app);
     }
     GetCapturedStdout();
-    std::string recording = readFile(folder + "/performance.txt");
+    std::string recording = readTextFile(folder + "/performance.txt");
     std::string did = state();
     std::vector<std::string> mirroredThen = mirroredWithoutMidi();
     std::vector<std::string> recordedLines = lines(recording);
@@ -466,7 +459,7 @@ TEST_F(CommandRoundTrip, ReplayDoesWhatTheRecordingDid) {
     EXPECT_EQ(state(), did);
     EXPECT_EQ(mirroredWithoutMidi(), mirroredThen);
     // Recorded again line for line, after the start image of the second program.
-    std::vector<std::string> again = lines(readFile(folder + "/replayed.txt"));
+    std::vector<std::string> again = lines(readTextFile(folder + "/replayed.txt"));
     ASSERT_GE(again.size(), 2u);
     again.erase(again.begin() + 1);
     EXPECT_EQ(again, recordedLines);
