@@ -18,3 +18,8 @@ bool CommandQueue::pop(std::string& command) {
     commands.pop_front();
     return true;
 }
+
+bool CommandQueue::empty() {
+    std::lock_guard<std::mutex> guard(mutex);
+    return commands.empty();
+}

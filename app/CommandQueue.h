@@ -17,6 +17,7 @@ public:
     void push(const std::vector<std::string>& commands);
     // Takes the oldest command; false when there is none.
     bool pop(std::string& command);
+    bool empty();
 
 private:
     std::mutex mutex;

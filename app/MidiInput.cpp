@@ -81,7 +81,8 @@ void testApp::newMidiMessage(ofxMidiMessage& received) {
 
 bool testApp::queueWhileLoading(const ofxMidiMessage& message) {
     std::lock_guard<std::mutex> gate(loadGate);
-    if (!loading)
+    // Live input also waits behind what was queued before it, until the frame has run that.
+    if (!loading && !(midiQueued && message.portNum >= 0))
         return false;
     std::ostringstream command;
     if (message.status == MIDI_CONTROL_CHANGE)
@@ -89,8 +90,10 @@ bool testApp::queueWhileLoading(const ofxMidiMessage& message) {
     else if (message.status == MIDI_NOTE_ON || message.status == MIDI_NOTE_OFF)
         command << " N " << message.channel << " " << int(message.status) << " " << message.pitch
                 << " " << message.velocity;
-    if (!command.str().empty())
+    if (!command.str().empty()) {
         commandQueue.push(command.str());
+        midiQueued = true;
+    }
     return true;
 }
 

@@ -237,6 +237,9 @@ void testApp::update() {
         std::string command;
         while (commandQueue.pop(command))
             commander.act(command);
+        std::lock_guard<std::mutex> gate(loadGate);
+        if (commandQueue.empty())
+            midiQueued = false;
     }
     now = nowMs();
     if (now - lastTickTime > tick) {
@@ -450,7 +453,7 @@ bool testApp::openImage(const std::string& name, const std::string& path, bool b
         std::lock_guard<std::mutex> gate(loadGate);
         loading = false;
     }
-    commander.image(name);
+    recorder->image(name);
     if (broadcast)
         replicator.image(name);
     imageName = name;
@@ -482,14 +485,14 @@ bool testApp::openScale(const std::string& name, bool broadcast) {
     if (!loaded)
         return false;
     info.publish("scale: " + name, ofColor::gray, 2000);
-    commander.scale(name);
+    recorder->scale(name);
     if (broadcast)
         replicator.scale(name);
     return true;
 }
 
 void testApp::loadStoredMelodies(const std::string& name) {
-    commander.restored(controller.restoreMelodies(name.c_str()));
+    recorder->restored(controller.restoreMelodies(name.c_str()));
 }
 
 void testApp::startOsc(const std::string& name) {

@@ -44,8 +44,8 @@
 // Threads: the runner calls every callback on the main thread. Other threads reach the
 // object through pointers: the timing threads take appLock for each step and read paused,
 // beatPeriod, tick, baseTick, avar and tick2drum, which are atomic. The MIDI input thread runs
-// newMidiMessage: it checks loading and queues under loadGate, and dispatches under appLock
-// (keys of the MIDI key mapper included); what it changes outside the melodies is atomic or
+// newMidiMessage: it checks loading and midiQueued and queues under loadGate, and dispatches under
+// appLock (keys of the MIDI key mapper included); what it changes outside the melodies is atomic or
 // guards itself (info, commandQueue, the panel refresh request), or is the panning glide,
 // which appLock guards. appLock also guards the melody list while an image is analysed or the
 // frame copies what it draws of the melodies (it draws without the lock). Inside loadGate only
@@ -186,6 +186,10 @@ public:
     std::atomic<bool> showInstruments{false};
     // True while an image is analysed; changed under loadGate.
     std::atomic<bool> loading{false};
+    // True from the first MIDI message queued while loading until the frame update has run
+    // every queued command: live MIDI input is queued meanwhile too, so that it cannot overtake
+    // them. Guarded by loadGate.
+    bool midiQueued = false;
     std::mutex loadGate;
     int displayMode = 0;
     int exitPromptTime = 0;
@@ -258,7 +262,8 @@ private:
     };
     // A message the dispatch can hold: channel, pitch, velocity and value in their ranges.
     static bool isInRange(const ofxMidiMessage& message);
-    // While an image is analysed: the message as a queued text command; true when it was.
+    // While an image is analysed, and for live input until what was queued then has run: the
+    // message as a queued text command; true when it was.
     bool queueWhileLoading(const ofxMidiMessage& message);
     // The chain of handlers of a control change; the caller holds appLock (through
     // AppLockGuard, so the chain's console lines wait until it is released).

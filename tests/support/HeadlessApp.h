@@ -51,6 +51,9 @@ public:
 // The same for recorded actions.
 class RecordingCommander : public Commander {
 public:
+    void image(const std::string& name) override { peers.calls.push_back("image " + name); }
+    void scale(const std::string& name) override { peers.calls.push_back("scale " + name); }
+    void restored(const std::string& name) override { peers.calls.push_back("restored " + name); }
     void value(int id, float x, int m) override { peers.value(id, x, m); }
     void svalue(int id, const std::string& text, int m) override { peers.svalue(id, text, m); }
     void select(int m) override { peers.select(m); }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 std::string makeTempFolder(const std::string& config) {
     char folder[] = "/tmp/te-test-XXXXXX";
@@ -21,4 +22,11 @@ void writeShapesPicture(const std::string& path) {
     cv::circle(picture, cv::Point(260, 180), 70, cv::Scalar(90, 230, 60), cv::FILLED);
     cv::circle(picture, cv::Point(100, 220), 40, cv::Scalar(200, 200, 0), cv::FILLED);
     cv::imwrite(path, picture);
+}
+
+std::string readTextFile(const std::string& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }

@@ -205,6 +205,30 @@ TEST_F(MidiDispatch, WhileLoadingMessagesBecomeQueuedCommands) {
     EXPECT_TRUE(recorded.peers.calls.empty());
 }
 
+// Live input that comes after a load waits behind what was queued during it, until the frame
+// update has run that; input from the program itself (peers, command file) never waits.
+TEST_F(MidiDispatch, LiveInputWaitsBehindWhatWasQueuedWhileLoading) {
+    auto controls = [&] {
+        std::vector<int> values;
+        for (const std::string& call : recorded.peers.calls)
+            values.push_back(std::stoi(call.substr(call.rfind(' ') + 1)));
+        return values;
+    };
+    app->loading = true;
+    send(cc(7, 64));
+    app->loading = false;
+    send(cc(7, 65));
+    send(cc(7, 66, -1));
+    EXPECT_EQ(controls(), std::vector<int>{66});
+    CaptureStdout();
+    app->update();
+    GetCapturedStdout();
+    EXPECT_EQ(controls(), (std::vector<int>{66, 64, 65}));
+    send(cc(7, 67));
+    EXPECT_EQ(controls(), (std::vector<int>{66, 64, 65, 67}));
+    EXPECT_TRUE(queued().empty());
+}
+
 TEST_F(MidiDispatch, ControlsClaimNothingWithoutControllerOrTarget) {
     std::atomic<int> target{5};
     MidiControl unbound;

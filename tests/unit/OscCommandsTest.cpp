@@ -1,10 +1,10 @@
-#include "remote/PeerText.h"
 #include "app/RemoteFile.h"
 #include "engine/Melody.h"
 #include "engine/Note.h"
 #include "engine/Scale.h"
 #include "platform/ofFileUtils.h"
 #include "platform/ofKeys.h"
+#include "remote/PeerText.h"
 #include "support/HeadlessApp.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -368,7 +368,7 @@ TEST_F(OscCommands, EveryRowWithMissingAndMistypedArguments) {
          {S(picture)},
          "remote load image " + picture,
          gray,
-         {},
+         {"image " + picture},
          {},
          {},
          [&] { return app->imageName == picture; }},
@@ -385,7 +385,7 @@ TEST_F(OscCommands, EveryRowWithMissingAndMistypedArguments) {
          {S("five.scl")},
          "remote load scale five.scl",
          gray,
-         {},
+         {"scale five.scl"},
          {},
          {},
          [&] { return Scale::getNumNotes() == 5; }},
