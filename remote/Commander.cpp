@@ -17,14 +17,6 @@ bool isBlank(const std::string& text) {
     return text.find_first_not_of(" \t") == std::string::npos;
 }
 
-// A text written into a line of its own: no character of it may end the line or start one.
-std::string blanked(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 32 || c == 127)
-            c = ' ';
-    return text;
-}
-
 void stripCr(std::string& line) {
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
@@ -250,7 +242,7 @@ void Commander::value(int id, float x, int melodyId) {
 }
 
 void Commander::svalue(int id, const std::string& text, int melodyId) {
-    record('A', std::to_string(id) + " " + std::to_string(melodyId) + "=" + blanked(text));
+    record('A', std::to_string(id) + " " + std::to_string(melodyId) + "=" + oneLine(text));
 }
 
 void Commander::select(int melodyId) {
@@ -280,7 +272,7 @@ void Commander::midi(const ofxMidiMessage& message) {
 }
 
 void Commander::recordName(char letter, const std::string& name) {
-    std::string clean = blanked(name);
+    std::string clean = oneLine(name);
     if (!isBlank(clean))
         record(letter, clean);
 }
