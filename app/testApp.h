@@ -110,6 +110,8 @@ public:
     bool isAllowed(int key);
     // Writes the remote-control configuration; not supported yet.
     void saveTecConfig() {}
+    // Sends the current melody's route, its outline points, to the peer at nodeAddress.
+    void sendCurrentRouteTo(const char* nodeAddress);
 
     // A picture or tuning that cannot be loaded ends the program.
     void loadImage(const std::string& name, bool broadcast);

@@ -38,6 +38,7 @@ void Gui::init(testApp* owner, ofxIniSettings&) {
     instrumentsCanvas.reset();
     playingCanvas.reset();
     addGlobalPanel(height);
+    addPickers(height);
     globalCanvas->addSpacer();
 
     for (ofxUICanvas* panel :
@@ -169,8 +170,9 @@ void Gui::toggleVisible() {
 bool Gui::isHit(float x, float y) const {
     float px = static_cast<float>(static_cast<int>(x));
     float py = static_cast<float>(static_cast<int>(y));
-    for (ofxUICanvas* panel : {melodyCanvas.get(), instrumentsCanvas.get(), playingCanvas.get(),
-                               soundCanvas.get(), drumsCanvas.get(), globalCanvas.get()})
+    for (ofxUICanvas* panel :
+         {melodyCanvas.get(), instrumentsCanvas.get(), playingCanvas.get(), soundCanvas.get(),
+          drumsCanvas.get(), globalCanvas.get(), imagesCanvas.get(), settingsCanvas.get()})
         if (panel && panel->isVisible() && panel->isHit(px, py))
             return true;
     return false;
@@ -181,6 +183,8 @@ bool Gui::isMelodyPanelVisible() const {
 }
 
 void Gui::guiEvent(ofxUIEventArgs& event) {
+    if (networkEvent(*event.widget))
+        return;
     if (event.widget == gearToggle)
         toggleVisible();
 }
@@ -200,6 +204,7 @@ void Gui::updateInstruments(Melody* melody) {
 }
 
 bool Gui::applyUpdate() {
+    applyPanelRequests();
     bool instruments;
     std::optional<int> melodyId;
     {
