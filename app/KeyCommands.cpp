@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 
 namespace {
@@ -29,13 +28,6 @@ bool isMelodyKey(int key) {
 
 bool isCustomMidiKey(int key) {
     return key >= 0 && key <= 26 && key != OF_KEY_TAB && key != OF_KEY_RETURN;
-}
-
-std::string routesFileName() {
-    char stamp[32];
-    std::time_t now = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
-    return std::string("routes-") + stamp + ".txt";
 }
 
 int nowMs() {
@@ -161,10 +153,13 @@ bool testApp::runKey(int key, Melody* melody, bool fromPeer, bool instrumentsSho
         if (melody)
             copyMelody(melody);
         return true;
-    case 'S':
-        controller.dumpMelodies("melodies");
-        controller.dumpRoutes(routesFileName().c_str(), imageName.c_str());
+    case 'S': {
+        // One time stamp names both files of the save.
+        std::string stamp = ofGetTimestampString("%Y%m%d-%H%M%S");
+        controller.dumpMelodies("melodies", stamp);
+        controller.dumpRoutes(("routes-" + stamp + ".txt").c_str(), imageName.c_str());
         return true;
+    }
     case 'U': {
         AppLockGuard guard(&appLock);
         analyzer.addPauses();

@@ -1,7 +1,10 @@
 #include "Controller.h"
 
+#include "DrumInfo.h"
 #include "Melody.h"
+#include "MelodyRestorer.h"
 #include "PatternSet.h"
+#include "Scale.h"
 #include "app/testApp.h"
 #include "platform/ofAppRunner.h"
 #include "platform/ofConsole.h"
@@ -11,8 +14,14 @@
 #include "platform/ofxMidiMessage.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <locale>
+#include <sstream>
+#include <vector>
 
 void Controller::init(ofxIniSettings& settings) {
     qualityControl.init(settings, "quality", &qualityValue);
@@ -429,19 +438,121 @@ const char* Controller::info(float seconds) {
     return buffer;
 }
 
-void Controller::dumpMelodies(const char*) {
-    // The melodies file is not written yet.
+namespace {
+// A name as one line of a file: control characters become blanks, so it cannot add a line.
+std::string oneLine(const std::string& text) {
+    std::string cleaned = text;
+    for (char& c : cleaned)
+        if (std::iscntrl(static_cast<unsigned char>(c)))
+            c = ' ';
+    return cleaned;
+}
+} // namespace
+
+bool Controller::writeText(const std::string& fileName, const std::string& text) {
+    std::ofstream out(fileName, std::ios::trunc);
+    out << text;
+    out.close();
+    if (out)
+        return true;
+    ofConsoleOut() << "cannot write " << fileName << std::endl;
+    publish("cannot write " + fileName, ofColor::red);
+    return false;
 }
 
-void Controller::dumpMelody(Melody*, std::ostream&) {
-    // The melodies file is not written yet.
+bool Controller::dumpMelodies(const char* prefix, const std::string& stamp) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    {
+        // Gathered under the lock; written once it is released.
+        auto lock = lockCollection();
+        if (Scale::m_NumNotes != 0)
+            text << "!scale=" << oneLine(Scale::m_ScaleFile) << '\n';
+        if (app && !app->imageName.empty())
+            text << "!image=" << oneLine(app->imageName) << '\n';
+        if (app)
+            text << "!bpm=" << app->bpm << "\n!tick=" << app->baseTick << '\n';
+        if (melodies)
+            for (Melody* m : *melodies)
+                if (m->instrument != -1 || m->isDrumming())
+                    dumpMelody(m, text);
+    }
+    return writeText(std::string(prefix) + "-" + stamp + ".txt", text.str());
 }
 
-std::string Controller::restoreMelodies(const char*) {
-    // The melodies file is not read yet: no file was read.
-    return "";
+void Controller::dumpMelody(Melody* m, std::ostream& out) {
+    out << m->id;
+    if (m->originId >= 0)
+        out << ',' << m->originId;
+    out << '=' << m->history << '?';
+    if (m->portamento)
+        out << "port=on;";
+    if (m->modWheel)
+        out << "vibr=on;";
+    out << "vol=" << m->veloOffset << ";ch=" << m->instrument << ';';
+    if (m->isDrumming())
+        out << "drtype=" << m->drumState->typeIndex << ";drcnt=" << m->drumState->hits << ';';
+    if (m->echo != 0)
+        out << "echo=" << m->echo << ';';
+    out << "dd=" << m->dynamic << ";quality=" << m->quality << ";chord=" << m->getChordName()
+        << ";dest=" << m->getDestName() << ";offset=" << m->center.y << ";positionx=" << m->center.x
+        << ";legato=" << m->legato << ";playing=" << m->getPlayingState() << ";cc=" << m->ccFlags
+        << ";\n";
 }
 
-void Controller::dumpRoutes(const char*, const char*) {
-    // The routes file is not written yet.
+std::string Controller::restoreMelodies(const char* name) {
+    if (name)
+        storedFile = name;
+    if (storedFile.empty() || !app)
+        return "";
+    ofConsoleOut() << "restoring melodies from " << storedFile << std::endl;
+    std::ifstream in(storedFile);
+    std::vector<std::string> lines;
+    for (std::string line; in && std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    if (!in.eof()) {
+        ofConsoleOut() << "cannot read " << storedFile << std::endl;
+        publish("cannot read " + storedFile, ofColor::red);
+        return "";
+    }
+    in.close();
+    MelodyRestorer pass(*this, *app);
+    for (const std::string& line : lines)
+        pass.line(line);
+    app->select(0);
+    return storedFile;
+}
+
+bool Controller::dumpRoutes(const char* fileName, const char* imageName) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    {
+        auto lock = lockCollection();
+        text << (image ? image->getWidth() : 0) << ',' << (image ? image->getHeight() : 0) << " | "
+             << oneLine(imageName ? imageName : "") << '\n';
+        if (melodies) {
+            for (Melody* m : *melodies) {
+                if (m->instrument == -1 && !m->isDrumming())
+                    continue;
+                text << m->id << '|' << m->center.x << ',' << m->center.y << '|'
+                     << colourAt(m->center) << '|' << m->points.size() << '|';
+                for (const ofVec3f& p : m->points)
+                    text << '(' << p.x << ',' << p.y << ')';
+                text << '\n';
+            }
+        }
+    }
+    return writeText(fileName, text.str());
+}
+
+int Controller::colourAt(const ofVec3f& point) {
+    // A centre moved far off the picture has no pixel, and no int to truncate to.
+    double x = std::trunc(point.x), y = std::trunc(point.y);
+    if (!image || !(x >= 0 && x < image->getWidth() && y >= 0 && y < image->getHeight()))
+        return 0;
+    ofColor c = image->getColor(static_cast<int>(x), static_cast<int>(y));
+    return 65536 * c.r + 256 * c.g + c.b;
 }

@@ -6,6 +6,7 @@
 #include "app/AppLockGuard.h"
 #include "app/MidiControl.h"
 #include "platform/ofColor.h"
+#include "platform/ofVec3f.h"
 
 #include <iosfwd>
 #include <list>
@@ -84,11 +85,20 @@ public:
     // only: the text lives in a static buffer until the next call.
     const char* info(float seconds);
 
-    // The melodies file and the routes file.
-    void dumpMelodies(const char* prefix);
+    // The melodies file and the routes file. The text is gathered under the application lock
+    // and written once it is released. A file that cannot be written is reported (console and
+    // info line) and gives false.
+    //
+    // Writes prefix-stamp.txt: the header and one line for each melody that has a channel
+    // number or drums (the caller's stamp lets the files of one save share their time).
+    bool dumpMelodies(const char* prefix, const std::string& stamp);
+    // One melody line; the caller holds the application lock.
     void dumpMelody(Melody* m, std::ostream& out);
+    // Restores the named file (null: storedFile) onto the collection, on the main thread with
+    // no lock held; the name of the file read, empty when none was read.
     std::string restoreMelodies(const char* name);
-    void dumpRoutes(const char* fileName, const char* imageName);
+    // The picture's size and name, then the route of each melody that sounds.
+    bool dumpRoutes(const char* fileName, const char* imageName);
 
     static constexpr int maxGroup = 1;
 
@@ -118,4 +128,7 @@ private:
     void removeSelected();
     bool applyEdit(Melody* m, int key);
     void selectByKnob(int value);
+    bool writeText(const std::string& fileName, const std::string& text);
+    // The picture's colour at the truncated point as 65536 red + 256 green + blue; 0 off it.
+    int colourAt(const ofVec3f& point);
 };

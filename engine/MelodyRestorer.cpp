@@ -1,0 +1,226 @@
+#include "MelodyRestorer.h"
+
+#include "Controller.h"
+#include "DrumKit.h"
+#include "Melody.h"
+#include "MelodyLine.h"
+#include "app/testApp.h"
+#include "platform/ofConsole.h"
+#include "platform/ofKeys.h"
+#include "platform/ofUtils.h"
+
+#include <algorithm>
+#include <iostream>
+#include <iterator>
+
+MelodyRestorer::MelodyRestorer(Controller& controller, testApp& app)
+    : controller(controller), app(app) {}
+
+void MelodyRestorer::line(const std::string& text) {
+    size_t equals = text.find('=');
+    if (equals == std::string::npos)
+        return;
+    if (inHeader && text[0] == '!') {
+        header(text.substr(1, equals - 1), text.substr(equals + 1));
+        return;
+    }
+    inHeader = false;
+    melodyLine(text);
+}
+
+void MelodyRestorer::header(const std::string& key, const std::string& value) {
+    if (key == "scale") {
+        app.loadScale(value, true);
+    } else if (key == "image") {
+        app.loadImage(value, true);
+        position = 0;
+        atEnd = false;
+    } else if (key == "bpm") {
+        app.setValue(bpmId, static_cast<float>(ofToInt(value)), -1, true);
+    } else if (key == "tick") {
+        app.setValue(tickId, static_cast<float>(ofToInt(value)), -1, true);
+    } else {
+        ofConsoleOut() << "Unknown " << key << " : " << value << std::endl;
+    }
+}
+
+void MelodyRestorer::melodyLine(const std::string& text) {
+    ofConsoleOut() << text << std::endl;
+    MelodyLine line;
+    if (!line.parse(text)) {
+        ofConsoleOut() << "ignored " << text << std::endl;
+        return;
+    }
+    if (line.parentId != -1)
+        makeCopy(line.id, line.parentId);
+    if (!find(line.id)) {
+        ofConsoleOut() << "not found melody " << line.id << std::endl;
+        return;
+    }
+    app.select(line.id);
+    press('Y');
+    replay(line);
+    if (line.form == MelodyLine::settings)
+        applySettings(line);
+    else if (line.form == MelodyLine::numbers)
+        applyNumbers(line);
+}
+
+void MelodyRestorer::makeCopy(int id, int parentId) {
+    auto registered = parents.find(parentId);
+    if (registered == parents.end() || !registered->second) {
+        // Kept empty, so that a later line cannot become this parent.
+        parents.emplace(parentId, nullptr);
+        ofConsoleOut() << "not found parent " << parentId << std::endl;
+        return;
+    }
+    AppLockGuard guard(&app.appLock);
+    std::list<Melody*>* list = controller.melodies;
+    Melody* parent = registered->second;
+    // A copy restored before is used again rather than made twice; a parent deleted meanwhile
+    // makes none.
+    if (!list || controller.getMelody(id) ||
+        std::find(list->begin(), list->end(), parent) == list->end())
+        return;
+    Melody* copy = parent->copy(id);
+    if (!copy)
+        return;
+    copy->generate(parent->width, parent->height, nullptr, &controller.duration);
+    list->push_back(copy);
+    // Copies made later get ids of their own.
+    app.analyzer.shapeCount = std::max(app.analyzer.shapeCount, id + 1);
+}
+
+bool MelodyRestorer::find(int id) {
+    AppLockGuard guard(&app.appLock);
+    std::list<Melody*>* list = controller.melodies;
+    if (!list || atEnd) {
+        atEnd = true;
+        return false;
+    }
+    size_t index = 0;
+    for (Melody* m : *list) {
+        if (index >= position && m->id == id) {
+            position = index;
+            if (m->originId < 0)
+                parents.emplace(id, m);
+            return true;
+        }
+        ++index;
+    }
+    atEnd = true;
+    return false;
+}
+
+void MelodyRestorer::replay(const MelodyLine& line) {
+    for (const MelodyLine::HistoryKey& k : line.historyKeys()) {
+        // 'U' pads every playing melody at once: it is no key of this melody to repeat.
+        if (k.key == 'U')
+            continue;
+        if (k.key == 0 || Melody::storedKeys.find(k.key) == std::string::npos) {
+            ofConsoleOut() << "ignored " << k.text << std::endl;
+            continue;
+        }
+        if (k.noteIndex >= 0) {
+            // The index written is that of the note after the new rest.
+            AppLockGuard guard(&app.appLock);
+            if (Melody* m = controller.getMelody(line.id))
+                m->setCurrentIdx(k.noteIndex - 1);
+        }
+        press(k.key);
+    }
+}
+
+void MelodyRestorer::applySettings(const MelodyLine& line) {
+    bool portamento = false, modWheel = false;
+    for (const std::string& item : line.items) {
+        std::string key, value;
+        if (!MelodyLine::splitItem(item, key, value)) {
+            ofConsoleOut() << "ignored " << item << std::endl;
+            continue;
+        }
+        if (key == "port")
+            portamento = value == "on";
+        else if (key == "vibr")
+            modWheel = value == "on";
+        applyItem(line.id, key, value);
+    }
+    // Written only when on: a line without them means off.
+    setState(line.id, &Melody::portamento, portamento, ';');
+    setState(line.id, &Melody::modWheel, modWheel, ':');
+}
+
+void MelodyRestorer::applyItem(int id, const std::string& key, const std::string& value) {
+    static const std::map<std::string, int> wholeValues = {{"vol", volumeId},
+                                                           {"drcnt", drumCountId},
+                                                           {"drtype", drumTypeId},
+                                                           {"echo", echoId},
+                                                           {"quality", qualityId}};
+    // The centre is read back as written, so that a restore puts the melody where it was.
+    static const std::map<std::string, int> realValues = {
+        {"dd", dynamicId}, {"legato", legatoId}, {"offset", offsetId}, {"positionx", positionXId}};
+    static const std::map<std::string, int> textValues = {{"dest", destId}, {"chord", chordId}};
+    static const std::string direct[] = {"ch", "cc", "playing"};
+    bool whole = wholeValues.count(key) != 0;
+    bool real = realValues.count(key) != 0;
+    bool own = std::find(std::begin(direct), std::end(direct), key) != std::end(direct);
+    if (textValues.count(key)) {
+        app.setStrValue(textValues.at(key), value, id, true);
+    } else if (key == "port" || key == "vibr") {
+        // Set once the whole line is read.
+    } else if (!(whole || real || own) || !MelodyLine::isNumber(value)) {
+        ofConsoleOut() << "ignored " << key << " : " << value << std::endl;
+    } else if (whole) {
+        app.setValue(wholeValues.at(key), static_cast<float>(ofToInt(value)), id, true);
+    } else if (real) {
+        app.setValue(realValues.at(key), ofToFloat(value), id, true);
+    } else if (key == "playing") {
+        setState(id, nullptr, (ofToInt(value) & 1) != 0, 'p');
+    } else {
+        AppLockGuard guard(&app.appLock);
+        if (Melody* m = controller.getMelody(id))
+            (key == "ch" ? m->instrument : m->ccFlags) = ofToInt(value);
+    }
+}
+
+void MelodyRestorer::applyNumbers(const MelodyLine& line) {
+    if (line.valuesRead == 0)
+        return;
+    {
+        AppLockGuard guard(&app.appLock);
+        if (Melody* m = controller.getMelody(line.id)) {
+            m->veloOffset = line.values[0];
+            m->instrument = line.values[1];
+        }
+    }
+    if (line.valuesRead >= 3) {
+        // The key cycles the drum types and the count stops at its most: more presses than
+        // those change nothing further.
+        int types = std::max(DrumKit::numDrumTypes, 1);
+        int dots = std::max(line.values[2], 0) % types;
+        int pageUps = std::min(std::max(line.values[3], 0), static_cast<int>(DrumKit::maxHits));
+        for (int i = 0; i < dots; ++i)
+            press('.');
+        for (int i = 0; i < pageUps; ++i)
+            press(OF_KEY_PAGE_UP);
+    } else if (controller.autoplay) {
+        setState(line.id, nullptr, true, 'p');
+    }
+}
+
+void MelodyRestorer::setState(int id, bool Melody::*flag, bool wanted, int key) {
+    bool now;
+    {
+        AppLockGuard guard(&app.appLock);
+        Melody* m = controller.getMelody(id);
+        if (!m)
+            return;
+        now = flag ? m->*flag : (m->getPlayingState() & 1) != 0;
+    }
+    if (now != wanted)
+        press(key);
+}
+
+void MelodyRestorer::press(int key) {
+    app.keyPressed(key);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+class Controller;
+class Melody;
+class MelodyLine;
+class testApp;
+
+// One pass of restoring a melodies file onto the collection, line by line: the header loads
+// the picture, tuning and tempo; each melody line makes its copy, finds its melody, replays
+// its key history and applies its settings through the application's own key handling and
+// value interface.
+//
+// Threads: main thread only. It holds no lock across a line: the operations it calls take
+// appLock themselves, and it takes it only to look at or extend the list. Its search position
+// is a count of melodies, so a melody removed meanwhile leaves nothing dangling.
+class MelodyRestorer {
+public:
+    MelodyRestorer(Controller& controller, testApp& app);
+
+    // One line of the file, without its line end, in file order.
+    void line(const std::string& text);
+
+private:
+    void header(const std::string& key, const std::string& value);
+    void melodyLine(const std::string& text);
+    void makeCopy(int id, int parentId);
+    // Whether a melody with the id lies at or after the search position, which moves to it (or
+    // to the end for good when there is none). Registers it when it is no copy.
+    bool find(int id);
+    void replay(const MelodyLine& line);
+    void applySettings(const MelodyLine& line);
+    void applyItem(int id, const std::string& key, const std::string& value);
+    void applyNumbers(const MelodyLine& line);
+    // Presses the key when the flag of the melody (its playing bit for null) is not wanted.
+    void setState(int id, bool Melody::*flag, bool wanted, int key);
+    void press(int key);
+
+    Controller& controller;
+    testApp& app;
+    size_t position = 0;
+    bool atEnd = false;
+    // Melodies that are no copies, by the id of their line; null for a parent not found.
+    std::map<int, Melody*> parents;
+    bool inHeader = true;
+};

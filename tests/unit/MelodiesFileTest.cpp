@@ -1,0 +1,255 @@
+#include "engine/DrumInfo.h"
+#include "engine/DrumKit.h"
+#include "engine/Melody.h"
+#include "platform/ofKeys.h"
+#include "support/HeadlessApp.h"
+#include "support/PictureFolder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeAll(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+// The files of the working folder whose names begin with prefix.
+std::vector<std::string> filesStartingWith(const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The program on the bundled picture, with single rests (written with their note index).
+class BundledPicture : public HeadlessApp {
+protected:
+    std::string config() const override {
+        return std::string("image=") + TE_DATA_DIR + "/image1.jpg\nmultipause=false\n";
+    }
+
+    void TearDown() override {
+        Melody::multiPause = true;
+        HeadlessApp::TearDown();
+    }
+
+    void press(std::initializer_list<int> keys) {
+        for (int key : keys)
+            app->keyPressed(key);
+    }
+
+    // Restores the file and writes the collection again under prefix; the text written.
+    std::string restoreAndDump(const std::string& file, const std::string& prefix) {
+        CaptureStdout();
+        app->loadStoredMelodies(file);
+        EXPECT_TRUE(app->controller.dumpMelodies(prefix.c_str(), "0"));
+        GetCapturedStdout();
+        return readAll(prefix + "-0.txt");
+    }
+
+    int melodyAt(int position) {
+        return (*std::next(app->analyzer.melodies.begin(), position))->id;
+    }
+};
+
+// A collection edited with copies, rests, drums, settings and playing states is saved with the
+// key, restored onto a fresh analysis and saved again: twice, with every line the same.
+TEST_F(BundledPicture, SavedMelodiesRestoreExactlyAndRepeatably) {
+    ASSERT_GE(app->analyzer.melodies.size(), 4u);
+    CaptureStdout();
+    int first = melodyAt(0), second = melodyAt(1), third = melodyAt(2);
+    app->select(first);
+    press({'3', 'r', 'z', 'p', OF_KEY_PAGE_UP, OF_KEY_PAGE_UP, '.', 'J', ';', 'a', 'T', 'V',
+           OF_KEY_F11, ')'});
+    app->setValue(offsetId, 123.5f, first, false);
+    app->select(second);
+    press({'B', 'm', 'R'});
+    int copy = app->controller.getCurrentMelody()->id;
+    press({'5', 'z', 'z', 'p', ':', 'u'});
+    app->setValue(positionXId, 201.25f, copy, false);
+    app->select(third);
+    press({OF_KEY_PAGE_UP, '.', '.'});
+    press({'S'});
+    GetCapturedStdout();
+
+    std::vector<std::string> saved = filesStartingWith("melodies-");
+    std::vector<std::string> routes = filesStartingWith("routes-");
+    ASSERT_EQ(saved.size(), 1u);
+    ASSERT_EQ(routes.size(), 1u);
+    EXPECT_EQ(saved[0].substr(9), routes[0].substr(7)) << "one time stamp for both files";
+    std::string text = readAll(saved[0]);
+    const std::string copyLine = std::to_string(copy) + "," + std::to_string(second) + "=";
+    for (const std::string& part :
+         {std::string("!image="), std::string("\n!bpm=60\n!tick=200\n"), copyLine,
+          std::string("=3rz["), std::string("port=on;"), std::string("vibr=on;"),
+          std::string("drtype=1;drcnt=2;"), std::string("echo=1;"), std::string("offset=123.5;"),
+          std::string("positionx=201.25;"), std::string("playing=3;"), std::string("playing=1;"),
+          std::string("playing=2;"), std::string("dest=OSC;")})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
+
+    std::string again = restoreAndDump(saved[0], "again");
+    EXPECT_EQ(again, text);
+    EXPECT_EQ(restoreAndDump("again-0.txt", "thrice"), text);
+    // Copies made after the restore take ids of their own.
+    EXPECT_GT(app->analyzer.shapeCount, copy);
+}
+
+TEST_F(BundledPicture, UnwritableFolderIsReportedAsAFailure) {
+    CaptureStdout();
+    app->select(melodyAt(0));
+    press({'3'});
+    bool melodies = app->controller.dumpMelodies("missing/melodies", "1");
+    bool routes = app->controller.dumpRoutes("missing/routes-1.txt", "x");
+    std::string output = GetCapturedStdout();
+    EXPECT_FALSE(melodies);
+    EXPECT_FALSE(routes);
+    EXPECT_NE(output.find("cannot write missing/melodies-1.txt\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("cannot write missing/routes-1.txt\n"), std::string::npos) << output;
+    std::string shown;
+    ofColor colour;
+    ASSERT_TRUE(app->info.visible(shown, colour));
+    EXPECT_EQ(shown, "cannot write missing/routes-1.txt");
+}
+
+// The program on a small picture of a few shapes, melodies playing when restored without a
+// playing state.
+class StoredLines : public HeadlessApp {
+protected:
+    std::string config() const override { return "image=a.png\nautoplay=true\n"; }
+
+    // Restores a file of the lines; what the console got.
+    std::string restore(const std::string& lines) {
+        writeAll("lines.txt", lines);
+        CaptureStdout();
+        restored = app->controller.restoreMelodies("lines.txt");
+        return GetCapturedStdout();
+    }
+
+    std::string restored;
+};
+
+// The older "|" form: volume and channel, then presses of the drum type and count keys, which
+// are capped to what they can change; with neither, the melody plays.
+TEST_F(StoredLines, OlderFormSetsVolumeChannelAndDrums) {
+    ASSERT_EQ(DrumKit::numDrumTypes, 4);
+    struct Case {
+        const char* numbers;
+        int volume, channel, typeIndex, hits;
+        bool playing;
+    };
+    const Case cases[] = {
+        {"|5|259", 5, 259, -1, -1, true},
+        {"|5", 5, -1, -1, -1, true},
+        {"|5|259|2|1", 5, 259, 2, 1, false},
+        {"|5|259|3", 5, 259, 3, 0, false},
+        {"|0x10|010|99999|99999", 16, 8, 3, DrumKit::maxHits, false},
+        {"|-4|7|-2|-9", -4, 7, -1, -1, false},
+    };
+    for (const Case& c : cases) {
+        CaptureStdout();
+        app->loadImage("a.png", false);
+        GetCapturedStdout();
+        Melody* m = app->controller.getCurrentMelody();
+        std::string output = restore(std::to_string(m->id) + "=" + c.numbers + "\n");
+        m = app->controller.getMelody(m->id);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->veloOffset, c.volume) << c.numbers;
+        EXPECT_EQ(m->instrument, c.channel) << c.numbers;
+        EXPECT_EQ(m->drumState ? m->drumState->typeIndex : -1, c.typeIndex) << c.numbers;
+        EXPECT_EQ(m->drumState && c.hits >= 0 ? m->drumState->hits : -1, c.hits) << c.numbers;
+        EXPECT_EQ(!m->paused, c.playing) << c.numbers;
+    }
+}
+
+// Bad files and lines: a clear line each, the rest of the file still applied, nothing else
+// changed.
+TEST_F(StoredLines, BadFilesAndLinesAreReportedAndSkipped) {
+    size_t count = app->analyzer.melodies.size();
+    ASSERT_GE(count, 2u);
+    int a = (*app->analyzer.melodies.begin())->id;
+    int b = (*std::next(app->analyzer.melodies.begin()))->id;
+    std::string id = std::to_string(a);
+
+    std::string output = restore(id + "=q?vol=abc;foo=1;x;ch=258;=;quality=7\n");
+    Melody* m = app->controller.getMelody(a);
+    EXPECT_EQ(restored, "lines.txt");
+    EXPECT_EQ(m->instrument, 258);
+    EXPECT_EQ(m->quality, 7);
+    EXPECT_EQ(m->veloOffset, 0);
+    for (const char* line :
+         {"ignored q\n", "ignored vol : abc\n", "ignored foo : 1\n", "ignored x\n", "ignored =\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;
+
+    const std::pair<std::string, std::string> cases[] = {
+        // A copy of a parent never seen: its line, and every later one, finds nothing.
+        {"90,77=?ch=1;\n" + id + "=?ch=2;\n", "not found parent 77\nnot found melody 90\n"},
+        // Out of list order: the earlier melody is not found after the later one.
+        {std::to_string(b) + "=?ch=3;\n" + id + "=?ch=4;\n", "not found melody " + id + "\n"},
+        // No id; a header line after the first melody line; a line without "=".
+        {"abc=rs?vol=3;\n" + id + "=?ch=5;\n!bpm=80\nnothing here\n", "ignored abc=rs?vol=3;\n"},
+        {id + "=?ch=6;\n!bpm=80\n", "ignored !bpm=80\n"},
+        {"!colour=red\n" + id + "=z[x]p?ch=7;\n",
+         "Unknown colour : red\n" + id + "=z[x]p?ch=7;\nignored z[x]\nignored p\n"},
+    };
+    for (const auto& [lines, message] : cases) {
+        output = restore(lines);
+        EXPECT_NE(output.find(message), std::string::npos) << lines << "\n" << output;
+        EXPECT_EQ(app->analyzer.melodies.size(), count) << lines;
+    }
+    EXPECT_EQ(app->bpm, 60);
+    EXPECT_EQ(app->controller.getMelody(a)->instrument, 7);
+
+    output = restore("");
+    EXPECT_EQ(restored, "lines.txt");
+    CaptureStdout();
+    restored = app->controller.restoreMelodies("no-such-file.txt");
+    output = GetCapturedStdout();
+    EXPECT_EQ(restored, "");
+    EXPECT_EQ(output, "restoring melodies from no-such-file.txt\ncannot read no-such-file.txt\n");
+    EXPECT_EQ(app->analyzer.melodies.size(), count);
+}
+
+// The routes file of a small picture: its size and cleaned name, then each melody that has a
+// channel number or drums with its centre, the colour there and its outline.
+TEST(RoutesFile, GoldenText) {
+    PictureFolder folder;
+    cv::Mat picture(8, 10, CV_8UC3, cv::Scalar(0, 0, 0));
+    picture.at<cv::Vec3b>(2, 3) = cv::Vec3b(0, 0, 255);
+    ofImage image;
+    ASSERT_TRUE(image.loadImage(folder.write("small.png", picture)));
+    std::list<Melody*> melodies;
+    Melody sounding(3), silent(4), drumming(7);
+    sounding.instrument = 258;
+    sounding.center = ofVec3f(3.5f, 2.25f);
+    sounding.points = {ofVec3f(1, 1), ofVec3f(5.5f, 1), ofVec3f(5, 4)};
+    silent.points = sounding.points;
+    drumming.drumState = new DrumInfo();
+    drumming.drumState->hits = 2;
+    drumming.center = ofVec3f(20, -3);
+    drumming.points = {ofVec3f(1e7f, 0.000125f)};
+    melodies = {&sounding, &silent, &drumming};
+    Controller controller;
+    controller.image = &image;
+    controller.melodies = &melodies;
+    std::string file = folder.path("routes.txt");
+    ASSERT_TRUE(controller.dumpRoutes(file.c_str(), "small\x01name\n.png"));
+    EXPECT_EQ(readAll(file), "10,8 | small name .png\n"
+                             "3|3.5,2.25|16711680|3|(1,1)(5.5,1)(5,4)\n"
+                             "7|20,-3|0|1|(1e+07,0.000125)\n");
+    ASSERT_TRUE(controller.dumpRoutes(file.c_str(), nullptr));
+    EXPECT_EQ(readAll(file).substr(0, 10), "10,8 | \n3|");
+}
+} // namespace
