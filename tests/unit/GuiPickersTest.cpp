@@ -141,26 +141,33 @@ TEST_F(GuiPickers, NamesWithControlCharactersShowEscapedOnOneLineEach) {
     EXPECT_EQ(entries[1]->getRect().y, entries[0]->getRect().y + entries[0]->getRect().height);
 }
 
-// The images picker made over the test's own folder, where the program finds its pictures.
-class GuiImagesPicker : public HeadlessApp {
+// Both pickers made over the test's own folder, where the program finds its pictures and
+// melodies files.
+class GuiFolderPickers : public HeadlessApp {
 protected:
     void SetUp() override {
         HeadlessApp::SetUp();
         writeShapesPicture(folder + "/b.jpg");
         touch(folder + "/c.jpg");
+        std::ofstream(folder + "/melodies-20261215-010203.txt") << "!bpm=97\n";
+        touch(folder + "/routes-20261215-010203.txt");
         Gui& gui = app->gui;
         gui.imagesCanvas = std::make_unique<ofxUICanvas>(0, 40, 300, 600);
         gui.imagesRadio = gui.addFilesRadio(gui.imagesCanvas.get(), folder, "IMAGES", "jpg", "");
+        gui.settingsCanvas = std::make_unique<ofxUICanvas>(0, 40, 300, 600);
+        gui.settingsRadio = gui.addFilesRadio(gui.settingsCanvas.get(), folder,
+                                              "MELODY SETTINGS (&)", "txt", "melodies");
     }
 };
 
-TEST_F(GuiImagesPicker, KeyShowsItChoosingAPictureHidesItAndLoadsThePicture) {
+TEST_F(GuiFolderPickers, KeyShowsItChoosingAPictureHidesItAndLoadsThePicture) {
     Gui& gui = app->gui;
     ASSERT_NE(gui.imagesRadio, nullptr);
     ASSERT_EQ(gui.imagesRadio->getToggles().size(), 2u);
     EXPECT_FALSE(gui.imagesCanvas->isVisible());
     app->keyPressed('*');
     ASSERT_TRUE(gui.imagesCanvas->isVisible());
+    EXPECT_FALSE(gui.settingsCanvas->isVisible());
     ofxUIToggle* entry = gui.imagesRadio->getToggles()[0];
     ofVec3f at = entry->getRect().getCenter();
     EXPECT_TRUE(gui.isHit(at.x, at.y));
@@ -174,24 +181,49 @@ TEST_F(GuiImagesPicker, KeyShowsItChoosingAPictureHidesItAndLoadsThePicture) {
     EXPECT_NE(out.find("image b.jpg\n"), std::string::npos) << out;
 }
 
-TEST_F(GuiImagesPicker, CancelHidesItAndLoadsNothing) {
+TEST_F(GuiFolderPickers, KeyShowsItChoosingAMelodiesFileHidesItAndRestoresIt) {
+    Gui& gui = app->gui;
+    ASSERT_NE(gui.settingsRadio, nullptr);
+    ASSERT_EQ(gui.settingsRadio->getToggles().size(), 1u);
+    app->keyPressed('&');
+    ASSERT_TRUE(gui.settingsCanvas->isVisible());
+    EXPECT_FALSE(gui.imagesCanvas->isVisible());
+    ASSERT_NE(app->bpm, 97);
+    testing::internal::CaptureStdout();
+    clickOn(*gui.settingsRadio->getToggles()[0]);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(gui.settingsCanvas->isVisible());
+    EXPECT_EQ(app->bpm, 97);
+    EXPECT_EQ(app->imageName, "a.png");
+}
+
+TEST_F(GuiFolderPickers, CancelHidesThePickerAndLoadsNothing) {
     Gui& gui = app->gui;
     app->keyPressed('*');
     clickOn(*gui.imagesCanvas->getWidgets().back());
     EXPECT_FALSE(gui.imagesCanvas->isVisible());
+    app->keyPressed('&');
+    clickOn(*gui.settingsCanvas->getWidgets().back());
+    EXPECT_FALSE(gui.settingsCanvas->isVisible());
     EXPECT_EQ(app->imageName, "a.png");
+    EXPECT_NE(app->bpm, 97);
     // Shown again by the key, with the entries it had.
     app->keyPressed('*');
     EXPECT_TRUE(gui.imagesCanvas->isVisible());
     EXPECT_EQ(gui.imagesRadio->getToggles().size(), 2u);
 }
 
-TEST_F(GuiImagesPicker, KeyOnAnotherThreadShowsItAtTheNextFrame) {
+TEST_F(GuiFolderPickers, KeysOnAnotherThreadShowThemAtTheNextFrame) {
     Gui& gui = app->gui;
-    std::thread([&] { gui.showImageDir(); }).join();
+    std::thread([&] {
+        gui.showImageDir();
+        gui.showMeloDir();
+    }).join();
     EXPECT_FALSE(gui.imagesCanvas->isVisible());
+    EXPECT_FALSE(gui.settingsCanvas->isVisible());
     gui.applyUpdate();
     EXPECT_TRUE(gui.imagesCanvas->isVisible());
+    EXPECT_TRUE(gui.settingsCanvas->isVisible());
 }
 
 } // namespace
