@@ -3,6 +3,7 @@
 #include "engine/Controller.h"
 #include "engine/Envelope.h"
 #include "engine/Melody.h"
+#include "gui/NoteLine.h"
 #include "platform/ofGraphics.h"
 
 #include <cstdio>
@@ -17,6 +18,8 @@ void FrameSnapshot::copyMelodies(std::list<Melody*>& list, Controller& controlle
         melodies.resize(list.size());
     melodyCount = 0;
     anyDrumming = false;
+    if (staffView)
+        staffView->clear();
     for (Melody* m : list) {
         MelodyFrame::Role role = m == controller.solo ? MelodyFrame::Role::solo
                                  : m == selected      ? MelodyFrame::Role::selected

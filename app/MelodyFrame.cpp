@@ -31,10 +31,10 @@ void MelodyFrame::copy(Melody& m, const View& view, Role role, NoteLine* staffVi
                      : static_cast<int>(loudness * view.markerScale / 127.f * left + 3);
         if (role == Role::solo) {
             if (staffView)
-                staffView->copyMelody(m, 0xff0000, 0xffffff);
+                staffView->copyMelody(m, 0xff0000);
         } else if (role == Role::selected) {
             if (staffView)
-                staffView->copyMelody(m, view.displayMode == 0 ? 0xffffff : c.getHex(), 0xff0000);
+                staffView->copyMelody(m, view.displayMode == 0 ? 0xffffff : c.getHex());
         } else if ((m.getPlayingState() & 3) == 0) {
             idle = true;
             radius = 1;

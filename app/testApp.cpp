@@ -676,6 +676,7 @@ void testApp::draw() {
 void testApp::copyFrame(const MelodyFrame::View& view, bool pausedNow) {
     frame.copyMelodies(analyzer.melodies, controller, view, showLines ? &noteLine : nullptr,
                        drumKit.position);
+    tabMenu.copy();
     if (!view.dark) {
         int bpmNow = bpm, tickNow = tick, baseTickNow = baseTick;
         frame.copyStatus(controller, view, pausedNow, bpmNow, tickNow, baseTickNow,

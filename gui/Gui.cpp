@@ -5,9 +5,13 @@
 #include "engine/Melody.h"
 #include "engine/MidiInstruments.h"
 #include "platform/ofAppRunner.h"
+#include "platform/ofKeys.h"
+#include "playback/MidiOut.h"
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 
 namespace {
 // name(0), name(1), ... up to the first empty one.
@@ -183,10 +187,141 @@ bool Gui::isMelodyPanelVisible() const {
 }
 
 void Gui::guiEvent(ofxUIEventArgs& event) {
-    if (networkEvent(*event.widget))
+    ofxUIWidget* w = event.widget;
+    if (networkEvent(*w))
         return;
-    if (event.widget == gearToggle)
+    if (pressKeyOf(w) || setSliderValue(w))
+        return;
+    ofxUIWidget* parent = w->getParent();
+    if (parent && parent->getKind() == ofxUIWidgetKind::radio)
+        chooseEntry(static_cast<ofxUIToggle*>(w));
+    else if (w == gearToggle)
         toggleVisible();
+}
+
+bool Gui::pressKeyOf(ofxUIWidget* w) {
+    struct KeyWidget {
+        ofxUIWidget* widget;
+        int key;
+        // Buttons press on the press only; the panels go away after the key.
+        bool button, hide;
+    };
+    const KeyWidget table[] = {
+        {playToggle, 'p', false, false},     {pauseToggle, OF_KEY_F5, false, false},
+        {restoreButton, 'Y', true, false},   {assignButton, 'Q', true, true},
+        {reduceButton, 'r', true, false},    {extremeButton, 'x', true, false},
+        {splitButton, 's', true, false},     {mergeButton, 'm', true, false},
+        {addPausesButton, 'z', true, false}, {clearPausesButton, 'Z', true, false},
+        {configButton, 'O', true, false},    {imagesButton, '*', true, true},
+        {settingsButton, '&', true, true},   {envelopeToggle, 'L', false, false},
+        {velocityToggle, 'V', false, false}, {noteToggle, 'N', false, false},
+        {trackToggle, 'K', false, false},    {soloToggle, 'o', false, false},
+        {muteToggle, 'u', false, false},     {reverseToggle, 'b', false, false},
+    };
+    for (const KeyWidget& k : table) {
+        if (k.widget != w)
+            continue;
+        if (k.button && !static_cast<ofxUILabelButton*>(w)->getValue())
+            return true;
+        app->keyPressed(k.key);
+        if (k.hide)
+            toggleVisible();
+        return true;
+    }
+    return false;
+}
+
+bool Gui::setSliderValue(ofxUIWidget* w) {
+    struct SliderValue {
+        ofxUIMinimalSlider* slider;
+        int id;
+        bool perMelody, whole;
+    };
+    const SliderValue table[] = {
+        {tickSlider, tickId, false, true},      {bpmSlider, bpmId, false, true},
+        {alphaSlider, alphaId, false, true},    {echoSlider, echoId, true, true},
+        {volumeSlider, volumeId, true, true},   {dynamicSlider, dynamicId, true, false},
+        {qualitySlider, qualityId, true, true}, {durationSlider, legatoId, true, false},
+        {drumSlider, drumCountId, true, true},
+    };
+    for (const SliderValue& s : table) {
+        if (s.slider != w)
+            continue;
+        float x = s.slider->getValue();
+        // A half rounds up.
+        if (s.whole)
+            x = std::floor(x + 0.5f);
+        std::optional<int> melodyId = s.perMelody ? currentMelodyId() : std::optional<int>(-1);
+        if (!melodyId)
+            return true;
+        app->setValue(s.id, x, *melodyId, true);
+        if (s.slider == drumSlider)
+            updatePlaying();
+        return true;
+    }
+    return false;
+}
+
+void Gui::chooseEntry(ofxUIToggle* entry) {
+    if (!entry->getValue())
+        return;
+    auto* list = static_cast<ofxUIRadio*>(entry->getParent());
+    const std::string& name = entry->getName();
+    int number = 0;
+    bool numbered = std::sscanf(name.c_str(), "%d", &number) == 1;
+    if (list == deviceRadio) {
+        app->setStrValue(deviceId, name, -1, true);
+        updateGui(true);
+    } else if (list == instrumentsRadio) {
+        if (list->getName() == "SAMPLES" && numbered && number > 9) {
+            // A folder past 9 has no key of its own: its channel is set as the keys set theirs.
+            if (std::optional<int> melodyId = currentMelodyId())
+                app->setValue(channelId, static_cast<float>(MidiOut::selected * 256 + number),
+                              *melodyId, true);
+        } else if (!name.empty()) {
+            app->keyPressed(static_cast<unsigned char>(name[0]));
+        }
+    } else if (list == playingRadio || list == drummingRadio) {
+        if (!numbered)
+            return;
+        app->select(number);
+        updateGui(false);
+        activateRadioById(list == playingRadio ? drummingRadio : playingRadio, number);
+    } else if (list == destinationRadio || list == chordRadio || list == drumsRadio) {
+        std::optional<int> melodyId = currentMelodyId();
+        if (!melodyId)
+            return;
+        if (list == destinationRadio) {
+            app->setStrValue(destId, name, *melodyId, true);
+        } else if (list == chordRadio) {
+            app->setStrValue(chordId, name, *melodyId, true);
+            echoSlider->setVisible(name == "None");
+        } else if (numbered) {
+            app->setValue(drumTypeId, static_cast<float>(number - 1), *melodyId, true);
+            updatePlaying();
+        }
+    } else {
+        std::cout << name << "\t value3: 1" << std::endl;
+    }
+}
+
+std::optional<int> Gui::currentMelodyId() {
+    AppLockGuard guard(&app->appLock);
+    Melody* melody = app->controller.getCurrentMelody();
+    return melody ? std::optional<int>(melody->id) : std::nullopt;
+}
+
+void Gui::activateRadioById(ofxUIRadio* list, int id) {
+    if (!list)
+        return;
+    for (ofxUIToggle* entry : list->getToggles()) {
+        int number;
+        if (std::sscanf(entry->getName().c_str(), "%d", &number) == 1 && number == id) {
+            list->activateToggle(entry->getName());
+            return;
+        }
+    }
+    list->activateToggle("");
 }
 
 void Gui::refresh(bool) {

@@ -71,10 +71,14 @@ public:
                               const std::string& title, const std::string& extension,
                               const std::string& prefix);
 
-    // The change listener of the panels.
+    // The change listener of the panels: buttons and toggles press their keys, sliders and
+    // lists set values.
     void guiEvent(ofxUIEventArgs& event);
     // The change listener of the file pickers.
     void guiDirEvent(ofxUIEventArgs& event);
+    // Marks the entry of the list whose text begins with the melody id; unmarks the list when
+    // none does. Nothing for a null list.
+    static void activateRadioById(ofxUIRadio* list, int id);
 
     std::unique_ptr<ofxUICanvas> gearCanvas;
     ofxUIImageToggle* gearToggle = nullptr;
@@ -128,6 +132,12 @@ private:
     void addSoundPanel(float height);
     void addDrumsPanel(float height);
     void addGlobalPanel(float height);
+    // The event's widget is a button or toggle that presses a key; true when it was one.
+    bool pressKeyOf(ofxUIWidget* widget);
+    bool setSliderValue(ofxUIWidget* widget);
+    void chooseEntry(ofxUIToggle* entry);
+    // The current melody's id; none when the collection has no current melody.
+    std::optional<int> currentMelodyId();
     ofxUIMinimalSlider* addSlider(ofxUICanvas& panel, const std::string& name, float min, float max,
                                   float value, int decimals);
     // The main panels that exist, in the order they are shown and hidden.
@@ -148,6 +158,7 @@ private:
                                    const std::vector<std::string>& texts, ofxUIFontSize size);
     // "CANCEL", pressed, its caption centred.
     static ofxUILabelButton* addCancelButton(ofxUICanvas& panel);
+    void updatePlaying() {}
 
     std::atomic<int> requested{0};
     std::mutex requestLock;

@@ -7,6 +7,12 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+size_t bytesPerTexel(int glFormat) {
+    return glFormat == GL_ALPHA ? 1 : 3;
+}
+} // namespace
+
 ofTexture::~ofTexture() {
     release();
 }
@@ -41,9 +47,18 @@ void ofTexture::allocate(int width, int height, int glFormat) {
 }
 
 void ofTexture::loadData(const unsigned char* rgb, int width, int height) {
-    if (width != allocatedWidth || height != allocatedHeight || format != GL_RGB)
-        allocate(width, height, GL_RGB);
-    pendingPixels.assign(rgb, rgb + static_cast<size_t>(allocatedWidth) * allocatedHeight * 3);
+    loadPixels(rgb, width, height, GL_RGB);
+}
+
+void ofTexture::loadAlpha(const unsigned char* coverage, int width, int height) {
+    loadPixels(coverage, width, height, GL_ALPHA);
+}
+
+void ofTexture::loadPixels(const unsigned char* data, int width, int height, int glFormat) {
+    if (width != allocatedWidth || height != allocatedHeight || format != glFormat)
+        allocate(width, height, glFormat);
+    pendingPixels.assign(data, data + static_cast<size_t>(allocatedWidth) * allocatedHeight *
+                                          bytesPerTexel(format));
     contentWidth = allocatedWidth;
     contentHeight = allocatedHeight;
     rowsFromBottom = false;
@@ -88,6 +103,17 @@ void ofTexture::draw(float x, float y, float width, float height) {
     glDisable(GL_TEXTURE_2D);
 }
 
+void ofTexture::bind() {
+    makeReady();
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, id);
+}
+
+void ofTexture::unbind() {
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+}
+
 // Makes the card's texture at the allocated size and uploads pixels still waiting.
 void ofTexture::makeReady() {
     if (id == 0) {
@@ -102,8 +128,9 @@ void ofTexture::makeReady() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (!storageSized || !pendingPixels.empty()) {
         // Black until loaded: the trails are drawn once before the first screen copy.
-        pendingPixels.resize(static_cast<size_t>(allocatedWidth) * allocatedHeight * 3);
-        glTexImage2D(GL_TEXTURE_2D, 0, format, allocatedWidth, allocatedHeight, 0, GL_RGB,
+        pendingPixels.resize(static_cast<size_t>(allocatedWidth) * allocatedHeight *
+                             bytesPerTexel(format));
+        glTexImage2D(GL_TEXTURE_2D, 0, format, allocatedWidth, allocatedHeight, 0, format,
                      GL_UNSIGNED_BYTE, pendingPixels.data());
         pendingPixels = {};
         storageSized = true;

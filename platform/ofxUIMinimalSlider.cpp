@@ -12,6 +12,8 @@ ofxUIMinimalSlider::ofxUIMinimalSlider(const std::string& name, float min, float
     fontSize = size;
     rect.width = width;
     rect.height = height > 0 ? height : ofxUIBox::heightFor(getFont());
+    // Faint enough that the light caption stays readable on the filled part.
+    fill = ofColor(255, 255, 255, 100);
     setValue(value);
 }
 

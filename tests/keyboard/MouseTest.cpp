@@ -1,3 +1,5 @@
+#include "platform/ofxUIBox.h"
+#include "platform/ofxUICanvas.h"
 #include "support/ChildProcess.h"
 #include "support/OscTestReceiver.h"
 #include "support/TempFolder.h"
@@ -36,6 +38,11 @@ struct Window {
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
     void moveTo(double x, double y) const { mouse("mousemove --window " + id + " " + at(x, y)); }
+    // A click of the left button on a window point.
+    void clickWindowPoint(float x, float y) const {
+        mouse("mousemove --window " + id + " " + std::to_string(static_cast<int>(x)) + " " +
+              std::to_string(static_cast<int>(y)) + " click 1");
+    }
 };
 
 // Width and height that the xdotool command prints; 0 where it prints none.
@@ -249,5 +256,47 @@ TEST(Mouse, RightClickSendsTheColourAsEnvelope) {
               (std::vector<double>{49, 600, 2300, -1, 900, -1}));
     EXPECT_NE(r.output.find("r=0 g=0 b=0 amp=0\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("r=60 g=230 b=90 amp=49\n"), std::string::npos) << r.output;
+}
+
+// The middle of the toggle that follows a wide spacer, a caption and a spacer at the top of a
+// main panel (PLAY on the melody panel, PAUSE (F5) on the global panel), in window pixels.
+float firstToggleMiddle(ofxUIFontSize captionSize) {
+    const float pad = ofxUICanvas::padding;
+    return 40 + pad + 10 + pad + ofxUIFont::get(captionSize).lineHeight() + pad + 1 + pad +
+           ofxUIBox::heightFor(ofxUIFont::get(ofxUIFontSize::small)) / 2;
+}
+
+// The panels under real clicks: the gear shows them, PLAY starts the selected melody and
+// PAUSE (F5) stops all playing.
+TEST(Mouse, PanelButtonsPlayAndPause) {
+    OscTestReceiver receiver;
+    std::string folder = makeTempFolder(config(receiver));
+    writeShapesPicture(folder + "/shapes.png");
+    std::vector<ReceivedOsc> before, playing, paused;
+    ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
+        ReceivedOsc start;
+        ASSERT_TRUE(receiver.receive(start, 30000));
+        Window window = openWindow(pid);
+        ASSERT_GT(window.width, 0);
+        // The big circle selected, sending to OSC as well; not started.
+        window.moveTo(260, 180);
+        window.mouse("click --repeat 2 --delay 80 1");
+        press(window.id, "T T");
+        pauseClicks();
+        window.clickWindowPoint(16, 16);
+        before = listen(receiver, 800);
+        window.clickWindowPoint(100, firstToggleMiddle(ofxUIFontSize::small));
+        playing = listen(receiver, 1500);
+        pauseClicks();
+        window.clickWindowPoint(700, firstToggleMiddle(ofxUIFontSize::medium));
+        listen(receiver, 500);
+        paused = listen(receiver, 1000);
+        press(window.id, "Escape Return");
+    });
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(melodyIds(before).empty());
+    EXPECT_EQ(melodyIds(playing).size(), 1u) << r.output;
+    EXPECT_TRUE(melodyIds(paused).empty());
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 BackBuffer::BackBuffer() : width(ofGetWidth()), height(ofGetHeight()) {
@@ -41,6 +42,23 @@ int BackBuffer::countDifferences(const BackBuffer& other) const {
         count += pixels[i] != other.pixels[i] || pixels[i + 1] != other.pixels[i + 1] ||
                  pixels[i + 2] != other.pixels[i + 2];
     return count;
+}
+
+ofRectangle BackBuffer::changedArea(const ofColor& ground) const {
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (at(x, y) == ground)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0)
+        return ofRectangle();
+    return ofRectangle(left, top, right - left + 1, bottom - top + 1);
 }
 
 std::string describe(const ofColor& c) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ofColor.h"
+#include "platform/ofRectangle.h"
 
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ public:
     std::vector<std::string> mismatches(const std::vector<PixelProbe>& probes, int tolerance) const;
     // The pixels that differ from those of another frame of the same size.
     int countDifferences(const BackBuffer& other) const;
+    // The smallest rectangle of whole pixels that holds every pixel of the window whose colour
+    // is not ground; empty (width 0) when there is none.
+    ofRectangle changedArea(const ofColor& ground) const;
     int getWidth() const { return width; }
     int getHeight() const { return height; }
 

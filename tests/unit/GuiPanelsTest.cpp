@@ -1,4 +1,5 @@
 #include "engine/DrumKit.h"
+#include "engine/Melody.h"
 #include "platform/ofxUIPanelList.h"
 #include "support/HeadlessApp.h"
 
@@ -252,5 +253,127 @@ TEST(GuiBeforeInit, RefreshMarksDirtyAndNothingIsHit) {
     EXPECT_FALSE(gui.isMelodyPanelVisible());
     gui.toggleVisible();
     gui.showGear(true);
+}
+} // namespace
+
+namespace {
+// Panel events as the mouse makes them: what the program was asked to do, as the command file
+// records it.
+class GuiEvents : public HeadlessApp {
+protected:
+    void SetUp() override {
+        HeadlessApp::SetUp();
+        app->gui.toggleVisible();
+        recorded.peers.calls.clear();
+    }
+    void clickOn(const ofxUIWidget* w) {
+        ofVec3f c = w->getRect().getCenter();
+        click(c.x, c.y);
+    }
+    // The slider's change to that value, as the mouse would report it.
+    void slide(ofxUIMinimalSlider* slider, float value) {
+        slider->setValue(value);
+        ofxUIEventArgs args{slider};
+        app->gui.guiEvent(args);
+    }
+    std::vector<std::string>& calls() { return recorded.peers.calls; }
+    std::string id() const { return " " + std::to_string(melody->id); }
+};
+
+TEST_F(GuiEvents, ButtonsPressTheirKeyOnceTogglesOnEveryClick) {
+    Gui& gui = app->gui;
+    struct Case {
+        ofxUIWidget* widget;
+        int clicks;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {gui.reduceButton, 1, {"key 114"}},
+        {gui.clearPausesButton, 1, {"key 90"}},
+        {gui.envelopeToggle, 2, {"key 76", "key 76"}},
+        {gui.reverseToggle, 1, {"key 98"}},
+        {gui.pauseToggle, 1, {"key 261"}},
+        {gui.configButton, 1, {"key 79"}},
+    };
+    for (const Case& c : cases) {
+        calls().clear();
+        for (int i = 0; i < c.clicks; ++i)
+            clickOn(c.widget);
+        std::vector<std::string> keys;
+        for (const std::string& call : calls())
+            if (call.rfind("key ", 0) == 0)
+                keys.push_back(call);
+        EXPECT_EQ(keys, c.keys) << c.widget->getName();
+    }
+    EXPECT_TRUE(gui.isMelodyPanelVisible());
+    clickOn(gui.assignButton);
+    EXPECT_EQ(calls().back(), "key 81");
+    EXPECT_FALSE(gui.isMelodyPanelVisible());
+}
+
+TEST_F(GuiEvents, SlidersSetRoundedOrFractionalValues) {
+    Gui& gui = app->gui;
+    struct Case {
+        ofxUIMinimalSlider* slider;
+        float value;
+        std::string call;
+    };
+    const Case cases[] = {
+        {gui.volumeSlider, -3.4f, "value 8 -3" + id()},
+        {gui.volumeSlider, 2.5f, "value 8 3" + id()},
+        {gui.volumeSlider, -2.5f, "value 8 -2" + id()},
+        {gui.dynamicSlider, 0.25f, "value 15 0.25" + id()},
+        {gui.durationSlider, 1.3f, "value 6 1.3" + id()},
+        {gui.echoSlider, 2.6f, "value 5 3" + id()},
+        {gui.qualitySlider, 70.2f, "value 9 70" + id()},
+        {gui.tickSlider, 99.5f, "value 1 100 -1"},
+        {gui.bpmSlider, 120.4f, "value 2 120 -1"},
+        {gui.alphaSlider, 12.5f, "value 13 13 -1"},
+        {gui.drumSlider, 1.5f, "value 3 2" + id()},
+    };
+    for (const Case& c : cases) {
+        calls().clear();
+        slide(c.slider, c.value);
+        EXPECT_EQ(calls(), std::vector<std::string>{c.call}) << c.slider->getName();
+    }
+    // Through the mouse: the pointer at the far right is the slider's top value.
+    calls().clear();
+    const ofRectangle& r = gui.bpmSlider->getRect();
+    ofxUIPanelList::mousePressed(r.x + r.width - 0.01f, r.y + 2, 0);
+    ofxUIPanelList::mouseReleased(r.x + r.width - 0.01f, r.y + 2, 0);
+    EXPECT_EQ(calls(), std::vector<std::string>{"value 2 200 -1"});
+    EXPECT_EQ(app->bpm, 200);
+}
+
+TEST_F(GuiEvents, ListEntriesSetTheirValues) {
+    Gui& gui = app->gui;
+    ASSERT_GE(gui.drumsRadio->getToggles().size(), 3u);
+    clickOn(gui.destinationRadio->getToggles()[1]);
+    clickOn(gui.chordRadio->getToggles()[1]);
+    EXPECT_FALSE(gui.echoSlider->isVisible());
+    clickOn(gui.drumsRadio->getToggles()[2]);
+    std::vector<std::string> want = {"svalue 10 OSC" + id(), "svalue 11 Up" + id(),
+                                     "value 4 2" + id()};
+    EXPECT_EQ(calls(), want);
+    EXPECT_EQ(melody->getDestName(), "OSC");
+    EXPECT_EQ(melody->getChordName(), "Up");
+    clickOn(gui.chordRadio->getToggles()[0]);
+    EXPECT_TRUE(gui.echoSlider->isVisible());
+    EXPECT_EQ(melody->getChordName(), "None");
+}
+
+TEST(GuiActivateById, MarksTheEntryWithThatLeadingNumber) {
+    ofxUIRadio list("PLAYING", {" 3 piano", "12*drums", "7 bass"}, ofxUIFontSize::medium);
+    struct Case {
+        int id;
+        const char* marked;
+    };
+    const Case cases[] = {{12, "12*drums"}, {3, " 3 piano"}, {5, ""}, {7, "7 bass"}};
+    for (const Case& c : cases) {
+        Gui::activateRadioById(&list, c.id);
+        ofxUIToggle* active = list.getActive();
+        EXPECT_EQ(active ? active->getName() : "", c.marked) << c.id;
+    }
+    Gui::activateRadioById(nullptr, 3);
 }
 } // namespace
