@@ -197,6 +197,25 @@ TEST_F(GuiFolderPickers, KeyShowsItChoosingAMelodiesFileHidesItAndRestoresIt) {
     EXPECT_EQ(app->imageName, "a.png");
 }
 
+TEST_F(GuiFolderPickers, GlobalPanelButtonsShowThePickerInPlaceOfTheMainPanels) {
+    Gui& gui = app->gui;
+    // The buttons as init adds them for pickers that have files.
+    gui.imagesButton = gui.globalCanvas->addLabelButton("IMAGES (*)", false);
+    gui.settingsButton = gui.globalCanvas->addLabelButton("STORED SETTINGS (&)", false);
+    gui.globalCanvas->autoSizeToFitWidgets();
+    for (auto [button, picker] : {std::pair{gui.imagesButton, gui.imagesCanvas.get()},
+                                  std::pair{gui.settingsButton, gui.settingsCanvas.get()}}) {
+        gui.toggleVisible();
+        ASSERT_TRUE(gui.isMelodyPanelVisible());
+        clickOn(*button);
+        EXPECT_TRUE(picker->isVisible()) << button->getName();
+        EXPECT_FALSE(gui.isMelodyPanelVisible()) << button->getName();
+        EXPECT_FALSE(gui.globalCanvas->isVisible()) << button->getName();
+        clickOn(*picker->getWidgets().back());
+        EXPECT_FALSE(picker->isVisible()) << button->getName();
+    }
+}
+
 TEST_F(GuiFolderPickers, CancelHidesThePickerAndLoadsNothing) {
     Gui& gui = app->gui;
     app->keyPressed('*');
