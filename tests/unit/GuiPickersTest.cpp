@@ -111,16 +111,30 @@ TEST_F(GuiPickers, NoMatchingFileGivesNoList) {
         EXPECT_EQ(app->gui.addFilesRadio(&panel, folder, "IMAGES", extension, prefix), nullptr);
         EXPECT_EQ(widgetLines(panel), (std::vector<std::string>{"---", "label IMAGES"}));
     }
-    // This test program's data folder holds no picture and its parent no melodies file: no
-    // pickers and no buttons for them, and the keys show nothing.
+}
+
+TEST_F(GuiPickers, StartUpMakesAPickerForTheDataFolderOnly) {
+    // The data folder beside this program holds the bundled picture; its parent holds no
+    // melodies file: an images picker with its button, no settings picker and no button.
     Gui& gui = app->gui;
-    EXPECT_EQ(gui.imagesCanvas, nullptr);
+    ASSERT_NE(gui.imagesCanvas, nullptr);
+    EXPECT_EQ(widgetLines(*gui.imagesCanvas),
+              (std::vector<std::string>{"---", "label IMAGES", "list IMAGES: image1.jpg", "---",
+                                        "button CANCEL pressed"}));
+    EXPECT_EQ(gui.imagesCanvas->getRect().x, 0);
+    EXPECT_EQ(gui.imagesCanvas->getRect().y, 40);
+    EXPECT_FALSE(gui.imagesCanvas->isVisible());
+    ASSERT_NE(gui.imagesButton, nullptr);
+    EXPECT_EQ(gui.imagesButton->getParent(), gui.globalCanvas.get());
     EXPECT_EQ(gui.settingsCanvas, nullptr);
-    EXPECT_EQ(gui.imagesButton, nullptr);
+    EXPECT_EQ(gui.settingsRadio, nullptr);
     EXPECT_EQ(gui.settingsButton, nullptr);
-    app->keyPressed('*');
+    // '&' shows nothing; '*' the picker, over the melody panel's place.
     app->keyPressed('&');
     EXPECT_FALSE(gui.isHit(20, 80));
+    app->keyPressed('*');
+    EXPECT_TRUE(gui.imagesCanvas->isVisible());
+    EXPECT_TRUE(gui.isHit(20, 80));
 }
 
 TEST_F(GuiPickers, NamesWithControlCharactersShowEscapedOnOneLineEach) {
@@ -199,8 +213,9 @@ TEST_F(GuiFolderPickers, KeyShowsItChoosingAMelodiesFileHidesItAndRestoresIt) {
 
 TEST_F(GuiFolderPickers, GlobalPanelButtonsShowThePickerInPlaceOfTheMainPanels) {
     Gui& gui = app->gui;
-    // The buttons as init adds them for pickers that have files.
-    gui.imagesButton = gui.globalCanvas->addLabelButton("IMAGES (*)", false);
+    // The images button from start-up; the settings button as start-up adds it when the
+    // parent of the data folder holds a melodies file.
+    ASSERT_NE(gui.imagesButton, nullptr);
     gui.settingsButton = gui.globalCanvas->addLabelButton("STORED SETTINGS (&)", false);
     gui.globalCanvas->autoSizeToFitWidgets();
     for (auto [button, picker] : {std::pair{gui.imagesButton, gui.imagesCanvas.get()},
