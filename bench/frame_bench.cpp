@@ -1,9 +1,11 @@
 // Frame time of the program (update plus draw, rendering finished) on the bundled picture and
-// on a picture of about 200 shapes, and the processor time the running program takes while
-// idle. Needs a display: run it under tools/with-testbench.sh from the build folder.
+// on a picture of about 200 shapes (also with the control panels shown), and the processor time the
+// running program takes while idle. Needs a display: run it under tools/with-testbench.sh from the
+// build folder.
 #include "app/testApp.h"
 #include "engine/Melody.h"
 #include "platform/ofAppRunner.h"
+#include "platform/ofxUIPanelList.h"
 
 #include <GL/gl.h>
 #include <opencv2/imgcodecs.hpp>
@@ -23,7 +25,8 @@ using Clock = std::chrono::steady_clock;
 
 class TimedApp : public testApp {
 public:
-    explicit TimedApp(size_t melodyCount) : testApp(""), melodyCount(melodyCount) {}
+    TimedApp(size_t melodyCount, bool panels)
+        : testApp(""), melodyCount(melodyCount), panels(panels) {}
 
     void setup() override {
         testApp::setup();
@@ -40,6 +43,8 @@ public:
         // Every melody draws its marker and outline, as while playing.
         for (Melody* m : analyzer.melodies)
             m->paused = false;
+        if (panels)
+            gui.toggleVisible();
         std::printf("melodies: %zu\n", analyzer.melodies.size());
         std::fflush(stdout);
     }
@@ -49,6 +54,10 @@ public:
     }
     void draw() override {
         testApp::draw();
+        // The window draws the panels after this; drawn here too, so that the time holds them
+        // once.
+        if (panels)
+            ofxUIPanelList::draw();
         glFinish();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
@@ -60,6 +69,7 @@ public:
     }
 
     size_t melodyCount;
+    bool panels;
     Clock::time_point start;
     std::vector<double> times;
 };
@@ -74,7 +84,8 @@ void writeManyShapes(const std::string& path) {
     cv::imwrite(path, picture);
 }
 
-void runFrames(const std::string& folder, const std::string& picture, size_t melodies, int frames) {
+void runFrames(const std::string& folder, const std::string& picture, size_t melodies, int frames,
+               bool panels = false) {
     std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
@@ -84,7 +95,7 @@ void runFrames(const std::string& folder, const std::string& picture, size_t mel
         ofAppGlutWindow window;
         ofSetFrameLimit(frames);
         ofSetupOpenGL(&window, 1280, 800, OF_FULLSCREEN);
-        ofRunApp(new TimedApp(melodies));
+        ofRunApp(new TimedApp(melodies, panels));
         _exit(0);
     }
     waitpid(pid, nullptr, 0);
@@ -147,6 +158,8 @@ int main(int argc, char** argv) {
     runFrames(folder, "image1.jpg", 0, 200);
     std::printf("200 melodies\n");
     runFrames(folder, "many.png", 200, 200);
+    std::printf("200 melodies, panels shown\n");
+    runFrames(folder, "many.png", 200, 200, true);
     std::ofstream(std::string(folder) + "/config.ini") << "image=image1.jpg\nmidiout=none\n";
     idleProcessor(program, folder);
     return 0;

@@ -174,9 +174,10 @@ void Gui::toggleVisible() {
 bool Gui::isHit(float x, float y) const {
     float px = static_cast<float>(static_cast<int>(x));
     float py = static_cast<float>(static_cast<int>(y));
-    for (ofxUICanvas* panel :
-         {melodyCanvas.get(), instrumentsCanvas.get(), playingCanvas.get(), soundCanvas.get(),
-          drumsCanvas.get(), globalCanvas.get(), imagesCanvas.get(), settingsCanvas.get()})
+    std::vector<ofxUICanvas*> panels = mainPanels();
+    panels.push_back(imagesCanvas.get());
+    panels.push_back(settingsCanvas.get());
+    for (ofxUICanvas* panel : panels)
         if (panel && panel->isVisible() && panel->isHit(px, py))
             return true;
     return false;
