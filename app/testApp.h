@@ -112,6 +112,8 @@ public:
     // of this instance, and shows on the info line whether it was saved; with no "oscListen"
     // port it refuses and writes nothing. Main thread; the caller must not hold appLock.
     void saveTecConfig();
+    // Sends the current melody's route, its outline points, to the peer at nodeAddress.
+    void sendCurrentRouteTo(const char* nodeAddress);
 
     // A picture or tuning that cannot be loaded ends the program.
     void loadImage(const std::string& name, bool broadcast);

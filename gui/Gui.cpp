@@ -42,6 +42,7 @@ void Gui::init(testApp* owner, ofxIniSettings&) {
     instrumentsCanvas.reset();
     playingCanvas.reset();
     addGlobalPanel(height);
+    addPickers(height);
     globalCanvas->addSpacer();
 
     for (ofxUICanvas* panel :
@@ -173,8 +174,11 @@ void Gui::toggleVisible() {
 bool Gui::isHit(float x, float y) const {
     float px = static_cast<float>(static_cast<int>(x));
     float py = static_cast<float>(static_cast<int>(y));
-    for (ofxUICanvas* panel : mainPanels())
-        if (panel->isVisible() && panel->isHit(px, py))
+    std::vector<ofxUICanvas*> panels = mainPanels();
+    panels.push_back(imagesCanvas.get());
+    panels.push_back(settingsCanvas.get());
+    for (ofxUICanvas* panel : panels)
+        if (panel && panel->isVisible() && panel->isHit(px, py))
             return true;
     return false;
 }
@@ -185,6 +189,8 @@ bool Gui::isMelodyPanelVisible() const {
 
 void Gui::guiEvent(ofxUIEventArgs& event) {
     ofxUIWidget* w = event.widget;
+    if (networkEvent(*w))
+        return;
     if (pressKeyOf(w) || setSliderValue(w))
         return;
     ofxUIWidget* parent = w->getParent();
@@ -207,7 +213,8 @@ bool Gui::pressKeyOf(ofxUIWidget* w) {
         {reduceButton, 'r', true, false},    {extremeButton, 'x', true, false},
         {splitButton, 's', true, false},     {mergeButton, 'm', true, false},
         {addPausesButton, 'z', true, false}, {clearPausesButton, 'Z', true, false},
-        {configButton, 'O', true, false},    {envelopeToggle, 'L', false, false},
+        {configButton, 'O', true, false},    {imagesButton, '*', true, true},
+        {settingsButton, '&', true, true},   {envelopeToggle, 'L', false, false},
         {velocityToggle, 'V', false, false}, {noteToggle, 'N', false, false},
         {trackToggle, 'K', false, false},    {soloToggle, 'o', false, false},
         {muteToggle, 'u', false, false},     {reverseToggle, 'b', false, false},
@@ -333,6 +340,7 @@ void Gui::updateInstruments(Melody* melody) {
 }
 
 bool Gui::applyUpdate() {
+    applyPanelRequests();
     bool instruments;
     std::optional<int> melodyId;
     {

@@ -2,12 +2,14 @@
 
 #include "platform/ofxIniSettings.h"
 #include "platform/ofxUICanvas.h"
+#include "platform/ofxUISuperCanvas.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class Replicator;
@@ -22,6 +24,8 @@ class testApp;
 // Threads: updateGui and updateInstruments may be called from any thread (the MIDI input
 // thread among them) and only note the request; the frame update on the main thread carries
 // it out (applyUpdate). requestLock guards the requested melody id; requested is atomic.
+// toggleNetwork, assignRoute, showImageDir and showMeloDir, called on another thread (a key of
+// the MIDI key mapper), only note the request in atomics for the next frame.
 // Everything else, the panels and their widgets included: main thread only, so drawing them
 // takes no lock.
 class Gui {
@@ -50,14 +54,28 @@ public:
     bool isHit(float x, float y) const;
     // True while the melody panel is shown.
     bool isMelodyPanelVisible() const;
-    void showMeloDir() {}
-    void showImageDir() {}
-    void assignRoute(int /*melodyId*/, Replicator& /*replicator*/) {}
-    void toggleNetwork(Replicator& /*replicator*/) {}
+    // Show the settings picker and the images picker, when they exist.
+    void showMeloDir();
+    void showImageDir();
+    // Opens the panel of live control nodes; choosing one sends the route of the melody that
+    // is current then, whatever melodyId says. Without such a node only a notice. Always true.
+    bool assignRoute(int melodyId, Replicator& replicator);
+    // Opens the network panel, a snapshot of this node and its peers, or closes it when open.
+    // It opens only when a live control node is known; otherwise a notice.
+    void toggleNetwork(Replicator& replicator);
+    // Fills a file picker: a spacer, the title and the sorted names of the folder's files (a
+    // path relative to the data folder) that have the extension and begin with the prefix, as
+    // a list named by the title, then a spacer and "CANCEL". Null, with only the spacer and
+    // the title added, when no file matches.
+    ofxUIRadio* addFilesRadio(ofxUICanvas* panel, const std::string& folder,
+                              const std::string& title, const std::string& extension,
+                              const std::string& prefix);
 
     // The change listener of the panels: buttons and toggles press their keys, sliders and
     // lists set values.
     void guiEvent(ofxUIEventArgs& event);
+    // The change listener of the file pickers.
+    void guiDirEvent(ofxUIEventArgs& event);
     // Marks the entry of the list whose text begins with the melody id; unmarks the list when
     // none does. Nothing for a null list.
     static void activateRadioById(ofxUIRadio* list, int id);
@@ -70,6 +88,8 @@ public:
     std::unique_ptr<ofxUICanvas> drumsCanvas;
     std::unique_ptr<ofxUICanvas> globalCanvas;
     std::unique_ptr<ofxUICanvas> playingCanvas;
+    std::unique_ptr<ofxUICanvas> imagesCanvas;
+    std::unique_ptr<ofxUICanvas> settingsCanvas;
     ofxUILabel* melodyLabel = nullptr;
     ofxUILabelToggle* playToggle = nullptr;
     ofxUILabelToggle *envelopeToggle = nullptr, *velocityToggle = nullptr, *noteToggle = nullptr,
@@ -91,6 +111,11 @@ public:
     ofxUIRadio* deviceRadio = nullptr;
     ofxUIRadio *playingRadio = nullptr, *drummingRadio = nullptr;
     ofxUILabelButton* configButton = nullptr;
+    ofxUILabelButton* imagesButton = nullptr;
+    ofxUILabelButton* settingsButton = nullptr;
+    ofxUIRadio *imagesRadio = nullptr, *settingsRadio = nullptr;
+    std::unique_ptr<ofxUISuperCanvas> networkCanvas;
+    std::unique_ptr<ofxUISuperCanvas> routeCanvas;
     testApp* app = nullptr;
     // Width of the wide spacers.
     int spacerWidth = 192;
@@ -121,6 +146,18 @@ private:
     // panel is hidden or not yet made.
     void refresh(bool force);
     void showInstruments(Melody* /*melody*/) {}
+    // The file pickers and their buttons on the global panel.
+    void addPickers(float height);
+    // The reactions of the network and route-target panels; false for another widget.
+    bool networkEvent(ofxUIWidget& widget);
+    // Main thread: carries out the panel requests other threads noted.
+    void applyPanelRequests();
+    bool onMainThread() const { return std::this_thread::get_id() == mainThread; }
+    // A list whose entries show their texts made safe to print, named by the texts themselves.
+    static ofxUIRadio* addTextList(ofxUICanvas& panel, const std::string& name,
+                                   const std::vector<std::string>& texts, ofxUIFontSize size);
+    // "CANCEL", pressed, its caption centred.
+    static ofxUILabelButton* addCancelButton(ofxUICanvas& panel);
     void updatePlaying() {}
 
     std::atomic<int> requested{0};
@@ -128,4 +165,11 @@ private:
     bool instrumentsRequested = false;
     // The id of the melody asked for; none for a request without a melody.
     std::optional<int> instrumentsMelody;
+    // The thread that made the Gui, the program's main thread.
+    std::thread::id mainThread = std::this_thread::get_id();
+    // Panel requests from other threads: network panel toggles, the route-target panel, the
+    // images and settings pickers, and the replicator the network panels list.
+    std::atomic<int> networkToggles{0};
+    std::atomic<bool> routeAsked{false}, imagesAsked{false}, settingsAsked{false};
+    std::atomic<Replicator*> requestReplicator{nullptr};
 };

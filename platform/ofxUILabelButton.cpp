@@ -12,7 +12,7 @@ ofxUILabelButton::ofxUILabelButton(const std::string& name, bool value, float wi
 }
 
 void ofxUILabelButton::draw() const {
-    ofxUIBox::draw(rect, back, fill, value, getLabel(), getFont());
+    ofxUIBox::draw(rect, back, fill, value, getLabel(), getFont(), captionCentred);
 }
 
 ofxUIWidget* ofxUILabelButton::mousePressed(float, float) {

@@ -10,6 +10,8 @@ public:
 
     bool getValue() const { return value; }
     void setValue(bool pressed) { value = pressed; }
+    // The caption in the middle of the button rather than at its left.
+    void setLabelCentred(bool centred) { captionCentred = centred; }
 
     void draw() const override;
     ofxUIWidget* mousePressed(float x, float y) override;
@@ -17,4 +19,5 @@ public:
 
 private:
     bool value;
+    bool captionCentred = false;
 };

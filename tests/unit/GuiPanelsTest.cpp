@@ -119,7 +119,8 @@ TEST_F(GuiPanels, SoundGearAndGlobalPanels) {
     EXPECT_EQ(gui.gearToggle->getRect().width, 32);
     EXPECT_EQ(gui.gearToggle->getRect().height, 32);
     // No MIDI output device here: no device list, and the config button follows the ALPHA
-    // slider after one spacer.
+    // slider after one spacer. The data folder holds a picture but its parent no melodies
+    // file: a button for the images picker alone.
     const std::vector<std::string> global = {
         "spacer 192x10",
         "label GLOBAL",
@@ -130,6 +131,7 @@ TEST_F(GuiPanels, SoundGearAndGlobalPanels) {
         "slider ALPHA 0..255 = 0",
         "spacer 192x1",
         "button TEC CONFIG (O)",
+        "button IMAGES (*)",
         "spacer 192x1",
     };
     EXPECT_EQ(tree(gui.globalCanvas.get()), global);
