@@ -45,9 +45,7 @@ TEST(KeyboardCommandFile, PerformanceReplaysTheSame) {
     writeShapesPicture(folder + "/shapes.png");
     std::set<int> played;
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
-        ReceivedOsc start;
-        ASSERT_TRUE(receiver.receive(start, 30000));
-        std::string window = findWindow(pid);
+        std::string window = startedWindow(receiver, pid);
         ASSERT_FALSE(window.empty());
         press(window, "T T p Down T T p");
         std::vector<ReceivedOsc> seen;

@@ -61,9 +61,7 @@ TEST(Keyboard, SelectedMelodiesKeepPlayingAtTheSetTick) {
     std::vector<ReceivedOsc> seen;
     std::vector<Heard> heard;
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
-        ReceivedOsc start;
-        ASSERT_TRUE(receiver.receive(start, 30000));
-        std::string window = findWindow(pid);
+        std::string window = startedWindow(receiver, pid);
         ASSERT_FALSE(window.empty());
         // T T: the selected melody sends to OSC as well as MIDI, p starts it; Down selects
         // the next melody, which is started the same way.
@@ -177,9 +175,7 @@ TEST(Keyboard, ModifierKeysAloneAreNoKeys) {
         "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
     writeShapesPicture(folder + "/shapes.png");
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
-        ReceivedOsc start;
-        ASSERT_TRUE(receiver.receive(start, 30000));
-        std::string window = findWindow(pid);
+        std::string window = startedWindow(receiver, pid);
         ASSERT_FALSE(window.empty());
         press(window, "Shift_L Shift_R Control_L Control_R Alt_L Alt_R Super_L Super_R q");
         press(window, "Escape Return");
@@ -204,9 +200,7 @@ TEST(Keyboard, DrumPartPlaysInTheCycleUntilTakenAway) {
     writeShapesPicture(folder + "/shapes.png");
     std::vector<Heard> playing, stopped;
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
-        ReceivedOsc start;
-        ASSERT_TRUE(receiver.receive(start, 30000));
-        std::string window = findWindow(pid);
+        std::string window = startedWindow(receiver, pid);
         ASSERT_FALSE(window.empty());
         // T: the selected melody sends to OSC alone; two hits per cycle, then one more of
         // every eight sounding than the default.

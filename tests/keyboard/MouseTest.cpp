@@ -60,11 +60,11 @@ std::pair<int, int> querySize(const std::string& command) {
     return size;
 }
 
-// The program's window once it covers the whole screen (it opens smaller, then goes full
-// screen); its size stays 0 when it never does within 10 s.
-Window openWindow(int pid) {
+// The program's window, once it has started, when it covers the whole screen (it opens smaller,
+// then goes full screen); its size stays 0 when it never does within 10 s.
+Window openWindow(OscTestReceiver& receiver, int pid) {
     Window window;
-    window.id = findWindow(pid);
+    window.id = startedWindow(receiver, pid);
     std::pair<int, int> screen = querySize("xdotool getdisplaygeometry");
     for (int i = 0; i < 100 && !window.id.empty(); ++i) {
         std::pair<int, int> size = querySize("xdotool getwindowgeometry --shell " + window.id);
@@ -154,9 +154,7 @@ TEST(Mouse, DoubleClickSelectsClickJumpsDragMoves) {
     int circleId = -1;
     double targetX = 0, targetY = 0;
     ChildResult r = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
-        ReceivedOsc start;
-        ASSERT_TRUE(receiver.receive(start, 30000));
-        Window window = openWindow(pid);
+        Window window = openWindow(receiver, pid);
         ASSERT_GT(window.width, 0);
         // The big circle (centre 260, 180, radius 70); T T: the selected melody sends to OSC
         // as well, p starts it.
@@ -228,9 +226,7 @@ TEST(Mouse, RightClickSendsTheColourAsEnvelope) {
     writeShapesPicture(folder + "/shapes.png");
     std::vector<ReceivedOsc> heard;
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
-        ReceivedOsc start;
-        ASSERT_TRUE(receiver.receive(start, 30000));
-        Window window = openWindow(pid);
+        Window window = openWindow(receiver, pid);
         ASSERT_GT(window.width, 0);
         // The black background, then the big circle, drawn in red 60, green 230, blue 90.
         window.moveTo(360, 20);
@@ -274,9 +270,7 @@ TEST(Mouse, PanelButtonsPlayAndPause) {
     writeShapesPicture(folder + "/shapes.png");
     std::vector<ReceivedOsc> before, playing, paused;
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
-        ReceivedOsc start;
-        ASSERT_TRUE(receiver.receive(start, 30000));
-        Window window = openWindow(pid);
+        Window window = openWindow(receiver, pid);
         ASSERT_GT(window.width, 0);
         // The big circle selected, sending to OSC as well; not started.
         window.moveTo(260, 180);

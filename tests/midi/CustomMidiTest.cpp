@@ -90,9 +90,7 @@ TEST(CustomMidi, CtrlLetterInTheWindowSendsTheList) {
     std::vector<MidiBytes> got;
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
         // "/te/start": set-up is done and keys are taken.
-        ReceivedOsc start;
-        ASSERT_TRUE(receiver.receive(start, 30000));
-        std::string window = findWindow(pid);
+        std::string window = startedWindow(receiver, pid);
         ASSERT_FALSE(window.empty());
         press(window, "ctrl+b");
         got = port.receiveUntil({0xB2, 10, 20}, 1, 20000);

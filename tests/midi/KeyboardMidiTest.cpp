@@ -40,9 +40,7 @@ TEST(KeyboardMidi, SelectedMelodiesKeepPlayingAndAllNotesEnd) {
     bool played = false;
     std::vector<MidiBytes> all, firstHalf, secondHalf;
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
-        ReceivedOsc start;
-        ASSERT_TRUE(receiver.receive(start, 30000));
-        std::string window = findWindow(pid);
+        std::string window = startedWindow(receiver, pid);
         ASSERT_FALSE(window.empty());
         // T T: the melody sends to MIDI and OSC; p starts it; Down selects the next one.
         press(window, "T T p Down T T p");

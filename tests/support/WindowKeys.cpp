@@ -24,6 +24,13 @@ std::string findWindow(int pid) {
     return "";
 }
 
+std::string startedWindow(OscTestReceiver& receiver, int pid) {
+    ReceivedOsc start;
+    if (!receiver.receive(start, 30000))
+        return "";
+    return findWindow(pid);
+}
+
 std::string windowTitle(const std::string& window) {
     if (window.empty())
         return "";

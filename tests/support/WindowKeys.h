@@ -8,6 +8,9 @@
 // The id of the window of the program with that process id (other programs may show windows
 // on the same display); empty when none shows within 20 s.
 std::string findWindow(int pid);
+// The window of the program with that process id once it has said "/te/start" to the receiver
+// (within 30 s); empty when it does not start or shows no window.
+std::string startedWindow(OscTestReceiver& receiver, int pid);
 // The title of a window found by findWindow; empty when there is none.
 std::string windowTitle(const std::string& window);
 // Presses the keys (xdotool names, blank-separated) in the window.
