@@ -131,6 +131,7 @@ private:
     static constexpr int withPlaying = 2;
     // What a refresh shows, copied under appLock.
     struct Shown;
+    // The playing panel's entries, copied under appLock.
     struct PlayingLists;
     static constexpr float panelWidth = 200;
     static constexpr float sliderWidth = 150;
