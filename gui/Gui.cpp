@@ -165,6 +165,10 @@ void Gui::showGear(bool shown) {
 }
 
 void Gui::toggleVisible() {
+    if (!onMainThread()) {
+        ++visibleToggles;
+        return;
+    }
     for (ofxUICanvas* panel : mainPanels())
         panel->toggleVisible();
     if (dirty && isMelodyPanelVisible())
@@ -325,14 +329,6 @@ void Gui::activateRadioById(ofxUIRadio* list, int id) {
     list->activateToggle("");
 }
 
-void Gui::refresh(bool) {
-    if (!isMelodyPanelVisible()) {
-        dirty = true;
-        return;
-    }
-    dirty = false;
-}
-
 void Gui::updateInstruments(Melody* melody) {
     std::lock_guard<std::mutex> guard(requestLock);
     instrumentsRequested = true;
@@ -349,9 +345,9 @@ bool Gui::applyUpdate() {
         melodyId = instrumentsMelody;
     }
     if (instruments)
-        showInstruments(melodyId && app ? app->controller.getMelody(*melodyId) : nullptr);
+        showInstruments(melodyId);
     int request = requested.exchange(0);
     if (request != 0)
-        refresh((request & forced) != 0);
+        refresh((request & withPlaying) != 0);
     return instruments || request != 0;
 }

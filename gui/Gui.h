@@ -24,10 +24,11 @@ class testApp;
 // Threads: updateGui and updateInstruments may be called from any thread (the MIDI input
 // thread among them) and only note the request; the frame update on the main thread carries
 // it out (applyUpdate). requestLock guards the requested melody id; requested is atomic.
-// toggleNetwork, assignRoute, showImageDir and showMeloDir, called on another thread (a key of
-// the MIDI key mapper), only note the request in atomics for the next frame.
+// toggleVisible, toggleNetwork, assignRoute, showImageDir and showMeloDir, called on another
+// thread (a key of the MIDI key mapper), only note the request in atomics for the next frame.
 // Everything else, the panels and their widgets included: main thread only, so drawing them
-// takes no lock.
+// takes no lock. A refresh copies what it shows of the melodies and the program under appLock
+// and changes or rebuilds the widgets after releasing it.
 class Gui {
 public:
     Gui() = default;
@@ -37,17 +38,20 @@ public:
 
     // Builds the panels; the main panels start hidden. The settings are not read.
     void init(testApp* owner, ofxIniSettings& settings);
-    // Asks for the instrument panel of the melody at the next frame. The melody is noted by
-    // its id, so a melody deleted before that frame is not shown.
+    // Asks for the instruments panel of the melody's destination at the next frame (MIDI
+    // channels or sample folders; none for another destination). The melody is noted by its
+    // id, so a melody deleted before that frame is not shown.
     void updateInstruments(Melody* melody);
     void showGear(bool shown);
-    // Asks for a refresh of the panels from the current melody (force: also of the values
-    // that did not change) at the next frame.
-    void updateGui(bool force) { requested.fetch_or(force ? forced : plain); }
+    // Asks for a refresh of the panels from the current melody and the program at the next
+    // frame; rebuildPlaying: the playing panel is rebuilt as well.
+    void updateGui(bool rebuildPlaying) {
+        requested.fetch_or(rebuildPlaying ? withPlaying : plain);
+    }
     // Main thread: the refreshes asked for since the last frame; true when there was one.
     bool applyUpdate();
     // Shows or hides the main panels together; refreshes them when shown after a refresh
-    // was missed while they were hidden.
+    // was missed while they were hidden. From another thread: at the next frame.
     void toggleVisible();
     // True when the window point lies on a shown main panel, which then takes the click. The
     // gear panel does not count.
@@ -124,7 +128,11 @@ public:
 
 private:
     static constexpr int plain = 1;
-    static constexpr int forced = 2;
+    static constexpr int withPlaying = 2;
+    // What a refresh shows, copied under appLock.
+    struct Shown;
+    // The playing panel's entries, copied under appLock.
+    struct PlayingLists;
     static constexpr float panelWidth = 200;
     static constexpr float sliderWidth = 150;
 
@@ -144,8 +152,29 @@ private:
     std::vector<ofxUICanvas*> mainPanels() const;
     // Brings the widgets up to date with the program; only marks them dirty while the melody
     // panel is hidden or not yet made.
-    void refresh(bool force);
-    void showInstruments(Melody* /*melody*/) {}
+    void refresh(bool rebuildPlaying);
+    Shown readShown();
+    void showMelody(const Shown& shown);
+    void showProgram(const Shown& shown);
+    // Sets the toggle and its caption, the first caption when on.
+    static void setToggle(ofxUILabelToggle* toggle, bool on, const char* whenOn,
+                          const char* whenOff);
+    // Marks the entry of the channel number, or none when it is on another port.
+    void markInstrument(int channel);
+    // Rebuilds the instruments panel for the destination of the melody with that id.
+    void showInstruments(std::optional<int> melodyId);
+    // The entries of the instruments list and its title; no title for a destination without.
+    std::string instrumentEntries(std::optional<int> melodyId, std::vector<std::string>& entries);
+    // The playing panel: a list of the playing or marked melodies and one of the drumming
+    // ones, each entry the melody's id, "*" for the solo melody and its instrument or drum.
+    void updatePlaying();
+    PlayingLists readPlayingLists();
+    // A dynamic panel right below the other one, as tall as the window to begin with.
+    std::unique_ptr<ofxUICanvas> makePanelBelow(const ofxUICanvas& above);
+    // Shrinks the panel, shows it with the melody panel and hands its changes to guiEvent.
+    void finishPanel(ofxUICanvas& panel);
+    // Drops the panel and its change listener.
+    void dropPanel(std::unique_ptr<ofxUICanvas>& panel);
     // The file pickers and their buttons on the global panel.
     void addPickers(float height);
     // The reactions of the network and route-target panels; false for another widget.
@@ -158,7 +187,6 @@ private:
                                    const std::vector<std::string>& texts, ofxUIFontSize size);
     // "CANCEL", pressed, its caption centred.
     static ofxUILabelButton* addCancelButton(ofxUICanvas& panel);
-    void updatePlaying() {}
 
     std::atomic<int> requested{0};
     std::mutex requestLock;
@@ -167,9 +195,9 @@ private:
     std::optional<int> instrumentsMelody;
     // The thread that made the Gui, the program's main thread.
     std::thread::id mainThread = std::this_thread::get_id();
-    // Panel requests from other threads: network panel toggles, the route-target panel, the
-    // images and settings pickers, and the replicator the network panels list.
-    std::atomic<int> networkToggles{0};
+    // Panel requests from other threads: main and network panel toggles, the route-target panel,
+    // the images and settings pickers, and the replicator the network panels list.
+    std::atomic<int> networkToggles{0}, visibleToggles{0};
     std::atomic<bool> routeAsked{false}, imagesAsked{false}, settingsAsked{false};
     std::atomic<Replicator*> requestReplicator{nullptr};
 };

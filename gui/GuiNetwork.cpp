@@ -92,6 +92,8 @@ bool Gui::networkEvent(ofxUIWidget& widget) {
 }
 
 void Gui::applyPanelRequests() {
+    for (int shows = visibleToggles.exchange(0); shows > 0; --shows)
+        toggleVisible();
     int toggles = networkToggles.exchange(0);
     bool route = routeAsked.exchange(false);
     Replicator* replicator = requestReplicator.load();

@@ -289,13 +289,11 @@ TEST_F(GuiEvents, ButtonsPressTheirKeyOnceTogglesOnEveryClick) {
         int clicks;
         std::vector<std::string> keys;
     };
+    // (The MIDI CC toggles hide without a MIDI output that names their controllers.)
     const Case cases[] = {
-        {gui.reduceButton, 1, {"key 114"}},
-        {gui.clearPausesButton, 1, {"key 90"}},
-        {gui.envelopeToggle, 2, {"key 76", "key 76"}},
-        {gui.reverseToggle, 1, {"key 98"}},
-        {gui.pauseToggle, 1, {"key 261"}},
-        {gui.configButton, 1, {"key 79"}},
+        {gui.reduceButton, 1, {"key 114"}},          {gui.clearPausesButton, 1, {"key 90"}},
+        {gui.muteToggle, 2, {"key 117", "key 117"}}, {gui.reverseToggle, 1, {"key 98"}},
+        {gui.pauseToggle, 1, {"key 261"}},           {gui.configButton, 1, {"key 79"}},
     };
     for (const Case& c : cases) {
         calls().clear();
