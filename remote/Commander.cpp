@@ -72,18 +72,19 @@ bool Commander::readNext() {
     while (std::getline(*in, line)) {
         stripCr(line);
         std::istringstream fields(line);
+        // White space between commands is skipped; any other line must hold a time and a letter.
+        if ((fields >> std::ws).eof())
+            continue;
         int time;
         char letter;
-        if (fields >> time >> letter) {
-            std::getline(fields, nextArgs);
-            trimLeading(nextArgs);
-            nextTime = time;
-            nextCmd = letter;
-            nextLine = line;
-            return true;
-        }
-        if (!isBlank(line))
-            reportIgnored(line);
+        if (!(fields >> time >> letter))
+            return false;
+        nextArgs.clear();
+        std::getline(fields, nextArgs);
+        trimLeading(nextArgs);
+        nextTime = time;
+        nextCmd = letter;
+        return true;
     }
     return false;
 }
@@ -103,10 +104,11 @@ void Commander::act() {
             readNext();
             return;
         }
+        // A letter the player does not know is passed over without a word.
         if (nextCmd == 'Z')
             startTime = now();
-        else if (!run(nextCmd, nextArgs, nextLine))
-            std::cout << "ignored " << nextCmd << " of " << nextLine << std::endl;
+        else
+            run(nextCmd, nextArgs, nextArgs);
         nextTime = INT_MAX;
         if (!readNext()) {
             std::cout << "Completed reading" << std::endl;
@@ -128,15 +130,13 @@ void Commander::act(const std::string& command) {
         std::cout << "ignored " << letter << " of " << line << std::endl;
 }
 
-bool Commander::run(char letter, const std::string& args, const std::string& line) {
+bool Commander::run(char letter, const std::string& args, const std::string& shown) {
     std::istringstream fields(args);
     switch (letter) {
     case 'K': {
         int key;
-        // A whole key code: the peer bit is not the file's to set.
-        if (!(fields >> key) || key < 0 || key >= testApp::peerKeyFlag) {
-            reportIgnored(line);
-        } else if (app->isAllowed(key)) {
+        // A whole key code: the peer bit is not the file's to set. Other lines are skipped.
+        if (fields >> key && key >= 0 && key < testApp::peerKeyFlag && app->isAllowed(key)) {
             app->keyPressed(key);
             if (key == OF_KEY_ESC)
                 ofExit(0);
@@ -146,29 +146,25 @@ bool Commander::run(char letter, const std::string& args, const std::string& lin
     case 'V': {
         int id, melodyId;
         float x;
-        if (!(fields >> id >> melodyId >> x)) {
-            reportIgnored(line);
-            return true;
+        if (fields >> id >> melodyId >> x) {
+            app->setValue(id, x, melodyId, true);
+            app->gui.updateGui(true);
         }
-        app->setValue(id, x, melodyId, true);
-        app->gui.updateGui(true);
         return true;
     }
     case 'A': {
         int id, melodyId;
         size_t equals = args.find('=');
-        if (!(fields >> id >> melodyId) || equals == std::string::npos) {
-            reportIgnored(line);
-            return true;
+        if (fields >> id >> melodyId && equals != std::string::npos) {
+            app->setStrValue(id, args.substr(equals + 1), melodyId, true);
+            app->gui.updateGui(true);
         }
-        app->setStrValue(id, args.substr(equals + 1), melodyId, true);
-        app->gui.updateGui(true);
         return true;
     }
     case 'M': {
         ofxMidiMessage message;
         if (!(fields >> message.control >> message.value)) {
-            reportIgnored(line);
+            reportIgnored(shown);
             return true;
         }
         message.status = MIDI_CONTROL_CHANGE;
@@ -180,7 +176,7 @@ bool Commander::run(char letter, const std::string& args, const std::string& lin
         int status;
         if (!(fields >> message.channel >> status >> message.pitch >> message.velocity) ||
             (status != MIDI_NOTE_ON && status != MIDI_NOTE_OFF)) {
-            reportIgnored(line);
+            reportIgnored(shown);
             return true;
         }
         message.status = static_cast<MidiStatus>(status);
@@ -190,7 +186,7 @@ bool Commander::run(char letter, const std::string& args, const std::string& lin
     case 'G': {
         float x, y;
         if (!(fields >> x >> y))
-            reportIgnored(line);
+            reportIgnored(shown);
         else
             app->goTo(x, y);
         return true;
@@ -198,7 +194,7 @@ bool Commander::run(char letter, const std::string& args, const std::string& lin
     case 'T': {
         int melodyId;
         if (!(fields >> melodyId))
-            reportIgnored(line);
+            reportIgnored(shown);
         else
             app->select(melodyId);
         return true;
@@ -208,9 +204,10 @@ bool Commander::run(char letter, const std::string& args, const std::string& lin
     case 'S': {
         std::string name = args;
         trimLeading(name);
+        // A blank name is no file: nothing is loaded.
         if (isBlank(name))
-            reportIgnored(line);
-        else if (letter == 'I')
+            return true;
+        if (letter == 'I')
             app->loadImage(name, true);
         else if (letter == 'L')
             app->loadScale(name, true);

@@ -53,12 +53,12 @@ public:
     testApp* app = nullptr;
 
 private:
-    // Reads the next line that holds a time and a letter into nextTime, nextCmd and nextArgs,
-    // reporting the lines that do not; false at the end of the file.
+    // Reads the next command into nextTime, nextCmd and nextArgs, passing over blank lines;
+    // false at the end of the file or at a line without a time and a letter.
     bool readNext();
-    // Runs one command; false for a letter the interpreter does not know. line is the whole
-    // line, which a message about a bad line names.
-    bool run(char letter, const std::string& args, const std::string& line);
+    // Runs one command; false for a letter the interpreter does not know. shown is what the
+    // message about a bad MIDI, click or select line names.
+    bool run(char letter, const std::string& args, const std::string& shown);
     // Writes one line: the time, the letter and the fields.
     void record(char letter, const std::string& fields);
     void recordName(char letter, const std::string& name);
@@ -68,8 +68,6 @@ private:
     int nextTime = INT_MAX;
     char nextCmd = 0;
     std::string nextArgs;
-    // The whole line, for the messages about it.
-    std::string nextLine;
     std::atomic<int> startTime;
     std::unique_ptr<std::ofstream> out;
     std::unique_ptr<std::ifstream> in;

@@ -276,38 +276,51 @@ TEST_F(CommandReplay, TheLoopLineStartsTheFileAgain) {
 
 TEST_F(CommandReplay, LineEndsIgnoredKeysAndBadLines) {
     std::string id = std::to_string(ids().back());
+    // Every file ends with a select, to show whether the replay got that far.
+    const std::string then = "0 T " + id + "\n";
+    const std::string done = "Completed reading";
     struct Case {
         const char* name;
         std::string file;
         std::vector<std::string> recorded;
-        std::vector<std::string> said;
+        std::vector<std::string> said; // the "ignored" lines and the end of the replay
     };
     const Case cases[] = {
         {"CR line ends",
          "0 Z\r\n0 T " + id + "\r\n0 V 5 -1 3\r\n",
          {"select " + id, "value 5 3 -1"},
-         {}},
-        {"no final line end", "0 Z\n0 T " + id, {"select " + id}, {}},
-        {"only a line without end", "0 T " + id, {"select " + id}, {}},
+         {done}},
+        {"no final line end", "0 Z\n0 T " + id, {"select " + id}, {done}},
+        {"only a line without end", "0 T " + id, {"select " + id}, {done}},
         // 103 is on the default ignore list.
-        {"ignored key", "0 K 103\n0 T " + id + "\n", {"select " + id}, {}},
-        {"texts",
-         "0 A 10 -1=MIDI\n0 A 10 -1 MIDI\n",
-         {"svalue 10 MIDI -1"},
-         {"ignored 0 A 10 -1 MIDI"}},
+        {"ignored key", "0 K 103\n" + then, {"select " + id}, {done}},
+        {"texts", "0 A 10 -1=MIDI\n" + then, {"svalue 10 MIDI -1", "select " + id}, {done}},
         {"MIDI lines",
          "0 M 7 100\n0 N 1 144 60 100\n0 N 1 128 60 0\n",
          {"midi 176 0 0 0 7 100", "midi 144 1 60 100 0 0", "midi 128 1 60 0 0 0"},
-         {}},
-        {"bad lines",
-         "0 Z\n\n \t\nhello\n0\n0 K x\n0 K -1\n0 K 32880\n0 V 8 x\n0 V 8 1 nan\n0 M 7\n"
-         "0 N 1 144 60\n0 N 1 176 7 10\n0 G 1\n0 T x\n0 I \n0 S\n0 Q 1 2\n0 T " +
-             id + "\n",
+         {done}},
+        {"blank lines", "0 Z\n\n \t\n\r\n" + then, {"select " + id}, {done}},
+        {"a line without a time", "0 Z\nhello\n" + then, {}, {done}},
+        {"a line without a letter", "0 Z\n0\n" + then, {}, {done}},
+        {"a first line that cannot be read", "K 112\n" + then, {}, {}},
+        {"bad keys", "0 K x\n0 K\n" + then, {"select " + id}, {done}},
+        {"keys outside the key codes", "0 K -1\n0 K 32880\n" + then, {"select " + id}, {done}},
+        {"bad values", "0 V 8 x\n0 V 8 1 nan\n" + then, {"select " + id}, {done}},
+        {"bad texts", "0 A 10 -1 MIDI\n0 A x=MIDI\n" + then, {"select " + id}, {done}},
+        {"bad MIDI lines",
+         "0 M \t7\n0 N 1 144 60\n" + then,
          {"select " + id},
-         {"ignored hello", "ignored 0", "ignored 0 K x", "ignored 0 K -1", "ignored 0 K 32880",
-          "ignored 0 V 8 x", "ignored 0 V 8 1 nan", "ignored 0 M 7", "ignored 0 N 1 144 60",
-          "ignored 0 N 1 176 7 10", "ignored 0 G 1", "ignored 0 T x", "ignored 0 I ", "ignored 0 S",
-          "ignored Q of 0 Q 1 2", "Completed reading"}},
+         {"ignored 7", "ignored 1 144 60", done}},
+        {"a MIDI line that is no note",
+         "0 N 1 176 7 10\n" + then,
+         {"select " + id},
+         {"ignored 1 176 7 10", done}},
+        {"bad clicks and selects",
+         "0 G 1\n0 T x\n" + then,
+         {"select " + id},
+         {"ignored 1", "ignored x", done}},
+        {"blank names", "0 I \n0 S\n0 L \t\n" + then, {"select " + id}, {done}},
+        {"an unknown letter", "0 Q 1 2\n" + then, {"select " + id}, {done}},
     };
     for (const Case& c : cases) {
         recorded.peers.calls.clear();
@@ -315,12 +328,9 @@ TEST_F(CommandReplay, LineEndsIgnoredKeysAndBadLines) {
         EXPECT_EQ(recorded.peers.calls, c.recorded) << c.name;
         std::vector<std::string> ignored;
         for (const std::string& line : lines(said))
-            if (line.rfind("ignored ", 0) == 0 || line == "Completed reading")
+            if (line.rfind("ignored ", 0) == 0 || line == done)
                 ignored.push_back(line);
-        std::vector<std::string> expected = c.said;
-        if (expected.empty() || expected.back() != "Completed reading")
-            expected.push_back("Completed reading");
-        EXPECT_EQ(ignored, expected) << c.name << "\n" << said;
+        EXPECT_EQ(ignored, c.said) << c.name << "\n" << said;
     }
     // The key came through the same road as a live one, the MIDI lines not to the peers.
     for (const std::string& call : mirrored.calls)
@@ -342,14 +352,18 @@ TEST_F(CommandReplay, QueuedCommands) {
         {"A 10 -1=MIDI", {"svalue 10 MIDI -1"}, ""},
         {"I a.png", {"image a.png"}, ""},
         {"K 103", {}, ""},
-        {"I  \t", {}, "ignored I  \t\n"},
+        {"K 32880", {}, ""},
+        {"I  \t", {}, ""},
         {"Z", {}, "ignored Z of Z\n"},
         {"0", {}, "ignored 0 of 0\n"},
         {"q 1", {}, "ignored q of q 1\n"},
+        {"M 7", {}, "ignored M 7\n"},
+        {" N 1 176 7 10", {}, "ignored  N 1 176 7 10\n"},
         {"G 1", {}, "ignored G 1\n"},
         {"T x", {}, "ignored T x\n"},
-        {"K x", {}, "ignored K x\n"},
-        {"A 10 -1", {}, "ignored A 10 -1\n"},
+        {"K x", {}, ""},
+        {"V 8 x", {}, ""},
+        {"A 10 -1", {}, ""},
         {"", {}, ""},
     };
     for (const Case& c : cases) {
