@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class Controller;
 class Melody;
@@ -20,6 +21,9 @@ class MelodyRestorer {
 public:
     MelodyRestorer(Controller& controller, testApp& app);
 
+    // Whether every picture and tuning the header of the file's lines names can be loaded,
+    // tried without changing anything; reports the first that cannot. Asked before any line.
+    bool canLoad(const std::vector<std::string>& lines);
     // One line of the file, without its line end, in file order. False when the file's picture
     // or tuning cannot be loaded: the lines that follow belong to another picture.
     bool line(const std::string& text);
