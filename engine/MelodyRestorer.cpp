@@ -25,9 +25,8 @@ bool MelodyRestorer::canLoad(const std::vector<std::string>& lines) {
         if (text[0] != '!')
             return true;
         std::string key = text.substr(1, equals - 1), value = text.substr(equals + 1);
-        bool loads = value.empty() || (key == "scale" && Scale::canLoad(value.c_str())) ||
-                     (key == "image" && app.canOpenImage(value)) ||
-                     (key != "scale" && key != "image");
+        bool loads = value.empty() || (key == "scale" ? Scale::canLoad(value.c_str())
+                                                      : key != "image" || app.canOpenImage(value));
         if (!loads)
             return refuse(value);
     }

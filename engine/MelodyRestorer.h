@@ -15,8 +15,9 @@ class testApp;
 // value interface.
 //
 // Threads: main thread only. It holds no lock across a line: the operations it calls take
-// appLock themselves, and it takes it only to look at or extend the list. Its search position
-// is a count of melodies, so a melody removed meanwhile leaves nothing dangling.
+// appLock themselves, and it takes it only to look at or extend the list, and across setting
+// a rest's note index and pressing its key, so that the melody player cannot step between. Its
+// search position is a count of melodies, so a melody removed meanwhile leaves nothing dangling.
 class MelodyRestorer {
 public:
     MelodyRestorer(Controller& controller, testApp& app);
