@@ -399,16 +399,24 @@ bool testApp::loadFileImage(const std::string& name) {
     return !name.empty() && openTriedImage(name, picturePath(name), true);
 }
 
+bool testApp::canOpenImage(const std::string& name) {
+    return !name.empty() && hasShapes(name, picturePath(name));
+}
+
 bool testApp::openTriedImage(const std::string& name, const std::string& path, bool broadcast) {
     // Tried apart first: the picture in use stays when the file is no picture, or one without
     // shapes to play, which would end the program.
+    return hasShapes(name, path) && openImage(name, path, broadcast);
+}
+
+bool testApp::hasShapes(const std::string& name, const std::string& path) {
     ofImage trial;
-    if (!trial.loadImage(path))
+    if (name.size() > maxImageName || !trial.loadImage(path))
         return false;
     Analyzer probe;
     probe.minShapeWidth = analyzer.minShapeWidth;
     probe.minShapeHeight = analyzer.minShapeHeight;
-    return probe.analyze(trial) > 0 && openImage(name, path, broadcast);
+    return probe.analyze(trial) > 0;
 }
 
 bool testApp::openImage(const std::string& name, const std::string& path, bool broadcast) {

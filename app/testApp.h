@@ -128,6 +128,8 @@ public:
     // picture in use kept, when it cannot be loaded or has no shapes.
     bool loadFileImage(const std::string& name);
     bool loadFileScale(const std::string& name);
+    // Whether loadFileImage would load the picture; changes nothing.
+    bool canOpenImage(const std::string& name);
     void loadStoredMelodies(const std::string& name);
 
     // The window rectangle the picture is drawn into.
@@ -253,6 +255,8 @@ private:
     bool openImage(const std::string& name, const std::string& path, bool broadcast);
     // Loads the picture only when a trial load finds shapes in it.
     bool openTriedImage(const std::string& name, const std::string& path, bool broadcast);
+    // Whether openImage would take the picture and find shapes in it, tried apart.
+    bool hasShapes(const std::string& name, const std::string& path);
     bool openScale(const std::string& name, bool broadcast);
 
     // What a control change leaves to do once appLock is released.

@@ -519,11 +519,13 @@ std::string Controller::restoreMelodies(const char* name) {
     }
     in.close();
     MelodyRestorer pass(*this, *app);
-    for (const std::string& line : lines) {
-        if (!pass.line(line)) {
-            publish("cannot restore " + storedFile, ofColor::red);
-            return "";
-        }
+    // Nothing is applied unless every picture and tuning of the header can be loaded.
+    bool restoring = pass.canLoad(lines);
+    for (size_t i = 0; restoring && i < lines.size(); ++i)
+        restoring = pass.line(lines[i]);
+    if (!restoring) {
+        publish("cannot restore " + storedFile, ofColor::red);
+        return "";
     }
     app->select(0);
     return storedFile;

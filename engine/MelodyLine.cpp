@@ -2,7 +2,6 @@
 
 #include "platform/ofUtils.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 
@@ -75,7 +74,7 @@ std::vector<MelodyLine::HistoryKey> MelodyLine::historyKeys() const {
             k.text = history.substr(i, close - i + 1);
             const char* end = nullptr;
             if (!readInt(index.c_str(), 10, k.noteIndex, end) || *end != '\0')
-                k.key = 0;
+                k.noteIndex = -1;
             i = close;
         }
         keys.push_back(k);
@@ -90,12 +89,4 @@ bool MelodyLine::splitItem(const std::string& item, std::string& key, std::strin
     key = parts[0];
     value = parts[1];
     return true;
-}
-
-bool MelodyLine::isNumber(const std::string& text) {
-    std::string t = ofTrim(text);
-    size_t digit = !t.empty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
-    if (digit < t.size() && t[digit] == '.')
-        ++digit;
-    return digit < t.size() && std::isdigit(static_cast<unsigned char>(t[digit]));
 }

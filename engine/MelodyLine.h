@@ -10,8 +10,8 @@ class MelodyLine {
 public:
     enum Form { plain, settings, numbers };
 
-    // One key of the history: the character and, for "z[n]", the note index n (else -1).
-    // A bracket that holds no index leaves the key's text in `text` and key 0.
+    // One key of the history: the character and, for "z[n]", the note index n (else -1, also
+    // for a bracket that holds no index); `text` is the key as written.
     struct HistoryKey {
         char key = 0;
         int noteIndex = -1;
@@ -25,8 +25,6 @@ public:
     // An item split at "=" into key and value, blanks trimmed; false unless it gives exactly
     // two non-empty parts.
     static bool splitItem(const std::string& item, std::string& key, std::string& value);
-    // A text that starts with a number (after blanks), as the reader of a value needs.
-    static bool isNumber(const std::string& text);
 
     int id = 0;
     int parentId = -1;

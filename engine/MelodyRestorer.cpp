@@ -4,6 +4,7 @@
 #include "DrumKit.h"
 #include "Melody.h"
 #include "MelodyLine.h"
+#include "Scale.h"
 #include "app/testApp.h"
 #include "platform/ofConsole.h"
 #include "platform/ofKeys.h"
@@ -15,6 +16,22 @@
 
 MelodyRestorer::MelodyRestorer(Controller& controller, testApp& app)
     : controller(controller), app(app) {}
+
+bool MelodyRestorer::canLoad(const std::vector<std::string>& lines) {
+    for (const std::string& text : lines) {
+        size_t equals = text.find('=');
+        if (equals == std::string::npos)
+            continue;
+        if (text[0] != '!')
+            return true;
+        std::string key = text.substr(1, equals - 1), value = text.substr(equals + 1);
+        bool loads = value.empty() || (key == "scale" ? Scale::canLoad(value.c_str())
+                                                      : key != "image" || app.canOpenImage(value));
+        if (!loads)
+            return refuse(value);
+    }
+    return true;
+}
 
 bool MelodyRestorer::line(const std::string& text) {
     size_t equals = text.find('=');
@@ -54,10 +71,8 @@ bool MelodyRestorer::refuse(const std::string& name) {
 void MelodyRestorer::melodyLine(const std::string& text) {
     ofConsoleOut() << text << std::endl;
     MelodyLine line;
-    if (!line.parse(text)) {
-        ofConsoleOut() << "ignored " << text << std::endl;
+    if (!line.parse(text))
         return;
-    }
     if (line.parentId != -1)
         makeCopy(line.id, line.parentId);
     if (!find(line.id)) {
@@ -124,16 +139,19 @@ void MelodyRestorer::replay(const MelodyLine& line) {
         // 'U' pads every playing melody at once: it is no key of this melody to repeat.
         if (k.key == 'U')
             continue;
-        if (k.key == 0 || Melody::storedKeys.find(k.key) == std::string::npos) {
+        if (Melody::storedKeys.find(k.key) == std::string::npos) {
             ofConsoleOut() << "ignored " << k.text << std::endl;
             continue;
         }
-        if (k.noteIndex >= 0) {
-            // The index written is that of the note after the new rest.
-            AppLockGuard guard(&app.appLock);
-            if (Melody* m = controller.getMelody(line.id))
-                m->setCurrentIdx(k.noteIndex - 1);
+        if (k.noteIndex < 0) {
+            press(k.key);
+            continue;
         }
+        // Held until the key is pressed, so that the melody player cannot move the position
+        // in between. The index written is that of the note after the new rest.
+        AppLockGuard guard(&app.appLock);
+        if (Melody* m = controller.getMelody(line.id))
+            m->setCurrentIdx(k.noteIndex - 1);
         press(k.key);
     }
 }
@@ -175,7 +193,7 @@ void MelodyRestorer::applyItem(int id, const std::string& key, const std::string
         app.setStrValue(textValues.at(key), value, id, true);
     } else if (key == "port" || key == "vibr") {
         // Set once the whole line is read.
-    } else if (!(whole || real || own) || !MelodyLine::isNumber(value)) {
+    } else if (!(whole || real || own)) {
         ofConsoleOut() << "ignored " << key << " : " << value << std::endl;
     } else if (whole) {
         app.setValue(wholeValues.at(key), static_cast<float>(ofToInt(value)), id, true);

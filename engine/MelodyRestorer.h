@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class Controller;
 class Melody;
@@ -14,12 +15,16 @@ class testApp;
 // value interface.
 //
 // Threads: main thread only. It holds no lock across a line: the operations it calls take
-// appLock themselves, and it takes it only to look at or extend the list. Its search position
-// is a count of melodies, so a melody removed meanwhile leaves nothing dangling.
+// appLock themselves, and it takes it only to look at or extend the list, and across setting
+// a rest's note index and pressing its key, so that the melody player cannot step between. Its
+// search position is a count of melodies, so a melody removed meanwhile leaves nothing dangling.
 class MelodyRestorer {
 public:
     MelodyRestorer(Controller& controller, testApp& app);
 
+    // Whether every picture and tuning the header of the file's lines names can be loaded,
+    // tried without changing anything; reports the first that cannot. Asked before any line.
+    bool canLoad(const std::vector<std::string>& lines);
     // One line of the file, without its line end, in file order. False when the file's picture
     // or tuning cannot be loaded: the lines that follow belong to another picture.
     bool line(const std::string& text);

@@ -109,6 +109,13 @@ bool Scale::loadScale(const char* name) {
     return true;
 }
 
+bool Scale::canLoad(const char* name) {
+    if (name == nullptr || *name == '\0')
+        return true;
+    std::ifstream in(name);
+    return in && parse(in) != nullptr;
+}
+
 // The ratios of a Scala file; an empty table for a count of 0, null when the file is invalid.
 std::shared_ptr<const Scale::Ratios> Scale::parse(std::istream& in) {
     auto ratios = std::make_shared<Ratios>();

@@ -26,6 +26,8 @@ public:
     // name, which leaves no tuning. False, with no tuning left, when the file cannot be opened
     // or is not a valid tuning (the reason is written to standard output).
     static bool loadScale(const char* name);
+    // Whether loadScale would succeed with the named file, leaving the tuning as it is.
+    static bool canLoad(const char* name);
 
     // The MIDI note at or below the pitch of a scale step, and the rest of the pitch in
     // semitones (0 to below 1) as bend. Without a tuning, the step limited to 0..127 and 0.

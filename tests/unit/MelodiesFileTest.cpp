@@ -1,6 +1,7 @@
 #include "engine/DrumInfo.h"
 #include "engine/DrumKit.h"
 #include "engine/Melody.h"
+#include "engine/Scale.h"
 #include "platform/ofKeys.h"
 #include "support/HeadlessApp.h"
 #include "support/PictureFolder.h"
@@ -174,8 +175,9 @@ TEST_F(StoredLines, OlderFormSetsVolumeChannelAndDrums) {
     }
 }
 
-// Bad files and lines: a clear line each, the rest of the file still applied, nothing else
-// changed.
+// Bad files and lines: a clear line each for what is not understood, a line without an id
+// and a value that is no number read silently, the rest of the file still applied, nothing
+// else changed.
 TEST_F(StoredLines, BadFilesAndLinesAreReportedAndSkipped) {
     size_t count = app->analyzer.melodies.size();
     ASSERT_GE(count, 2u);
@@ -183,34 +185,51 @@ TEST_F(StoredLines, BadFilesAndLinesAreReportedAndSkipped) {
     int b = (*std::next(app->analyzer.melodies.begin()))->id;
     std::string id = std::to_string(a);
 
+    app->controller.getMelody(a)->veloOffset = 5;
     std::string output = restore(id + "=q?vol=abc;foo=1;x;ch=258;=;quality=7\n");
     Melody* m = app->controller.getMelody(a);
     EXPECT_EQ(restored, "lines.txt");
     EXPECT_EQ(m->instrument, 258);
     EXPECT_EQ(m->quality, 7);
-    EXPECT_EQ(m->veloOffset, 0);
-    for (const char* line :
-         {"ignored q\n", "ignored vol : abc\n", "ignored foo : 1\n", "ignored x\n", "ignored =\n"})
+    EXPECT_EQ(m->veloOffset, 0) << "a value that is no number reads as 0";
+    for (const char* line : {"ignored q\n", "ignored foo : 1\n", "ignored x\n", "ignored =\n"})
         EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;
+    EXPECT_EQ(output.find("ignored vol"), std::string::npos) << output;
 
-    const std::pair<std::string, std::string> cases[] = {
-        // A copy of a parent never seen: its line, and every later one, finds nothing.
-        {"90,77=?ch=1;\n" + id + "=?ch=2;\n", "not found parent 77\nnot found melody 90\n"},
-        // Out of list order: the earlier melody is not found after the later one.
-        {std::to_string(b) + "=?ch=3;\n" + id + "=?ch=4;\n", "not found melody " + id + "\n"},
-        // No id; a header line after the first melody line; a line without "=".
-        {"abc=rs?vol=3;\n" + id + "=?ch=5;\n!bpm=80\nnothing here\n", "ignored abc=rs?vol=3;\n"},
-        {id + "=?ch=6;\n!bpm=80\n", "ignored !bpm=80\n"},
-        {"!colour=red\n" + id + "=z[x]p?ch=7;\n",
-         "Unknown colour : red\n" + id + "=z[x]p?ch=7;\nignored z[x]\nignored p\n"},
+    struct Case {
+        std::string lines, message, absent;
+        int channelNotSet;
     };
-    for (const auto& [lines, message] : cases) {
-        output = restore(lines);
-        EXPECT_NE(output.find(message), std::string::npos) << lines << "\n" << output;
-        EXPECT_EQ(app->analyzer.melodies.size(), count) << lines;
+    const Case cases[] = {
+        // A copy of a parent never seen: its line, and every later one, finds nothing.
+        {"90,77=?ch=1;\n" + id + "=?ch=2;\n",
+         "not found parent 77\nnot found melody 90\n" + id + "=?ch=2;\nnot found melody " + id +
+             "\n",
+         "", 2},
+        // Out of list order: the earlier melody is not found after the later one.
+        {std::to_string(b) + "=?ch=3;\n" + id + "=?ch=4;\n", "not found melody " + id + "\n", "",
+         4},
+        // No id, skipped without a message; a header line after the first melody line; a line
+        // without "=".
+        {"abc=rs?vol=3;\n" + id + "=?ch=5;\n!bpm=80\nnothing here\n",
+         "abc=rs?vol=3;\n" + id + "=?ch=5;\n!bpm=80\n", "ignored", -2},
+        {id + "=?ch=6;\n!bpm=80\n", id + "=?ch=6;\n!bpm=80\n", "ignored", -2},
+        // A rest whose note index cannot be read is still made.
+        {"!colour=red\n" + id + "=z[x]p?ch=7;\n",
+         "Unknown colour : red\n" + id + "=z[x]p?ch=7;\nignored p\n", "ignored z", -2},
+    };
+    for (const Case& c : cases) {
+        output = restore(c.lines);
+        EXPECT_NE(output.find(c.message), std::string::npos) << c.lines << "\n" << output;
+        if (!c.absent.empty()) {
+            EXPECT_EQ(output.find(c.absent), std::string::npos) << c.lines << "\n" << output;
+        }
+        EXPECT_NE(app->controller.getMelody(a)->instrument, c.channelNotSet) << c.lines;
+        EXPECT_EQ(app->analyzer.melodies.size(), count) << c.lines;
     }
     EXPECT_EQ(app->bpm, 60);
     EXPECT_EQ(app->controller.getMelody(a)->instrument, 7);
+    EXPECT_EQ(app->controller.getMelody(a)->history, "z");
 
     output = restore("");
     EXPECT_EQ(restored, "lines.txt");
@@ -222,23 +241,38 @@ TEST_F(StoredLines, BadFilesAndLinesAreReportedAndSkipped) {
     EXPECT_EQ(app->analyzer.melodies.size(), count);
 }
 
-// A file naming a picture or tuning that cannot be loaded is refused: the picture in use, its
-// melodies and the rest of the file's settings stay as they were, and the program goes on.
+// A file naming a picture or tuning that cannot be loaded is refused before any of it is
+// applied: the picture in use, its melodies, the tuning in use and the rest of the file's
+// settings stay as they were, nothing is passed on, and the program goes on.
 TEST_F(StoredLines, UnloadablePictureOrTuningRefusesTheFile) {
     writeAll("blank.png", "");
+    writeAll("five.scl", "! five.scl\nfive steps\n5\n240.0\n480.0\n720.0\n960.0\n2/1\n");
+    writeAll("two.scl", "two steps\n2\n600.0\n2/1\n");
+    writeAll("bad.scl", "bad\n-3\n");
+    CaptureStdout();
+    app->loadScale("five.scl", false);
+    GetCapturedStdout();
     size_t count = app->analyzer.melodies.size();
     int a = (*app->analyzer.melodies.begin())->id;
-    const char* headers[] = {"!image=missing.png\n", "!image=blank.png\n", "!scale=missing.scl\n"};
+    const char* headers[] = {"!image=missing.png\n", "!image=blank.png\n", "!scale=missing.scl\n",
+                             "!scale=bad.scl\n", "!scale=two.scl\n!image=missing.png\n"};
     for (const char* header : headers) {
+        recorded.peers.calls.clear();
+        mirrored.calls.clear();
         std::string output =
             restore(std::string(header) + "!bpm=90\n" + std::to_string(a) + "=?ch=9;\n");
         EXPECT_EQ(restored, "") << header;
         EXPECT_NE(output.find(", melodies not restored\n"), std::string::npos) << output;
         EXPECT_EQ(app->imageName, "a.png") << header;
         EXPECT_EQ(app->analyzer.melodies.size(), count) << header;
+        EXPECT_EQ(Scale::m_ScaleFile, "five.scl") << header;
+        EXPECT_EQ(Scale::m_NumNotes, 5) << header;
         EXPECT_EQ(app->bpm, 60) << header;
         EXPECT_NE(app->controller.getMelody(a)->instrument, 9) << header;
+        EXPECT_EQ(recorded.peers.calls, std::vector<std::string>()) << header;
+        EXPECT_EQ(mirrored.calls, std::vector<std::string>()) << header;
     }
+    Scale::loadScale(nullptr);
 }
 
 // The routes file of a small picture: its size and cleaned name, then each melody that has a
