@@ -1,6 +1,7 @@
 #include "Scale.h"
 
 #include "StringTrim.h"
+#include "platform/ofConsole.h"
 
 #include <algorithm>
 #include <climits>
@@ -61,11 +62,11 @@ bool readDecimal(const std::string& text, double& value) {
 
 // Ratio of one pitch line: cents when the line holds a "." anywhere, else an integer ratio
 // "n" or "n/d". False when the line gives no number; the reason is already written.
-bool readPitch(const std::string& line, double& ratio) {
+bool readPitch(const std::string& line, double& ratio, std::ostream& log) {
     if (line.find('.') != std::string::npos) {
         double cents;
         if (!readDecimal(line, cents)) {
-            std::cout << "ignored [2]: '" << line << "'" << std::endl;
+            log << "ignored [2]: '" << line << "'" << std::endl;
             return false;
         }
         ratio = std::pow(2.0, cents / 1200);
@@ -85,7 +86,7 @@ bool readPitch(const std::string& line, double& ratio) {
         }
     }
     if (!read) {
-        std::cout << "ignored [3]: '" << line << "'" << std::endl;
+        log << "ignored [3]: '" << line << "'" << std::endl;
         return false;
     }
     ratio = static_cast<double>(numerator) / static_cast<double>(denominator);
@@ -99,7 +100,7 @@ bool Scale::loadScale(const char* name) {
         return true;
     }
     std::ifstream in(name);
-    std::shared_ptr<const Ratios> ratios = in ? parse(in) : nullptr;
+    std::shared_ptr<const Ratios> ratios = in ? parse(in, ofConsoleOut()) : nullptr;
     if (!ratios) {
         // A failed load leaves no tuning rather than the previous one.
         publish(nullptr, "");
@@ -113,11 +114,14 @@ bool Scale::canLoad(const char* name) {
     if (name == nullptr || *name == '\0')
         return true;
     std::ifstream in(name);
-    return in && parse(in) != nullptr;
+    // Only a trial: what the file says is shown when it is loaded.
+    std::ostringstream unshown;
+    return in && parse(in, unshown) != nullptr;
 }
 
 // The ratios of a Scala file; an empty table for a count of 0, null when the file is invalid.
-std::shared_ptr<const Scale::Ratios> Scale::parse(std::istream& in) {
+// What it reads and why it refuses a line go to log.
+std::shared_ptr<const Scale::Ratios> Scale::parse(std::istream& in, std::ostream& log) {
     auto ratios = std::make_shared<Ratios>();
     long long count = -1;
     bool described = false;
@@ -130,7 +134,7 @@ std::shared_ptr<const Scale::Ratios> Scale::parse(std::istream& in) {
         // say nothing.
         if (!described) {
             described = true;
-            std::cout << line << std::endl;
+            log << line << std::endl;
             continue;
         }
         if (line.empty())
@@ -138,46 +142,46 @@ std::shared_ptr<const Scale::Ratios> Scale::parse(std::istream& in) {
         if (count < 0) {
             size_t pos = 0;
             if (!readInteger(line, pos, count)) {
-                std::cout << "ignored [1]: '" << line << "'" << std::endl;
+                log << "ignored [1]: '" << line << "'" << std::endl;
                 continue;
             }
             if (count < 0) {
-                std::cout << "Number of notes must be not negative: " << count << std::endl;
+                log << "Number of notes must be not negative: " << count << std::endl;
                 return nullptr;
             }
             if (count > maxNotes) {
-                std::cout << "Number of notes too large: " << count << std::endl;
+                log << "Number of notes too large: " << count << std::endl;
                 return nullptr;
             }
-            std::cout << count << std::endl;
+            log << count << std::endl;
             if (count == 0)
                 return ratios;
             ratios->reserve(static_cast<size_t>(count));
             continue;
         }
         double ratio;
-        if (!readPitch(line, ratio))
+        if (!readPitch(line, ratio, log))
             continue;
         if (!std::isfinite(ratio)) {
-            std::cout << "invalid ratio " << line << std::endl;
+            log << "invalid ratio " << line << std::endl;
             return nullptr;
         }
         if (ratio <= 0) {
-            std::cout << "negative ratios are not allowed " << line << std::endl;
+            log << "negative ratios are not allowed " << line << std::endl;
             return nullptr;
         }
         if (!ratios->empty() && ratio < ratios->back())
-            std::cout << "WARNING: The ratio " << ratio << " is out of order" << std::endl;
+            log << "WARNING: The ratio " << ratio << " is out of order" << std::endl;
         else
-            std::cout << ratio << std::endl;
+            log << ratio << std::endl;
         ratios->push_back(ratio);
         if (static_cast<long long>(ratios->size()) == count)
             return ratios;
     }
     if (count < 0)
-        std::cout << "Number of notes missing" << std::endl;
+        log << "Number of notes missing" << std::endl;
     else
-        std::cout << "Too few pitches: " << ratios->size() << " of " << count << std::endl;
+        log << "Too few pitches: " << ratios->size() << " of " << count << std::endl;
     return nullptr;
 }
 

@@ -42,6 +42,6 @@ private:
     // tuning. Read and replaced only through std::atomic_load / std::atomic_store.
     static std::shared_ptr<const Ratios> m_Ratios;
 
-    static std::shared_ptr<const Ratios> parse(std::istream& in);
+    static std::shared_ptr<const Ratios> parse(std::istream& in, std::ostream& log);
     static void publish(std::shared_ptr<const Ratios> ratios, const std::string& name);
 };
