@@ -278,8 +278,14 @@ void Gui::chooseEntry(ofxUIToggle* entry) {
         app->setStrValue(deviceId, name, -1, true);
         updateGui(true);
     } else if (list == instrumentsRadio) {
-        if (list->getName() == "SAMPLES" && numbered && number > 9) {
-            // A folder past 9 has no key of its own: its channel is set as the keys set theirs.
+        static const std::string channelKeys = "0123456789ABCDEFG";
+        if (list->getName() == "SAMPLES" && numbered && number > 9 &&
+            number < static_cast<int>(channelKeys.size())) {
+            // Folders 10 to 16 are chosen by the channel keys A to G, which also set the drum
+            // mode as they do from the keyboard.
+            app->keyPressed(channelKeys[static_cast<size_t>(number)]);
+        } else if (list->getName() == "SAMPLES" && numbered && number > 9) {
+            // A folder past the channel keys: its channel is set as the keys set theirs.
             if (std::optional<int> melodyId = currentMelodyId())
                 app->setValue(channelId, static_cast<float>(MidiOut::selected * 256 + number),
                               *melodyId, true);

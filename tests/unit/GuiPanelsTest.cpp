@@ -1,8 +1,14 @@
 #include "engine/DrumKit.h"
 #include "engine/Melody.h"
+#include "platform/ofxIniSettings.h"
 #include "platform/ofxUIPanelList.h"
 #include "support/HeadlessApp.h"
+#include "support/SoundFiles.h"
 
+#include <sndfile.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -360,6 +366,44 @@ TEST_F(GuiEvents, ListEntriesSetTheirValues) {
     clickOn(gui.chordRadio->getToggles()[0]);
     EXPECT_TRUE(gui.echoSlider->isVisible());
     EXPECT_EQ(melody->getChordName(), "None");
+}
+
+// A SAMPLES entry numbered 10 or more selects its folder, also after the drum channel key
+// 'A': the entries up to 16 press their channel key, as the keyboard would.
+TEST_F(GuiEvents, SamplesEntriesPastNineSelectTheirFolder) {
+    ofxIniSettings settings;
+    std::string dirs;
+    for (int i = 0; i < 13; ++i) {
+        std::string dir = folder + "/set" + std::to_string(i);
+        std::filesystem::create_directory(dir);
+        ASSERT_TRUE(writeSoundFile(dir + "/a.wav", testTone(480), 1, 48000,
+                                   SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+        dirs += (i > 0 ? ";" : "") + dir;
+    }
+    std::ofstream(folder + "/samples.ini") << "sampledirs=" << dirs << "\n";
+    settings.load(folder + "/samples.ini");
+    testing::internal::CaptureStdout();
+    app->sampler.init(settings);
+    std::string loading = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(app->sampler.getNames().size(), 13u) << loading;
+    melody->setDest("AUDIO");
+    struct Case {
+        char before;
+        int entry;
+    };
+    const Case cases[] = {{'1', 12}, {'A', 12}, {'1', 10}, {'A', 10}, {'C', 3}};
+    for (const Case& c : cases) {
+        app->keyPressed(c.before);
+        app->gui.updateInstruments(melody);
+        app->gui.updateGui(false);
+        ASSERT_TRUE(app->gui.applyUpdate());
+        ASSERT_NE(app->gui.instrumentsRadio, nullptr);
+        ASSERT_EQ(app->gui.instrumentsRadio->getName(), "SAMPLES");
+        ASSERT_EQ(app->gui.instrumentsRadio->getToggles().size(), 13u);
+        clickOn(app->gui.instrumentsRadio->getToggles()[static_cast<size_t>(c.entry)]);
+        EXPECT_EQ(melody->instrument & 0xff, c.entry) << c.before << " " << c.entry;
+        EXPECT_EQ(melody->drumMode, c.entry == 10) << c.before << " " << c.entry;
+    }
 }
 
 TEST(GuiActivateById, MarksTheEntryWithThatLeadingNumber) {
