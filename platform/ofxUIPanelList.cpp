@@ -17,7 +17,17 @@ ofxUICanvas*& ofxUIPanelList::pressedPanel() {
 }
 
 void ofxUIPanelList::add(ofxUICanvas* panel) {
-    panels().push_back(panel);
+    auto& all = panels();
+    if (panel->getKind() == ofxUIWidgetKind::superCanvas) {
+        all.push_back(panel);
+        return;
+    }
+    // Plain panels, which are rebuilt as the program changes, stay below the titled ones, so
+    // a rebuilt list never covers a panel the performer opened.
+    auto firstTitled = std::find_if(all.begin(), all.end(), [](const ofxUICanvas* p) {
+        return p->getKind() == ofxUIWidgetKind::superCanvas;
+    });
+    all.insert(firstTitled, panel);
 }
 
 void ofxUIPanelList::remove(ofxUICanvas* panel) {

@@ -4,11 +4,11 @@
 
 class ofxUICanvas;
 
-// Every panel that exists, in the order they were made: the window draws them after the
-// application's drawing, later ones on top, and hands them the mouse after the application has
-// seen it. A press goes to the topmost visible panel under the pointer, which then gets the
-// drags and the release of that press. Panels made or deleted while input is handed out are
-// safe. Main thread only.
+// Every panel that exists, in the order they were made, titled panels above plain ones: the
+// window draws them after the application's drawing, later ones on top, and hands them the mouse
+// after the application has seen it. A press goes to the topmost visible panel under the pointer,
+// which then gets the drags and the release of that press. Panels made or deleted while input is
+// handed out are safe. Main thread only.
 class ofxUIPanelList {
 public:
     static void add(ofxUICanvas* panel);

@@ -219,6 +219,24 @@ TEST_F(PanelWidgets, ListenerMayDeleteThePanelThatCallsIt) {
     EXPECT_EQ(a.calls.size(), 1u);
 }
 
+// A plain panel made after a titled one still lies below it: the press goes to the titled one.
+TEST_F(PanelWidgets, TitledPanelsStayAbovePlainPanelsMadeLater) {
+    ofxUISuperCanvas titled("TITLED", 10, 20, 200, 600, ofxUIFontSize::medium);
+    EventLog titledLog;
+    ofAddListener(titled.newGUIEvent, &titledLog, &EventLog::onEvent);
+    ofxUILabelToggle* inTitled = titled.addLabelToggle("TITLED ENTRY", true);
+    ofVec3f c = centreOf(inTitled);
+    ofxUICanvas plain(c.x - 50, c.y - 10, 200, 100);
+    EventLog plainLog;
+    ofAddListener(plain.newGUIEvent, &plainLog, &EventLog::onEvent);
+    plain.addLabelToggle("PLAIN ENTRY", true);
+    ASSERT_TRUE(plain.isHit(c.x, c.y));
+    ofxUIPanelList::mousePressed(c.x, c.y, 0);
+    ofxUIPanelList::mouseReleased(c.x, c.y, 0);
+    EXPECT_EQ(titledLog.lines, std::vector<std::string>{"TITLED ENTRY off"});
+    EXPECT_TRUE(plainLog.lines.empty());
+}
+
 TEST_F(PanelWidgets, PanelListGivesThePressToTheTopmostShownPanel) {
     ofxUILabelToggle* below = panel->addLabelToggle("BELOW", true);
     ofxUICanvas top(10, 20, 200, 100);
