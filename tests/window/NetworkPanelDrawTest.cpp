@@ -1,16 +1,13 @@
 #include "app/testApp.h"
-#include "platform/ofAppRunner.h"
 #include "platform/ofxUIPanelList.h"
 #include "platform/ofxUIRadio.h"
 #include "support/BackBuffer.h"
-#include "support/ChildProcess.h"
-#include "support/TempFolder.h"
+#include "support/ShapesWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 // The running program's network panel in a real window, opened by its key with peers known:
 // its list of senders shows one row per peer, read back as pixels. The rows' boxes get an
@@ -60,18 +57,7 @@ public:
 
 TEST(NetworkPanelDraw, OneRowPerPeer) {
     for (int peers : {1, 3}) {
-        std::string folder = makeTempFolder("image=shapes.png\n");
-        writeShapesPicture(folder + "/shapes.png");
-        ChildResult r = runInChild(
-            [&] {
-                if (chdir(folder.c_str()) != 0)
-                    endChild(9);
-                ofAppGlutWindow window;
-                ofSetFrameLimit(1);
-                ofSetupOpenGL(&window, 800, 600, OF_WINDOW);
-                ofRunApp(new NetworkProbe(peers));
-            },
-            60000);
+        ChildResult r = runOverShapes([&] { return new NetworkProbe(peers); }, 800, 600, 1);
         ASSERT_TRUE(r.exited) << r.output;
         EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("rows=" + std::to_string(peers) + "\n"), std::string::npos)

@@ -1,15 +1,12 @@
 #include "app/testApp.h"
-#include "platform/ofAppRunner.h"
 #include "platform/ofxUIPanelList.h"
 #include "support/BackBuffer.h"
-#include "support/ChildProcess.h"
-#include "support/TempFolder.h"
+#include "support/ShapesWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 // The running program's melody panel in a real window: a key that changes the current melody
 // shows on the panel's toggles in the frame after it, read back as pixels. The toggles get
@@ -63,18 +60,7 @@ public:
 };
 
 TEST(PanelRefreshDraw, KeyChangeShowsOnTheTogglesNextFrame) {
-    std::string folder = makeTempFolder("image=shapes.png\n");
-    writeShapesPicture(folder + "/shapes.png");
-    ChildResult r = runInChild(
-        [&] {
-            if (chdir(folder.c_str()) != 0)
-                endChild(9);
-            ofAppGlutWindow window;
-            ofSetFrameLimit(4);
-            ofSetupOpenGL(&window, 1024, 768, OF_WINDOW);
-            ofRunApp(new RefreshProbe);
-        },
-        60000);
+    ChildResult r = runOverShapes([] { return new RefreshProbe; }, 1024, 768, 4);
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_NE(r.output.find("frames checked\n"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
