@@ -1,3 +1,4 @@
+#include "app/testApp.h"
 #include "platform/ofxUIBox.h"
 #include "platform/ofxUICanvas.h"
 #include "support/ChildProcess.h"
@@ -262,6 +263,16 @@ float firstToggleMiddle(ofxUIFontSize captionSize) {
            ofxUIBox::heightFor(ofxUIFont::get(ofxUIFontSize::small)) / 2;
 }
 
+// Selects the big circle, sending to OSC as well, and shows the panels with the gear; the
+// melody is not started.
+void showPanelsForCircle(const Window& window) {
+    window.moveTo(260, 180);
+    window.mouse("click --repeat 2 --delay 80 1");
+    press(window.id, "T T");
+    pauseClicks();
+    window.clickWindowPoint(16, 16);
+}
+
 // The panels under real clicks: the gear shows them, PLAY starts the selected melody and
 // PAUSE (F5) stops all playing.
 TEST(Mouse, PanelButtonsPlayAndPause) {
@@ -272,12 +283,7 @@ TEST(Mouse, PanelButtonsPlayAndPause) {
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
         Window window = openWindow(receiver, pid);
         ASSERT_GT(window.width, 0);
-        // The big circle selected, sending to OSC as well; not started.
-        window.moveTo(260, 180);
-        window.mouse("click --repeat 2 --delay 80 1");
-        press(window.id, "T T");
-        pauseClicks();
-        window.clickWindowPoint(16, 16);
+        showPanelsForCircle(window);
         before = listen(receiver, 800);
         window.clickWindowPoint(100, firstToggleMiddle(ofxUIFontSize::small));
         playing = listen(receiver, 1500);
@@ -293,4 +299,42 @@ TEST(Mouse, PanelButtonsPlayAndPause) {
     EXPECT_EQ(melodyIds(playing).size(), 1u) << r.output;
     EXPECT_TRUE(melodyIds(paused).empty());
 }
+
+// The middle of the melody panel's MUTE toggle, measured on the panels the program builds.
+ofVec3f muteToggleMiddle() {
+    testApp app("");
+    app.gui.init(&app, app.settings);
+    return app.gui.muteToggle->getRect().getCenter();
+}
+
+// A real click on MUTE silences the playing melody, its notes going on without sound; a second
+// click lets it sound again.
+TEST(Mouse, PanelMuteToggleSilencesTheMelodyAndBack) {
+    ofVec3f mute = muteToggleMiddle();
+    OscTestReceiver receiver;
+    std::string folder = makeTempFolder(config(receiver));
+    writeShapesPicture(folder + "/shapes.png");
+    std::vector<ReceivedOsc> playing, muted, unmuted;
+    ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
+        Window window = openWindow(receiver, pid);
+        ASSERT_GT(window.width, 0);
+        showPanelsForCircle(window);
+        pauseClicks();
+        window.clickWindowPoint(100, firstToggleMiddle(ofxUIFontSize::small));
+        playing = listen(receiver, 1500);
+        for (std::vector<ReceivedOsc>* heard : {&muted, &unmuted}) {
+            pauseClicks();
+            window.clickWindowPoint(mute.x, mute.y);
+            listen(receiver, 500);
+            *heard = listen(receiver, 1500);
+        }
+        press(window.id, "Escape Return");
+    });
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(melodyIds(playing).size(), 1u) << r.output;
+    EXPECT_TRUE(melodyIds(muted).empty()) << r.output;
+    EXPECT_EQ(melodyIds(unmuted), melodyIds(playing)) << r.output;
+}
+
 } // namespace

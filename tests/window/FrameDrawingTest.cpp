@@ -1,12 +1,8 @@
 #include "app/testApp.h"
-#include "platform/ofAppRunner.h"
 #include "support/BackBuffer.h"
-#include "support/ChildProcess.h"
-#include "support/TempFolder.h"
+#include "support/ShapesWindow.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 // The program's frame drawing in a real window: what shows of the picture and the status
 // lines in each display mode.
@@ -52,18 +48,7 @@ TEST(FrameDrawing, PictureAndStatusLinesByDisplayMode) {
     };
     const Case cases[] = {{0, true, true}, {2, false, false}, {3, false, false}};
     for (const Case& c : cases) {
-        std::string folder = makeTempFolder("image=shapes.png\n");
-        writeShapesPicture(folder + "/shapes.png");
-        ChildResult r = runInChild(
-            [&] {
-                if (chdir(folder.c_str()) != 0)
-                    endChild(9);
-                ofAppGlutWindow window;
-                ofSetFrameLimit(4);
-                ofSetupOpenGL(&window, 800, 600, OF_WINDOW);
-                ofRunApp(new FrameProbe(c.mode));
-            },
-            60000);
+        ChildResult r = runOverShapes([&] { return new FrameProbe(c.mode); }, 800, 600, 4);
         ASSERT_TRUE(r.exited) << r.output;
         int red = -1, green = -1, blue = -1, status = -1;
         size_t at = r.output.find("blue=");

@@ -1,0 +1,23 @@
+#include "support/ShapesWindow.h"
+
+#include "platform/ofAppRunner.h"
+#include "support/TempFolder.h"
+
+#include <string>
+#include <unistd.h>
+
+ChildResult runOverShapes(const std::function<ofBaseApp*()>& makeApp, int width, int height,
+                          int frames) {
+    std::string folder = makeTempFolder("image=shapes.png\n");
+    writeShapesPicture(folder + "/shapes.png");
+    return runInChild(
+        [&] {
+            if (chdir(folder.c_str()) != 0)
+                endChild(9);
+            ofAppGlutWindow window;
+            ofSetFrameLimit(frames);
+            ofSetupOpenGL(&window, width, height, OF_WINDOW);
+            ofRunApp(makeApp());
+        },
+        60000);
+}
