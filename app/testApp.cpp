@@ -482,11 +482,13 @@ bool testApp::loadFileScale(const std::string& name) {
 }
 
 bool testApp::openScale(const std::string& name, bool broadcast) {
+    // The file is read before the lock is taken, so the timing threads never wait on it; the
+    // melody player reads the tuning while it steps under the lock.
+    Scale::Tuning tuning = Scale::read(name.c_str(), ofConsoleOut());
     bool loaded;
     {
-        // The melody player reads the tuning while it steps under the lock.
         AppLockGuard guard(&appLock);
-        loaded = Scale::loadScale(name.c_str());
+        loaded = Scale::install(tuning);
     }
     // The caller reports a failure without the lock: the exit hook that may follow waits for
     // the timing threads, which take it.

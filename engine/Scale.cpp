@@ -95,28 +95,31 @@ bool readPitch(const std::string& line, double& ratio, std::ostream& log) {
 } // namespace
 
 bool Scale::loadScale(const char* name) {
-    if (name == nullptr || *name == '\0') {
-        publish(nullptr, "");
-        return true;
-    }
-    std::ifstream in(name);
-    std::shared_ptr<const Ratios> ratios = in ? parse(in, ofConsoleOut()) : nullptr;
-    if (!ratios) {
-        // A failed load leaves no tuning rather than the previous one.
-        publish(nullptr, "");
-        return false;
-    }
-    publish(ratios->empty() ? nullptr : ratios, name);
-    return true;
+    return install(read(name, ofConsoleOut()));
 }
 
 bool Scale::canLoad(const char* name) {
-    if (name == nullptr || *name == '\0')
-        return true;
-    std::ifstream in(name);
     // Only a trial: what the file says is shown when it is loaded.
     std::ostringstream unshown;
-    return in && parse(in, unshown) != nullptr;
+    return read(name, unshown).valid;
+}
+
+Scale::Tuning Scale::read(const char* name, std::ostream& log) {
+    Tuning tuning;
+    if (name == nullptr || *name == '\0') {
+        tuning.valid = true;
+        return tuning;
+    }
+    std::ifstream in(name);
+    std::shared_ptr<const Ratios> ratios = in ? parse(in, log) : nullptr;
+    // An invalid file leaves no tuning rather than the previous one.
+    if (!ratios)
+        return tuning;
+    tuning.valid = true;
+    tuning.name = name;
+    if (!ratios->empty())
+        tuning.ratios = std::move(ratios);
+    return tuning;
 }
 
 // The ratios of a Scala file; an empty table for a count of 0, null when the file is invalid.
@@ -185,11 +188,11 @@ std::shared_ptr<const Scale::Ratios> Scale::parse(std::istream& in, std::ostream
     return nullptr;
 }
 
-void Scale::publish(std::shared_ptr<const Ratios> ratios, const std::string& name) {
-    int steps = ratios ? static_cast<int>(ratios->size()) : 0;
-    m_ScaleFile = name;
-    std::atomic_store(&m_Ratios, std::move(ratios));
-    m_NumNotes = steps;
+bool Scale::install(const Tuning& tuning) {
+    m_ScaleFile = tuning.name;
+    std::atomic_store(&m_Ratios, tuning.ratios);
+    m_NumNotes = tuning.ratios ? static_cast<int>(tuning.ratios->size()) : 0;
+    return tuning.valid;
 }
 
 void Scale::midiNoteToScaled(int step, int& note, float& bend) {

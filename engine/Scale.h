@@ -8,14 +8,26 @@
 
 // The tuning in force: a scale of any number of steps per octave, loaded from a Scala file.
 //
-// Threads: loadScale and m_ScaleFile belong to the main thread. midiNoteToScaled, getNumNotes
-// and m_NumNotes may be used from any thread (melody player, scheduler, sample player) while
-// a load runs: a load builds the new ratio table completely and publishes it in one atomic
-// step, and a reader keeps the table it took alive until it is done with it.
+// Threads: loadScale, install and m_ScaleFile belong to the main thread; read touches nothing
+// shared, so the main thread calls it before it takes appLock to install what it read.
+// midiNoteToScaled, getNumNotes and m_NumNotes may be used from any thread (melody player,
+// scheduler, sample player) while a load runs: a load builds the new ratio table completely and
+// publishes it in one atomic step, and a reader keeps the table it took alive until it is done
+// with it.
 class Scale {
 public:
     // Largest number of steps per octave a tuning file may state.
     static const int maxNotes = 4096;
+
+    // A tuning file read and checked, not yet in force.
+    struct Tuning {
+        // False when the file cannot be opened or is not a valid tuning.
+        bool valid = false;
+        // The file's name; empty for no file and for an invalid one.
+        std::string name;
+        // Null without steps: for no file, an invalid one or a count of 0.
+        std::shared_ptr<const std::vector<double>> ratios;
+    };
 
     // Name of the loaded tuning file; empty when none.
     static std::string m_ScaleFile;
@@ -28,6 +40,11 @@ public:
     static bool loadScale(const char* name);
     // Whether loadScale would succeed with the named file, leaving the tuning as it is.
     static bool canLoad(const char* name);
+    // The first half of loadScale: reads the named file (a null or empty name is a valid
+    // tuning without steps); what it reads and why it refuses a line go to log.
+    static Tuning read(const char* name, std::ostream& log);
+    // The second half: puts a tuning in force, or none for an invalid one. Whether it was valid.
+    static bool install(const Tuning& tuning);
 
     // The MIDI note at or below the pitch of a scale step, and the rest of the pitch in
     // semitones (0 to below 1) as bend. Without a tuning, the step limited to 0..127 and 0.
@@ -43,5 +60,4 @@ private:
     static std::shared_ptr<const Ratios> m_Ratios;
 
     static std::shared_ptr<const Ratios> parse(std::istream& in, std::ostream& log);
-    static void publish(std::shared_ptr<const Ratios> ratios, const std::string& name);
 };

@@ -47,6 +47,21 @@ std::vector<Heard> listen(OscTestReceiver& receiver, int ms) {
     return heard;
 }
 
+// Every message until count of them with address have arrived, within 20 s all together.
+std::vector<ReceivedOsc> receiveUntilCount(OscTestReceiver& receiver, const std::string& address,
+                                           int count) {
+    std::vector<ReceivedOsc> messages;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < count && std::chrono::steady_clock::now() < end; ++i) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        std::vector<ReceivedOsc> part =
+            receiver.receiveUntil(address, static_cast<int>(left.count()) + 1);
+        messages.insert(messages.end(), part.begin(), part.end());
+    }
+    return messages;
+}
+
 // What a performer hears: two melodies selected and started from the keyboard keep playing,
 // each on its own melody id, at the tick the settings give, until the program closes; then
 // every note that started has ended.
@@ -198,16 +213,21 @@ TEST(Keyboard, DrumPartPlaysInTheCycleUntilTakenAway) {
         makeTempFolder("image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) +
                        "\nbpm=240\ndrumkit=40,41\n");
     writeShapesPicture(folder + "/shapes.png");
-    std::vector<Heard> playing, stopped;
+    std::vector<ReceivedOsc> playing;
+    std::vector<Heard> stopped;
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
         std::string window = startedWindow(receiver, pid);
         ASSERT_FALSE(window.empty());
         // T: the selected melody sends to OSC alone; two hits per cycle, then one more of
         // every eight sounding than the default.
         press(window, "T Page_Up Page_Up plus");
-        playing = listen(receiver, 2000);
-        press(window, "Page_Down Page_Down");
-        listen(receiver, 500);
+        playing = receiveUntilCount(receiver, "/te/drum", 4);
+        // p p starts the melody and pauses it again: its "/te/track/off" comes once the keys
+        // before it have taken effect, however late the keys arrive.
+        press(window, "Page_Down Page_Down p p");
+        std::vector<ReceivedOsc> taken = receiver.receiveUntil("/te/track/off", 20000);
+        ASSERT_FALSE(taken.empty());
+        ASSERT_EQ(taken.back().address, "/te/track/off");
         stopped = listen(receiver, 1000);
         press(window, "Escape Return");
     });
@@ -216,19 +236,19 @@ TEST(Keyboard, DrumPartPlaysInTheCycleUntilTakenAway) {
     EXPECT_NE(r.output.find("5 of 8\n"), std::string::npos) << r.output;
     int hits = 0;
     std::set<double> ids;
-    for (const Heard& h : playing) {
-        if (h.message.address != "/te/drum")
+    for (const ReceivedOsc& m : playing) {
+        if (m.address != "/te/drum")
             continue;
         ++hits;
-        ASSERT_EQ(h.message.types, ",fffiii");
-        const std::vector<double>& n = h.message.numbers;
+        ASSERT_EQ(m.types, ",fffiii");
+        const std::vector<double>& n = m.numbers;
         EXPECT_GE(n[2], 0);
         EXPECT_LE(n[2], 127);
         ids.insert(n[3]);
         EXPECT_EQ(n[4], 40);
         EXPECT_EQ(n[5], 0);
     }
-    // 2 s of a 250 ms beat: 8 cycles of two hits each.
+    // Two cycles of two hits each.
     EXPECT_GE(hits, 4);
     EXPECT_EQ(ids.size(), 1u);
     for (const Heard& h : stopped)

@@ -2,7 +2,7 @@
 
 #include "app/testApp.h"
 #include "platform/ofxMidiMessage.h"
-#include "support/SchedulerCapture.h"
+#include "support/StartedApp.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 // Writes every mirrored action as one line, such as "key 114 3" or "value 8 5 -1".
@@ -77,10 +76,7 @@ protected:
     void SetUp() override {
         folder = makeTempFolder(config());
         writeShapesPicture(folder + "/a.png");
-        char cwd[4096];
-        previous = getcwd(cwd, sizeof cwd) ? cwd : "";
-        if (chdir(folder.c_str()) != 0)
-            ADD_FAILURE() << "cannot enter " << folder;
+        previous = enterFolder(folder);
         app = makeApp();
         testing::internal::CaptureStdout();
         app->setup();
@@ -96,17 +92,8 @@ protected:
     }
 
     void TearDown() override {
-        if (app) {
-            testing::internal::CaptureStdout();
-            app->startClosing();
-            testing::internal::GetCapturedStdout();
-            // The notes still scheduled send through the program's outputs.
-            SchedulerCapture scheduler;
-            scheduler.clear();
-            app.reset();
-        }
-        if (!previous.empty() && chdir(previous.c_str()) != 0)
-            ADD_FAILURE() << "cannot go back to " << previous;
+        closeApp(app);
+        leaveFolder(previous);
     }
 
     // The application under test; a test may put a subclass that watches a virtual call.

@@ -3,11 +3,12 @@
 #include "platform/ofAppRunner.h"
 #include "support/TempFolder.h"
 
+#include <cstdio>
 #include <string>
 #include <unistd.h>
 
 ChildResult runOverShapes(const std::function<ofBaseApp*()>& makeApp, int width, int height,
-                          int frames) {
+                          int frames, ofWindowMode mode) {
     std::string folder = makeTempFolder("image=shapes.png\n");
     writeShapesPicture(folder + "/shapes.png");
     return runInChild(
@@ -16,8 +17,9 @@ ChildResult runOverShapes(const std::function<ofBaseApp*()>& makeApp, int width,
                 endChild(9);
             ofAppGlutWindow window;
             ofSetFrameLimit(frames);
-            ofSetupOpenGL(&window, width, height, OF_WINDOW);
+            ofSetupOpenGL(&window, width, height, mode);
             ofRunApp(makeApp());
+            std::printf("runner returned\n");
         },
         60000);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/ofAppGlutWindow.h"
 #include "platform/ofBaseApp.h"
 #include "support/ChildProcess.h"
 
 #include <functional>
 
-// Runs the application makeApp makes in a width x height window for the given number of
-// frames, in a child process (one loop per process), from a new folder whose settings load
-// the shapes picture.
+// Runs the application makeApp makes in a width x height window (or over the whole screen)
+// for the given number of frames (0: no limit), in a child process (one loop per process),
+// from a new folder whose settings load the shapes picture. The child prints "runner returned"
+// when the loop returns rather than ending the process.
 ChildResult runOverShapes(const std::function<ofBaseApp*()>& makeApp, int width, int height,
-                          int frames);
+                          int frames, ofWindowMode mode = OF_WINDOW);

@@ -2,15 +2,13 @@
 #include "engine/Analyzer.h"
 #include "engine/Panning.h"
 #include "engine/Scale.h"
-#include "platform/ofSoundOutput.h"
+#include "support/DiskOutput.h"
 #include "support/SoundFiles.h"
-#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,22 +18,16 @@
 
 namespace {
 // Sample folders of real wav files, played on SDL's disk driver in real time.
-class SamplerFolders : public ::testing::Test {
+class SamplerFolders : public DiskOutput {
 protected:
     void SetUp() override {
-        folder = makeTempFolder();
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", (folder + "/out.raw").c_str(), 1);
-        output = std::make_unique<ofSoundOutput>();
-        ofSetSoundOutput(output.get());
+        DiskOutput::SetUp();
         Analyzer::lowest = 0;
         Analyzer::highest = 127;
     }
     void TearDown() override {
         sampler.reset();
-        ofSetSoundOutput(nullptr);
-        output.reset();
-        std::filesystem::remove_all(folder);
+        DiskOutput::TearDown();
     }
 
     // count sounds of ms milliseconds at 8 kHz in folder/name, named 0.wav, 1.wav, ...
@@ -62,8 +54,6 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
-    std::string folder;
-    std::unique_ptr<ofSoundOutput> output;
     std::unique_ptr<AudioSampler> sampler;
 };
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <unistd.h>
 
 namespace {
 using testing::internal::CaptureStdout;

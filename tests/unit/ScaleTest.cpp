@@ -1,6 +1,9 @@
 #include "engine/Scale.h"
+#include "support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cmath>
@@ -300,5 +303,38 @@ TEST_F(ScaleFiles, ReadersSeeWholeTuningsWhileLoading) {
     reader.join();
     EXPECT_GT(reads, 0);
     EXPECT_EQ(torn, 0);
+}
+
+// The program on a small picture, with its tuning dropped afterwards.
+class TuningLoad : public HeadlessApp {
+protected:
+    void TearDown() override {
+        HeadlessApp::TearDown();
+        Scale::loadScale(nullptr);
+    }
+};
+
+// A tuning file is read before appLock is taken, so the timing threads never wait on it: a
+// file whose writer has not finished (a pipe) is read while the lock is free, and is in force
+// once loaded.
+TEST_F(TuningLoad, FileIsReadWithoutTheApplicationLock) {
+    ASSERT_EQ(mkfifo("slow.scl", 0600), 0);
+    testing::internal::CaptureStdout();
+    std::thread loader([this] { app->loadScale("slow.scl", false); });
+    bool freeWhileRead = false;
+    {
+        // Opening the pipe returns once the loader has opened it to read.
+        std::ofstream writer("slow.scl");
+        freeWhileRead = app->appLock.try_lock();
+        if (freeWhileRead)
+            app->appLock.unlock();
+        writer << "three steps\n3\n5/4\n3/2\n2/1\n";
+    }
+    loader.join();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "three steps\n3\n1.25\n1.5\n2\n");
+    EXPECT_TRUE(freeWhileRead);
+    EXPECT_EQ(Scale::m_NumNotes, 3);
+    EXPECT_EQ(Scale::m_ScaleFile, "slow.scl");
+    EXPECT_EQ(recorded.peers.calls, std::vector<std::string>{"scale slow.scl"});
 }
 } // namespace

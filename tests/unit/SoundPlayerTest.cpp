@@ -2,6 +2,7 @@
 #include "platform/ofSoundMix.h"
 #include "platform/ofSoundOutput.h"
 #include "platform/ofSoundPlayer.h"
+#include "support/DiskOutput.h"
 #include "support/SoundFiles.h"
 #include "support/TempFolder.h"
 
@@ -128,26 +129,6 @@ TEST(SoundPlayer, MixCapsSoundingVoicesByEndingTheOldest) {
     EXPECT_EQ(mix.getSounding(), 1);
     EXPECT_EQ(clip->sounding, 1);
 }
-
-// Real sound files through SDL's disk driver: the bytes it writes are what was mixed.
-class DiskOutput : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder = makeTempFolder();
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", (folder + "/out.raw").c_str(), 1);
-        output = std::make_unique<ofSoundOutput>();
-        ofSetSoundOutput(output.get());
-    }
-    void TearDown() override {
-        ofSetSoundOutput(nullptr);
-        output.reset();
-        std::filesystem::remove_all(folder);
-    }
-
-    std::string folder;
-    std::unique_ptr<ofSoundOutput> output;
-};
 
 TEST_F(DiskOutput, PlaysEachSoundAtItsSpeedVolumeAndPan) {
     ASSERT_TRUE(output->isOpen());

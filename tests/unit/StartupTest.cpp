@@ -4,12 +4,10 @@
 #include "platform/ofxMidiMessage.h"
 #include "remote/Conditions.h"
 #include "support/PseudoTerminal.h"
-#include "support/SchedulerCapture.h"
+#include "support/StartedApp.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace {
 // Runs the start-up of a program whose working folder holds config and two pictures.
@@ -18,27 +16,15 @@ protected:
     // Ends the program's timing threads before the program object goes, and drops the notes
     // still scheduled: they send through the program's outputs.
     void TearDown() override {
-        if (app) {
-            testing::internal::CaptureStdout();
-            app->startClosing();
-            testing::internal::GetCapturedStdout();
-            SchedulerCapture scheduler;
-            scheduler.clear();
-            app.reset();
-        }
-        if (!previous.empty() && chdir(previous.c_str()) != 0)
-            ADD_FAILURE() << "cannot go back to " << previous;
-        previous.clear();
+        closeApp(app);
+        leaveFolder(previous);
     }
 
     testApp* start(const std::string& config, const char* argument = "") {
         folder = makeTempFolder(config);
         writeShapesPicture(folder + "/a.png");
         writeShapesPicture(folder + "/b.png");
-        char cwd[4096];
-        previous = getcwd(cwd, sizeof cwd) ? cwd : "";
-        if (chdir(folder.c_str()) != 0)
-            ADD_FAILURE() << "cannot enter " << folder;
+        previous = enterFolder(folder);
         app = std::make_unique<testApp>(argument);
         testing::internal::CaptureStdout();
         app->setup();

@@ -1,15 +1,13 @@
 #include "app/testApp.h"
 #include "platform/ofAppRunner.h"
 #include "support/BackBuffer.h"
-#include "support/ChildProcess.h"
-#include "support/TempFolder.h"
+#include "support/ShapesWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
+#include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 // Each run opens its own window in a child process: the window system allows one loop per
@@ -75,19 +73,8 @@ public:
 };
 
 ChildResult runProbe(ProbeApp::Action action, int frameLimit) {
-    std::string folder = makeTempFolder("image=shapes.png\n");
-    writeShapesPicture(folder + "/shapes.png");
-    return runInChild(
-        [&] {
-            if (chdir(folder.c_str()) != 0)
-                endChild(9);
-            ofAppGlutWindow window;
-            ofSetFrameLimit(frameLimit);
-            ofSetupOpenGL(&window, 480, 360, OF_FULLSCREEN);
-            ofRunApp(new ProbeApp(action));
-            std::printf("runner returned\n");
-        },
-        60000);
+    return runOverShapes([action] { return new ProbeApp(action); }, 480, 360, frameLimit,
+                         OF_FULLSCREEN);
 }
 
 TEST(Runner, DrawsInfoLineAndEndsAfterFrameLimit) {
