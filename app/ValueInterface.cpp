@@ -32,8 +32,10 @@ bool wholeIn(float x, long lo, long hi, int& result) {
     return true;
 }
 
-bool isChannelNumber(int c) {
-    return c == -1 || (c >= 0 && (c & 0xFF) <= 16);
+// A MIDI channel is 1..16 in the low byte (0 for OSC); the sample player takes any low byte
+// as its folder, so its melodies reach folders past 16.
+bool isChannelNumber(int c, const Melody& melody) {
+    return c == -1 || (c >= 0 && (melody.dest == Melody::DEST_AUDIO || (c & 0xFF) <= 16));
 }
 
 // The ids that setValue applies; the others (the texts, unknown ids) are only passed on.
@@ -134,7 +136,7 @@ bool testApp::applyValue(int id, float x, Melody* melody) {
         melody->setDynamic(x);
         return true;
     case channelId:
-        if (!wholeIn(x, INT_MIN, INT_MAX, n) || !isChannelNumber(n))
+        if (!wholeIn(x, INT_MIN, INT_MAX, n) || !isChannelNumber(n, *melody))
             return false;
         melody->instrument = n;
         return true;

@@ -151,8 +151,11 @@ void Gui::markInstrument(int channel) {
         instrumentsRadio->activateToggle("");
         return;
     }
-    // Entry 0 is the OSC channel, then the MIDI channels 1..16.
-    size_t index = (channel & 255) == 0 ? 0 : static_cast<size_t>(((channel - 1) & 15) + 1);
+    // Entry 0 is the OSC channel, then the MIDI channels 1..16. The sample folders are
+    // counted by the whole low byte, which may name a folder past 16.
+    int low = channel & 255;
+    bool folders = instrumentsRadio->getName() == "SAMPLES";
+    size_t index = static_cast<size_t>(low == 0 || folders ? low : ((low - 1) & 15) + 1);
     instrumentsRadio->activateToggle(entries[index % entries.size()]->getName());
 }
 

@@ -1,12 +1,15 @@
+#include "engine/DrumInfo.h"
 #include "engine/DrumKit.h"
 #include "engine/Melody.h"
 #include "platform/ofxIniSettings.h"
 #include "platform/ofxUIPanelList.h"
+#include "playback/MidiOut.h"
 #include "support/HeadlessApp.h"
 #include "support/SoundFiles.h"
 
 #include <sndfile.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -368,12 +371,167 @@ TEST_F(GuiEvents, ListEntriesSetTheirValues) {
     EXPECT_EQ(melody->getChordName(), "None");
 }
 
+// The name of the list's marked entry; empty when none is marked.
+std::string markedIn(const ofxUIRadio* list) {
+    const ofxUIToggle* entry = list ? list->getActive() : nullptr;
+    return entry ? entry->getName() : "";
+}
+
+// The list's entry of the melody with that id (its text begins with the id); null without.
+ofxUIToggle* entryOf(const ofxUIRadio* list, int id) {
+    for (ofxUIToggle* entry : list->getToggles()) {
+        int number;
+        if (std::sscanf(entry->getName().c_str(), "%d", &number) == 1 && number == id)
+            return entry;
+    }
+    return nullptr;
+}
+
+// An INSTRUMENTS entry presses its key: the melody's channel and drum mode become what the
+// typed key makes them, and the same actions are recorded.
+TEST_F(GuiEvents, InstrumentsEntriesPressTheirKey) {
+    melody->setDest("MIDI");
+    app->gui.updateInstruments(melody);
+    app->gui.updateGui(false);
+    ASSERT_TRUE(app->gui.applyUpdate());
+    ASSERT_NE(app->gui.instrumentsRadio, nullptr);
+    ASSERT_EQ(app->gui.instrumentsRadio->getName(), "INSTRUMENTS");
+    struct Case {
+        size_t entry;
+        char key;
+        int channel;
+        bool drums;
+    };
+    const Case cases[] = {{3, '3', 3, false},
+                          {10, 'A', 10, true},
+                          {0, '0', 0, false},
+                          {16, 'G', 16, false},
+                          {11, 'B', 11, false}};
+    for (const Case& c : cases) {
+        melody->instrument = -1;
+        melody->drumMode = !c.drums;
+        calls().clear();
+        app->keyPressed(c.key);
+        const std::vector<std::string> typed = calls();
+        EXPECT_EQ(melody->instrument, MidiOut::selected * 256 + c.channel) << c.key;
+        EXPECT_EQ(melody->drumMode, c.drums) << c.key;
+
+        melody->instrument = -1;
+        melody->drumMode = !c.drums;
+        calls().clear();
+        ofxUIToggle* entry = app->gui.instrumentsRadio->getToggles()[c.entry];
+        ASSERT_EQ(entry->getName()[0], c.key);
+        clickOn(entry);
+        EXPECT_EQ(calls(), typed) << entry->getName();
+        EXPECT_EQ(melody->instrument, MidiOut::selected * 256 + c.channel) << entry->getName();
+        EXPECT_EQ(melody->drumMode, c.drums) << entry->getName();
+    }
+}
+
+// A PLAYING entry selects its melody and marks it in DRUMMING when it drums; a DRUMMING entry
+// marks it in PLAYING.
+TEST_F(GuiEvents, PlayingAndDrummingEntriesSelectAndMarkEachOther) {
+    const std::vector<Melody*> melodies(app->analyzer.melodies.begin(),
+                                        app->analyzer.melodies.end());
+    ASSERT_GE(melodies.size(), 3u);
+    for (Melody* m : melodies)
+        m->paused = true;
+    Melody* drummer = melodies[1];
+    Melody* player = melodies[2];
+    app->select(melodies[0]->id);
+    drummer->paused = false;
+    app->setValue(drumCountId, 2, drummer->id, false);
+    player->paused = false;
+    app->gui.updateGui(true);
+    ASSERT_TRUE(app->gui.applyUpdate());
+    Gui& gui = app->gui;
+    ASSERT_NE(gui.playingRadio, nullptr);
+    ASSERT_NE(gui.drummingRadio, nullptr);
+    ASSERT_EQ(gui.playingRadio->getToggles().size(), 2u);
+    ASSERT_EQ(gui.drummingRadio->getToggles().size(), 1u);
+    EXPECT_EQ(markedIn(gui.playingRadio), "");
+    EXPECT_EQ(markedIn(gui.drummingRadio), "");
+    const std::string drummerPlaying = entryOf(gui.playingRadio, drummer->id)->getName();
+    const std::string drummerDrumming = entryOf(gui.drummingRadio, drummer->id)->getName();
+    const std::string playerPlaying = entryOf(gui.playingRadio, player->id)->getName();
+
+    struct Case {
+        ofxUIRadio* list;
+        Melody* chosen;
+        std::string playing, drumming;
+    };
+    const Case cases[] = {
+        {gui.playingRadio, drummer, drummerPlaying, drummerDrumming},
+        {gui.playingRadio, player, playerPlaying, ""},
+        {gui.drummingRadio, drummer, drummerPlaying, drummerDrumming},
+    };
+    for (const Case& c : cases) {
+        calls().clear();
+        clickOn(entryOf(c.list, c.chosen->id));
+        std::string which = c.list->getName() + " " + std::to_string(c.chosen->id);
+        EXPECT_EQ(app->controller.getCurrentMelody(), c.chosen) << which;
+        EXPECT_EQ(calls(), std::vector<std::string>{"select " + std::to_string(c.chosen->id)});
+        EXPECT_EQ(markedIn(gui.playingRadio), c.playing) << which;
+        EXPECT_EQ(markedIn(gui.drummingRadio), c.drumming) << which;
+        // The refresh asked for shows the chosen melody and keeps the lists as they are.
+        ASSERT_TRUE(gui.applyUpdate());
+        EXPECT_EQ(gui.melodyLabel->getLabel(), "MELODY " + std::to_string(c.chosen->id));
+        EXPECT_EQ(markedIn(gui.playingRadio), c.playing) << which;
+        EXPECT_EQ(markedIn(gui.drummingRadio), c.drumming) << which;
+    }
+}
+
+// The DRUM slider and a DRUMS entry rebuild the playing panel at once: the drumming list
+// comes, shows the new drum and goes with the last hit.
+TEST_F(GuiEvents, DrumSliderAndDrumsEntriesRebuildThePlayingPanel) {
+    Gui& gui = app->gui;
+    ASSERT_GE(gui.drumsRadio->getToggles().size(), 3u);
+    for (Melody* m : app->analyzer.melodies)
+        m->paused = true;
+    gui.updateGui(true);
+    ASSERT_TRUE(gui.applyUpdate());
+    ASSERT_EQ(gui.playingCanvas, nullptr);
+    // (Without a MIDI output the drum names are empty; the OSC text names the drum type.)
+    melody->setDest("OSC");
+    auto drumming = [&] {
+        char entry[256];
+        std::snprintf(entry, sizeof entry, "%2i %s", melody->id, melody->drumInfo());
+        return std::vector<std::string>{entry};
+    };
+    auto shown = [&] {
+        std::vector<std::string> names;
+        if (gui.drummingRadio)
+            for (const ofxUIToggle* t : gui.drummingRadio->getToggles())
+                names.push_back(t->getName());
+        return names;
+    };
+
+    slide(gui.drumSlider, 2);
+    ASSERT_NE(gui.playingCanvas, nullptr);
+    EXPECT_EQ(gui.playingRadio, nullptr);
+    EXPECT_EQ(shown(), drumming());
+    EXPECT_EQ(melody->drumState->hits, 2);
+    const std::vector<std::string> before = shown();
+
+    clickOn(gui.drumsRadio->getToggles()[2]);
+    EXPECT_EQ(melody->drumState->typeIndex, 2);
+    EXPECT_EQ(shown(), drumming());
+    EXPECT_NE(shown(), before);
+    EXPECT_TRUE(gui.playingCanvas->isVisible());
+
+    slide(gui.drumSlider, 0);
+    EXPECT_EQ(gui.playingCanvas, nullptr);
+    EXPECT_EQ(gui.drummingRadio, nullptr);
+}
+
 // A SAMPLES entry numbered 10 or more selects its folder, also after the drum channel key
-// 'A': the entries up to 16 press their channel key, as the keyboard would.
+// 'A': the entries up to 16 press their channel key, as the keyboard would; those past 16 set
+// the channel number, whose whole low byte the sample player takes as the folder.
 TEST_F(GuiEvents, SamplesEntriesPastNineSelectTheirFolder) {
+    const size_t folders = 19;
     ofxIniSettings settings;
     std::string dirs;
-    for (int i = 0; i < 13; ++i) {
+    for (size_t i = 0; i < folders; ++i) {
         std::string dir = folder + "/set" + std::to_string(i);
         std::filesystem::create_directory(dir);
         ASSERT_TRUE(writeSoundFile(dir + "/a.wav", testTone(480), 1, 48000,
@@ -385,13 +543,15 @@ TEST_F(GuiEvents, SamplesEntriesPastNineSelectTheirFolder) {
     testing::internal::CaptureStdout();
     app->sampler.init(settings);
     std::string loading = testing::internal::GetCapturedStdout();
-    ASSERT_EQ(app->sampler.getNames().size(), 13u) << loading;
+    const std::vector<std::string> names = app->sampler.getNames();
+    ASSERT_EQ(names.size(), folders) << loading;
     melody->setDest("AUDIO");
     struct Case {
         char before;
         int entry;
     };
-    const Case cases[] = {{'1', 12}, {'A', 12}, {'1', 10}, {'A', 10}, {'C', 3}};
+    const Case cases[] = {{'1', 12}, {'A', 12}, {'1', 10}, {'A', 10},
+                          {'C', 3},  {'1', 17}, {'G', 18}, {'3', 17}};
     for (const Case& c : cases) {
         app->keyPressed(c.before);
         app->gui.updateInstruments(melody);
@@ -399,10 +559,22 @@ TEST_F(GuiEvents, SamplesEntriesPastNineSelectTheirFolder) {
         ASSERT_TRUE(app->gui.applyUpdate());
         ASSERT_NE(app->gui.instrumentsRadio, nullptr);
         ASSERT_EQ(app->gui.instrumentsRadio->getName(), "SAMPLES");
-        ASSERT_EQ(app->gui.instrumentsRadio->getToggles().size(), 13u);
+        ASSERT_EQ(app->gui.instrumentsRadio->getToggles().size(), folders);
+        const std::string& entry = names[static_cast<size_t>(c.entry)];
+        ASSERT_EQ(entry.rfind(std::to_string(c.entry) + " ", 0), 0u) << entry;
+        calls().clear();
         clickOn(app->gui.instrumentsRadio->getToggles()[static_cast<size_t>(c.entry)]);
-        EXPECT_EQ(melody->instrument & 0xff, c.entry) << c.before << " " << c.entry;
-        EXPECT_EQ(melody->drumMode, c.entry == 10) << c.before << " " << c.entry;
+        std::string which = std::string(1, c.before) + " " + entry;
+        EXPECT_EQ(melody->instrument & 0xff, c.entry) << which;
+        EXPECT_EQ(names[static_cast<size_t>(melody->instrument) % folders], entry) << which;
+        EXPECT_EQ(melody->drumMode, c.entry == 10) << which;
+        ASSERT_FALSE(calls().empty()) << which;
+        EXPECT_EQ(calls().back(), "value 16 " + std::to_string(melody->instrument) + id()) << which;
+        // The refresh after the choice keeps the folder marked.
+        app->gui.updateGui(false);
+        ASSERT_TRUE(app->gui.applyUpdate());
+        const ofxUIToggle* marked = app->gui.instrumentsRadio->getActive();
+        EXPECT_EQ(marked ? marked->getName() : "", entry) << which;
     }
 }
 

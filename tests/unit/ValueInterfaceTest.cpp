@@ -114,6 +114,32 @@ TEST_F(ValueInterface, ValuesTheTargetsCannotHoldAreIgnored) {
     EXPECT_TRUE(recorded.peers.calls.empty());
 }
 
+// The sample player takes any low byte as its folder; a MIDI channel stays within 1..16.
+TEST_F(ValueInterface, ChannelsPastSixteenOnlyForTheSamplePlayer) {
+    struct Case {
+        const char* dest;
+        float channel;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"MIDI", 17, false},  {"MIDI", 256 + 17, false},      {"MIDI", 16, true},
+        {"OSC", 255, false},  {"MIDI+OSC", 18, false},        {"AUDIO", 17, true},
+        {"AUDIO", 255, true}, {"AUDIO", 2 * 256 + 200, true}, {"AUDIO", 0, true},
+        {"AUDIO", -1, true},  {"AUDIO", -2, false},           {"AUDIO", -256 + 17, false},
+        {"MIDI", -1, true},   {"MIDI", -300, false},
+    };
+    for (const Case& c : cases) {
+        melody->setDest(c.dest);
+        melody->instrument = 5;
+        testing::internal::CaptureStdout();
+        app->setValue(channelId, c.channel, melody->id, false);
+        std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(melody->instrument, c.taken ? static_cast<int>(c.channel) : 5)
+            << c.dest << " " << c.channel;
+        EXPECT_EQ(output.empty(), c.taken) << c.dest << " " << c.channel << ": " << output;
+    }
+}
+
 TEST_F(ValueInterface, NoDrumTypesNoDrumTypeIndex) {
     DrumKit::initDrums("");
     testing::internal::CaptureStdout();
