@@ -285,10 +285,13 @@ void Gui::chooseEntry(ofxUIToggle* entry) {
             // mode as they do from the keyboard.
             app->keyPressed(channelKeys[static_cast<size_t>(number)]);
         } else if (list->getName() == "SAMPLES" && numbered && number > 9) {
-            // A folder past the channel keys: its channel is set as the keys set theirs.
-            if (std::optional<int> melodyId = currentMelodyId())
+            // A folder past the channel keys: its channel is set as the keys set theirs, after
+            // a channel key has left drum mode (a drumming melody would stay on folder 10).
+            if (std::optional<int> melodyId = currentMelodyId()) {
+                app->keyPressed(channelKeys[0]);
                 app->setValue(channelId, static_cast<float>(MidiOut::selected * 256 + number),
                               *melodyId, true);
+            }
         } else if (!name.empty()) {
             app->keyPressed(static_cast<unsigned char>(name[0]));
         }

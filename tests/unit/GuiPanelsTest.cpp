@@ -550,8 +550,8 @@ TEST_F(GuiEvents, SamplesEntriesPastNineSelectTheirFolder) {
         char before;
         int entry;
     };
-    const Case cases[] = {{'1', 12}, {'A', 12}, {'1', 10}, {'A', 10},
-                          {'C', 3},  {'1', 17}, {'G', 18}, {'3', 17}};
+    const Case cases[] = {{'1', 12}, {'A', 12}, {'1', 10}, {'A', 10}, {'C', 3},
+                          {'1', 17}, {'G', 18}, {'3', 17}, {'A', 18}};
     for (const Case& c : cases) {
         app->keyPressed(c.before);
         app->gui.updateInstruments(melody);
