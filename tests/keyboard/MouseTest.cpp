@@ -3,6 +3,7 @@
 #include "platform/ofxUICanvas.h"
 #include "support/ChildProcess.h"
 #include "support/OscTestReceiver.h"
+#include "support/ProgramWindow.h"
 #include "support/TempFolder.h"
 #include "support/WindowKeys.h"
 
@@ -10,78 +11,14 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <string>
-#include <thread>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 // The real program steered with the mouse in its window. The shapes picture (400 x 300) is
 // scaled onto the whole window, so a picture point is clicked at its scaled window point.
 namespace {
-constexpr int pictureW = 400, pictureH = 300;
-
-struct Window {
-    std::string id;
-    int width = 0, height = 0;
-
-    // The window point of the picture point, as the program maps it back.
-    std::string at(double x, double y) const {
-        return std::to_string(static_cast<int>(std::lround(x * width / pictureW))) + " " +
-               std::to_string(static_cast<int>(std::lround(y * height / pictureH)));
-    }
-    // Runs xdotool with the pointer commands, aimed at this window.
-    void mouse(const std::string& commands) const {
-        std::string command = "xdotool " + commands;
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    }
-    void moveTo(double x, double y) const { mouse("mousemove --window " + id + " " + at(x, y)); }
-    // A click of the left button on a window point.
-    void clickWindowPoint(float x, float y) const {
-        mouse("mousemove --window " + id + " " + std::to_string(static_cast<int>(x)) + " " +
-              std::to_string(static_cast<int>(y)) + " click 1");
-    }
-};
-
-// Width and height that the xdotool command prints; 0 where it prints none.
-std::pair<int, int> querySize(const std::string& command) {
-    std::pair<int, int> size{0, 0};
-    FILE* query = popen(command.c_str(), "r");
-    char line[64];
-    while (query && std::fgets(line, sizeof line, query)) {
-        std::sscanf(line, "WIDTH=%d", &size.first);
-        std::sscanf(line, "HEIGHT=%d", &size.second);
-        std::sscanf(line, "%d %d", &size.first, &size.second);
-    }
-    if (query)
-        pclose(query);
-    return size;
-}
-
-// The program's window, once it has started, when it covers the whole screen (it opens smaller,
-// then goes full screen); its size stays 0 when it never does within 10 s.
-Window openWindow(OscTestReceiver& receiver, int pid) {
-    Window window;
-    window.id = startedWindow(receiver, pid);
-    std::pair<int, int> screen = querySize("xdotool getdisplaygeometry");
-    for (int i = 0; i < 100 && !window.id.empty(); ++i) {
-        std::pair<int, int> size = querySize("xdotool getwindowgeometry --shell " + window.id);
-        if (size == screen) {
-            std::tie(window.width, window.height) = size;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return window;
-}
-
-// Presses further than the double-click interval apart.
-void pauseClicks() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-}
+constexpr int pictureW = ProgramWindow::pictureW, pictureH = ProgramWindow::pictureH;
 
 // Every message that arrives within ms milliseconds.
 std::vector<ReceivedOsc> listen(OscTestReceiver& receiver, int ms) {
@@ -155,7 +92,7 @@ TEST(Mouse, DoubleClickSelectsClickJumpsDragMoves) {
     int circleId = -1;
     double targetX = 0, targetY = 0;
     ChildResult r = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
-        Window window = openWindow(receiver, pid);
+        ProgramWindow window = openWindow(receiver, pid);
         ASSERT_GT(window.width, 0);
         // The big circle (centre 260, 180, radius 70); T T: the selected melody sends to OSC
         // as well, p starts it.
@@ -227,7 +164,7 @@ TEST(Mouse, RightClickSendsTheColourAsEnvelope) {
     writeShapesPicture(folder + "/shapes.png");
     std::vector<ReceivedOsc> heard;
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
-        Window window = openWindow(receiver, pid);
+        ProgramWindow window = openWindow(receiver, pid);
         ASSERT_GT(window.width, 0);
         // The black background, then the big circle, drawn in red 60, green 230, blue 90.
         window.moveTo(360, 20);
@@ -265,10 +202,8 @@ float firstToggleMiddle(ofxUIFontSize captionSize) {
 
 // Selects the big circle, sending to OSC as well, and shows the panels with the gear; the
 // melody is not started.
-void showPanelsForCircle(const Window& window) {
-    window.moveTo(260, 180);
-    window.mouse("click --repeat 2 --delay 80 1");
-    press(window.id, "T T");
+void showPanelsForCircle(const ProgramWindow& window) {
+    selectCircle(window);
     pauseClicks();
     window.clickWindowPoint(16, 16);
 }
@@ -281,7 +216,7 @@ TEST(Mouse, PanelButtonsPlayAndPause) {
     writeShapesPicture(folder + "/shapes.png");
     std::vector<ReceivedOsc> before, playing, paused;
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
-        Window window = openWindow(receiver, pid);
+        ProgramWindow window = openWindow(receiver, pid);
         ASSERT_GT(window.width, 0);
         showPanelsForCircle(window);
         before = listen(receiver, 800);
@@ -316,7 +251,7 @@ TEST(Mouse, PanelMuteToggleSilencesTheMelodyAndBack) {
     writeShapesPicture(folder + "/shapes.png");
     std::vector<ReceivedOsc> playing, muted, unmuted;
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
-        Window window = openWindow(receiver, pid);
+        ProgramWindow window = openWindow(receiver, pid);
         ASSERT_GT(window.width, 0);
         showPanelsForCircle(window);
         pauseClicks();
