@@ -5,6 +5,7 @@
 #include "remote/PeerText.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 constexpr float pickerWidth = 300;
@@ -60,8 +61,13 @@ void Gui::addPickers(float height) {
     else
         imagesCanvas.reset();
     settingsCanvas = std::make_unique<ofxUICanvas>(0, 40, pickerWidth, height);
-    settingsRadio =
-        addFilesRadio(settingsCanvas.get(), "..", "MELODY SETTINGS (&)", "txt", "melodies");
+    // The working folder: melodies files are saved there and a chosen one is opened there, and
+    // the data folder beside the program need not lie in it.
+    std::error_code error;
+    std::string working = std::filesystem::current_path(error).string();
+    settingsRadio = error ? nullptr
+                          : addFilesRadio(settingsCanvas.get(), working, "MELODY SETTINGS (&)",
+                                          "txt", "melodies");
     if (settingsRadio)
         settingsButton = globalCanvas->addLabelButton("STORED SETTINGS (&)", false);
     else

@@ -31,26 +31,6 @@ ofVec3f firstEntry(const std::string& folder, const std::string& title,
     return files ? files->getToggles()[0]->getRect().getCenter() : ofVec3f();
 }
 
-// The program linked into the folder, beside a data folder of its own that holds the entries
-// of the program's data folder: the parent of that data folder, where the program looks for
-// melodies files, is then the test's folder. Returns the program's path; empty on failure.
-std::string programIn(const std::string& folder) {
-    namespace fs = std::filesystem;
-    fs::path program = fs::path(folder) / "te";
-    std::error_code error;
-    fs::create_hard_link(TE_BINARY, program, error);
-    if (error)
-        fs::copy_file(TE_BINARY, program, error);
-    fs::path data = fs::path(folder) / "data";
-    if (!error)
-        fs::create_directory(data, error);
-    fs::path shared = fs::canonical(fs::path(TE_BINARY).parent_path() / "data", error);
-    for (fs::directory_iterator it(shared, error), end; !error && it != end; it.increment(error))
-        fs::create_symlink(it->path(), data / it->path().filename(), error);
-    EXPECT_FALSE(error) << error.message();
-    return error ? "" : program.string();
-}
-
 // The id of a melody that the program finds on the big circle of the folder's shapes picture
 // with the folder's settings; -1 when there is none.
 int circleMelody(const std::string& folder) {
@@ -105,22 +85,20 @@ TEST(PickerClick, StarKeyThenAClickOnAPictureLoadsIt) {
     EXPECT_NE(r.output.find("image image1.jpg\n"), std::string::npos) << r.output;
 }
 
-// '&' shows the melodies files beside the program's data folder, and a click on one restores
+// '&' shows the melodies files of the working folder, and a click on one restores
 // it: its only line makes the big circle's melody play on OSC.
 TEST(PickerClick, AmpersandThenAClickOnAMelodiesFileRestoresIt) {
     OscTestReceiver receiver;
     std::string folder = makeTempFolder(
         "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
     writeShapesPicture(folder + "/shapes.png");
-    std::string program = programIn(folder);
-    ASSERT_FALSE(program.empty());
     int circle = circleMelody(folder);
     ASSERT_GE(circle, 0);
     const std::string name = "melodies-circle.txt";
     std::ofstream(folder + "/" + name) << circle << "=?dest=OSC;playing=1;\n";
     ofVec3f entry = firstEntry(folder, "MELODY SETTINGS (&)", "txt", "melodies");
     bool restored = false;
-    ChildResult r = runProgram({program}, folder, 90000, [&](int pid) {
+    ChildResult r = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
         ProgramWindow window = openWindow(receiver, pid);
         ASSERT_GT(window.width, 0);
         press(window.id, "ampersand");

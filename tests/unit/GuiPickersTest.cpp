@@ -114,8 +114,8 @@ TEST_F(GuiPickers, NoMatchingFileGivesNoList) {
 }
 
 TEST_F(GuiPickers, StartUpMakesAPickerForTheDataFolderOnly) {
-    // The data folder beside this program holds the bundled picture; its parent holds no
-    // melodies file: an images picker with its button, no settings picker and no button.
+    // The data folder beside this program holds the bundled picture; the working folder holds
+    // no melodies file: an images picker with its button, no settings picker and no button.
     Gui& gui = app->gui;
     ASSERT_NE(gui.imagesCanvas, nullptr);
     EXPECT_EQ(widgetLines(*gui.imagesCanvas),
@@ -135,6 +135,30 @@ TEST_F(GuiPickers, StartUpMakesAPickerForTheDataFolderOnly) {
     app->keyPressed('*');
     EXPECT_TRUE(gui.imagesCanvas->isVisible());
     EXPECT_TRUE(gui.isHit(20, 80));
+}
+
+// Melodies files saved in the working folder before the program starts.
+class GuiPickersOverSavedMelodies : public HeadlessApp {
+protected:
+    std::unique_ptr<testApp> makeApp() override {
+        touch(folder + "/melodies-20261215-010203.txt");
+        touch(folder + "/Melodies-20261215-010203.txt");
+        touch(folder + "/routes-20261215-010203.txt");
+        return HeadlessApp::makeApp();
+    }
+};
+
+TEST_F(GuiPickersOverSavedMelodies, StartUpListsTheMelodiesFilesOfTheWorkingFolder) {
+    // The working folder, not the parent of the data folder beside the program: that is where
+    // they are saved and where a chosen one is opened.
+    Gui& gui = app->gui;
+    ASSERT_NE(gui.settingsCanvas, nullptr);
+    EXPECT_EQ(widgetLines(*gui.settingsCanvas),
+              (std::vector<std::string>{"---", "label MELODY SETTINGS (&)",
+                                        "list MELODY SETTINGS (&): melodies-20261215-010203.txt",
+                                        "---", "button CANCEL pressed"}));
+    ASSERT_NE(gui.settingsButton, nullptr);
+    EXPECT_EQ(gui.settingsButton->getParent(), gui.globalCanvas.get());
 }
 
 TEST_F(GuiPickers, NamesWithControlCharactersShowEscapedOnOneLineEach) {
