@@ -13,8 +13,9 @@ class ofxUIPanelList {
 public:
     static void add(ofxUICanvas* panel);
     static void remove(ofxUICanvas* panel);
-    // Puts a plain panel above every other plain panel, including those made later, so a panel
-    // shown over others takes the clicks where it is seen; titled panels stay above it.
+    // Puts a plain panel above the other plain panels and those raised before it, and keeps it
+    // above plain panels made later, so a panel shown over others takes the clicks where it is
+    // seen; titled panels stay above it. Nothing for a titled panel.
     static void raise(ofxUICanvas* panel);
 
     static void draw();
