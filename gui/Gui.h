@@ -177,6 +177,8 @@ private:
     void dropPanel(std::unique_ptr<ofxUICanvas>& panel);
     // The file pickers and their buttons on the global panel.
     void addPickers(float height);
+    // Shows the picker above the plain panels, also those built after it.
+    void showPicker(ofxUICanvas& picker);
     // The reactions of the network and route-target panels; false for another widget.
     bool networkEvent(ofxUIWidget& widget);
     // Main thread: carries out the panel requests other threads noted.

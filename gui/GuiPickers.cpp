@@ -2,6 +2,7 @@
 
 #include "app/testApp.h"
 #include "platform/ofDirectory.h"
+#include "platform/ofxUIPanelList.h"
 #include "remote/PeerText.h"
 
 #include <algorithm>
@@ -74,18 +75,25 @@ void Gui::addPickers(float height) {
         settingsCanvas.reset();
 }
 
+// Built before the panels that are rebuilt as the program runs, a picker is raised above them,
+// so a click lands on the picker the performer sees on top.
+void Gui::showPicker(ofxUICanvas& picker) {
+    picker.setVisible(true);
+    ofxUIPanelList::raise(&picker);
+}
+
 void Gui::showImageDir() {
     if (!onMainThread())
         imagesAsked = true;
     else if (imagesCanvas)
-        imagesCanvas->setVisible(true);
+        showPicker(*imagesCanvas);
 }
 
 void Gui::showMeloDir() {
     if (!onMainThread())
         settingsAsked = true;
     else if (settingsCanvas)
-        settingsCanvas->setVisible(true);
+        showPicker(*settingsCanvas);
 }
 
 void Gui::guiDirEvent(ofxUIEventArgs& event) {

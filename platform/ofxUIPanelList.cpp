@@ -16,25 +16,50 @@ ofxUICanvas*& ofxUIPanelList::pressedPanel() {
     return pressed;
 }
 
-void ofxUIPanelList::add(ofxUICanvas* panel) {
+std::vector<const ofxUICanvas*>& ofxUIPanelList::raisedPanels() {
+    static std::vector<const ofxUICanvas*> raised;
+    return raised;
+}
+
+int ofxUIPanelList::layer(const ofxUICanvas* panel) {
+    if (panel->getKind() == ofxUIWidgetKind::superCanvas)
+        return 2;
+    const auto& raised = raisedPanels();
+    return std::find(raised.begin(), raised.end(), panel) != raised.end() ? 1 : 0;
+}
+
+void ofxUIPanelList::putOnTopOfLayer(ofxUICanvas* panel) {
     auto& all = panels();
-    if (panel->getKind() == ofxUIWidgetKind::superCanvas) {
-        all.push_back(panel);
-        return;
-    }
-    // Plain panels, which are rebuilt as the program changes, stay below the titled ones, so
-    // a rebuilt list never covers a panel the performer opened.
-    auto firstTitled = std::find_if(all.begin(), all.end(), [](const ofxUICanvas* p) {
-        return p->getKind() == ofxUIWidgetKind::superCanvas;
-    });
-    all.insert(firstTitled, panel);
+    int own = layer(panel);
+    all.insert(std::find_if(all.begin(), all.end(),
+                            [own](const ofxUICanvas* p) { return layer(p) > own; }),
+               panel);
+}
+
+// Plain panels, which are rebuilt as the program changes, stay below the titled ones, so a
+// rebuilt list never covers a panel the performer opened.
+void ofxUIPanelList::add(ofxUICanvas* panel) {
+    putOnTopOfLayer(panel);
 }
 
 void ofxUIPanelList::remove(ofxUICanvas* panel) {
     auto& all = panels();
     all.erase(std::remove(all.begin(), all.end(), panel), all.end());
+    auto& raised = raisedPanels();
+    raised.erase(std::remove(raised.begin(), raised.end(), panel), raised.end());
     if (pressedPanel() == panel)
         pressedPanel() = nullptr;
+}
+
+void ofxUIPanelList::raise(ofxUICanvas* panel) {
+    auto& all = panels();
+    auto listed = std::find(all.begin(), all.end(), panel);
+    if (listed == all.end() || panel->getKind() == ofxUIWidgetKind::superCanvas)
+        return;
+    all.erase(listed);
+    if (layer(panel) == 0)
+        raisedPanels().push_back(panel);
+    putOnTopOfLayer(panel);
 }
 
 void ofxUIPanelList::draw() {

@@ -271,6 +271,51 @@ TEST_F(GuiFolderPickers, CancelHidesThePickerAndLoadsNothing) {
     EXPECT_EQ(gui.imagesRadio->getToggles().size(), 2u);
 }
 
+// Shown by its key while the main panels show, the picker lies over the instruments panel, which
+// is rebuilt as the program runs; a click where both lie goes to the picker, whichever was built
+// last.
+TEST_F(GuiFolderPickers, ClickWhereThePickerCoversTheInstrumentsPanelChoosesTheFile) {
+    Gui& gui = app->gui;
+    // Long names reach across the instruments panel's left edge, many of them down to its top.
+    for (int i = 10; i < 40; ++i)
+        touch(folder + "/" + std::to_string(i) + "-a-picture-with-a-name-as-long-as-a-line.jpg");
+    gui.imagesCanvas = std::make_unique<ofxUICanvas>(0, 40, 300, 2000);
+    gui.imagesRadio = gui.addFilesRadio(gui.imagesCanvas.get(), folder, "IMAGES", "jpg", "");
+    ASSERT_NE(gui.imagesRadio, nullptr);
+    gui.toggleVisible();
+    for (bool rebuiltAfterShown : {false, true}) {
+        if (!rebuiltAfterShown)
+            gui.updateInstruments(app->controller.getCurrentMelody());
+        gui.applyUpdate();
+        app->keyPressed('*');
+        if (rebuiltAfterShown)
+            gui.updateInstruments(app->controller.getCurrentMelody());
+        gui.applyUpdate();
+        ASSERT_NE(gui.instrumentsCanvas, nullptr);
+        ASSERT_TRUE(gui.instrumentsCanvas->isVisible());
+        ASSERT_TRUE(gui.imagesCanvas->isVisible());
+        // A point of an entry not loaded yet, just right of the instruments panel's left edge.
+        float x = gui.instrumentsCanvas->getRect().x + 20;
+        const ofxUIToggle* chosen = nullptr;
+        for (const ofxUIToggle* entry : gui.imagesRadio->getToggles()) {
+            float y = entry->getRect().getCenter().y;
+            if (!chosen && entry->getName() != app->imageName && entry->isHit(x, y) &&
+                gui.instrumentsCanvas->isHit(x, y))
+                chosen = entry;
+        }
+        ASSERT_NE(chosen, nullptr) << rebuiltAfterShown;
+        float y = chosen->getRect().getCenter().y;
+        std::string name = chosen->getName();
+        writeShapesPicture(folder + "/" + name);
+        testing::internal::CaptureStdout();
+        ofxUIPanelList::mousePressed(x, y, 0);
+        ofxUIPanelList::mouseReleased(x, y, 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(gui.imagesCanvas->isVisible()) << rebuiltAfterShown;
+        EXPECT_EQ(app->imageName, name) << rebuiltAfterShown << out;
+    }
+}
+
 TEST_F(GuiFolderPickers, KeysOnAnotherThreadShowThemAtTheNextFrame) {
     Gui& gui = app->gui;
     std::thread([&] {

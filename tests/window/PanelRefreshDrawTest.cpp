@@ -1,4 +1,5 @@
 #include "app/testApp.h"
+#include "platform/ofAppRunner.h"
 #include "platform/ofxUIPanelList.h"
 #include "support/BackBuffer.h"
 #include "support/ShapesWindow.h"
@@ -29,11 +30,34 @@ public:
         gui.toggleVisible();
     }
 
-    // Frame 2 reads the toggles off and presses the keys; frame 3 reads them on.
+    // Frames are counted by their updates: the window system may merge redraws or add some
+    // for an expose. The first drawing after update 2 reads the toggles off; the next update
+    // presses the keys after its own work, as a key between two frames would come; the first
+    // drawing after the update that follows reads them on.
+    void update() override {
+        testApp::update();
+        ++updates;
+        if (checked == 1 && pressedAt == 0) {
+            for (const KeyToggle& k : keyToggles)
+                keyPressed(k.key);
+            pressedAt = updates;
+        }
+    }
+
     void draw() override {
         testApp::draw();
-        if (++frame < 2 || frame > 3)
-            return;
+        if (checked == 0 && updates >= 2)
+            check(green);
+        else if (checked == 1 && pressedAt != 0 && updates > pressedAt) {
+            check(red);
+            std::printf("frames checked\n");
+            ofExit(0);
+        }
+    }
+
+private:
+    void check(const ofColor& want) {
+        ++checked;
         for (const KeyToggle& k : keyToggles) {
             (gui.*k.toggle)->setColorFill(red);
             (gui.*k.toggle)->setColorBack(green);
@@ -44,23 +68,17 @@ public:
             const ofRectangle& r = (gui.*k.toggle)->getRect();
             ofColor seen =
                 pixels.at(static_cast<int>(r.x + r.width) - 3, static_cast<int>(r.y) + 1);
-            const ofColor& want = frame == 2 ? green : red;
             if (seen != want)
-                std::printf("FAILED key %c frame %d: toggle shows %s\n", k.key, frame,
+                std::printf("FAILED key %c check %d: toggle shows %s\n", k.key, checked,
                             describe(seen).c_str());
         }
-        if (frame == 2)
-            for (const KeyToggle& k : keyToggles)
-                keyPressed(k.key);
-        else
-            std::printf("frames checked\n");
     }
 
-    int frame = 0;
+    int updates = 0, pressedAt = 0, checked = 0;
 };
 
 TEST(PanelRefreshDraw, KeyChangeShowsOnTheTogglesNextFrame) {
-    ChildResult r = runOverShapes([] { return new RefreshProbe; }, 1024, 768, 4);
+    ChildResult r = runOverShapes([] { return new RefreshProbe; }, 1024, 768, 100);
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_NE(r.output.find("frames checked\n"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
