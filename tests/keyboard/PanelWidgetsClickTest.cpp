@@ -1,0 +1,183 @@
+#include "app/testApp.h"
+#include "platform/ofxUICanvas.h"
+#include "platform/ofxUILabelButton.h"
+#include "platform/ofxUIMinimalSlider.h"
+#include "platform/ofxUIRadio.h"
+#include "support/ChildProcess.h"
+#include "support/OscTestReceiver.h"
+#include "support/ProgramWindow.h"
+#include "support/TempFolder.h"
+#include "support/WindowKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The sliders and lists of the real program's panels under real clicks. Where a click lands is
+// measured on the panels the program builds; what it did is heard on OSC and read in the
+// performance the program records.
+namespace {
+
+// The panels as the program builds them, to measure its widgets on.
+struct BuiltPanels {
+    testApp app{""};
+    BuiltPanels() { app.gui.init(&app, app.settings); }
+    Gui& gui() { return app.gui; }
+};
+
+ofVec3f middle(const ofxUIWidget* widget) {
+    return widget->getRect().getCenter();
+}
+
+// A point on a list entry left of its caption, where every entry is hit whatever its text.
+ofVec3f entryPoint(const ofxUIToggle* entry) {
+    const ofRectangle& r = entry->getRect();
+    return ofVec3f(r.x + r.height / 2, r.y + r.height / 2, 0);
+}
+
+// The entry at index of a list of count entries that the program adds in a panel right below
+// another (the instruments panel below the sound panel, the playing panel below the global
+// panel), after the widgets that head it.
+ofVec3f entryBelow(const ofxUICanvas& above, const std::function<void(ofxUICanvas&)>& head,
+                   size_t count, size_t index) {
+    const ofRectangle& r = above.getRect();
+    ofxUICanvas panel(r.x, r.y + r.height, r.width, 1000);
+    head(panel);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < count; ++i)
+        texts.push_back(std::to_string(i));
+    return entryPoint(panel.addRadio("LIST", texts, ofxUIFontSize::medium)->getToggles()[index]);
+}
+
+ofVec3f entryNamed(const ofxUIRadio* list, const std::string& name) {
+    for (const ofxUIToggle* entry : list->getToggles())
+        if (entry->getName() == name)
+            return middle(entry);
+    ADD_FAILURE() << "no entry " << name << " in " << list->getName();
+    return ofVec3f();
+}
+
+const std::string recordingName = "panel.txt";
+
+std::string config(const OscTestReceiver& receiver) {
+    return "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) +
+           "\ntick=50\navar=0\nbpm=240\nmaxNoteDuration=6\nmaxPauseDuration=6\nrecord=" +
+           recordingName + "\n";
+}
+
+bool isFrom(const ReceivedOsc& m, const std::string& address, int melodyId) {
+    return m.address == address && !m.numbers.empty() && (melodyId < 0 || m.numbers[0] == melodyId);
+}
+
+// Reads messages into heard until one with the address comes from the melody (from any melody
+// when melodyId is -1), each within 20 s; false when none does.
+bool await(OscTestReceiver& receiver, const std::string& address, int melodyId,
+           std::vector<ReceivedOsc>& heard) {
+    ReceivedOsc m;
+    while (receiver.receive(m, 20000)) {
+        heard.push_back(m);
+        if (isFrom(m, address, melodyId))
+            return true;
+    }
+    return false;
+}
+
+// Reads messages into heard until count notes of the melody have sounded.
+bool awaitNotes(OscTestReceiver& receiver, int melodyId, int count,
+                std::vector<ReceivedOsc>& heard) {
+    for (int i = 0; i < count; ++i)
+        if (!await(receiver, "/te/note/on", melodyId, heard))
+            return false;
+    return true;
+}
+
+// The melody that 'p' started or went on with.
+int awaitStart(OscTestReceiver& receiver) {
+    std::vector<ReceivedOsc> heard;
+    return await(receiver, "/te/track/on", -1, heard) ? static_cast<int>(heard.back().numbers[0])
+                                                      : -1;
+}
+
+// Pauses and continues the current melody: once it goes on again, every change made before
+// has reached its notes.
+void restartCurrent(const ProgramWindow& window, OscTestReceiver& receiver, int melodyId) {
+    press(window.id, "p p");
+    std::vector<ReceivedOsc> heard;
+    EXPECT_TRUE(await(receiver, "/te/track/on", melodyId, heard));
+}
+
+std::vector<ReceivedOsc> noteOns(const std::vector<ReceivedOsc>& heard, int melodyId) {
+    std::vector<ReceivedOsc> notes;
+    for (const ReceivedOsc& m : heard)
+        if (isFrom(m, "/te/note/on", melodyId) && m.numbers.size() == 7)
+            notes.push_back(m);
+    return notes;
+}
+
+void clickAt(const ProgramWindow& window, const ofVec3f& point) {
+    pauseClicks();
+    window.clickWindowPoint(point.x, point.y);
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A click a tenth of the way along "VOLUME (F2/F3)" sets the volume of the current melody that
+// the slider shows there, and its notes sound that much softer.
+TEST(PanelWidgetsClick, VolumeSliderTakesTheValueUnderThePointer) {
+    BuiltPanels panels;
+    ofVec3f gear = middle(panels.gui().gearToggle);
+    ofxUIMinimalSlider& volume = *panels.gui().volumeSlider;
+    const ofRectangle& bar = volume.getRect();
+    ofVec3f click(std::floor(bar.x + bar.width / 10), std::floor(bar.y + bar.height / 2), 0);
+    volume.mousePressed(click.x, click.y);
+    const int expected = static_cast<int>(std::floor(volume.getValue() + 0.5f));
+    ASSERT_LT(expected, -90);
+
+    OscTestReceiver receiver;
+    std::string folder = makeTempFolder(config(receiver));
+    writeShapesPicture(folder + "/shapes.png");
+    int circle = -1;
+    std::vector<ReceivedOsc> before, after;
+    ChildResult r = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
+        ProgramWindow window = openWindow(receiver, pid);
+        ASSERT_GT(window.width, 0);
+        selectCircle(window);
+        press(window.id, "p");
+        circle = awaitStart(receiver);
+        ASSERT_GE(circle, 0);
+        EXPECT_TRUE(awaitNotes(receiver, circle, 6, before));
+        clickAt(window, gear);
+        clickAt(window, click);
+        restartCurrent(window, receiver, circle);
+        EXPECT_TRUE(awaitNotes(receiver, circle, 6, after));
+        press(window.id, "Escape Return");
+    });
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::string recording = readTextFile(folder + "/" + recordingName);
+    EXPECT_EQ(occurrences(recording,
+                          " V 8 " + std::to_string(circle) + " " + std::to_string(expected) + "\n"),
+              1u)
+        << recording;
+    // A velocity is at most 127 before the volume is added, and never below 0.
+    const double loudest = 127 + expected;
+    double loudestBefore = 0;
+    for (const ReceivedOsc& note : noteOns(before, circle))
+        loudestBefore = std::max(loudestBefore, note.numbers[5]);
+    EXPECT_GT(loudestBefore, loudest) << "the notes were this soft before";
+    std::vector<ReceivedOsc> softer = noteOns(after, circle);
+    EXPECT_EQ(softer.size(), 6u);
+    for (const ReceivedOsc& note : softer)
+        EXPECT_LE(note.numbers[5], loudest);
+}
+
+} // namespace
