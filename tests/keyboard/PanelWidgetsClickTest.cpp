@@ -33,6 +33,11 @@ ofVec3f middle(const ofxUIWidget* widget) {
     return widget->getRect().getCenter();
 }
 
+// The window pixel of the point, where a click there lands.
+ofVec3f whole(const ofVec3f& point) {
+    return ofVec3f(std::floor(point.x), std::floor(point.y), 0);
+}
+
 // A point on a list entry left of its caption, where every entry is hit whatever its text.
 ofVec3f entryPoint(const ofxUIToggle* entry) {
     const ofRectangle& r = entry->getRect();
@@ -70,7 +75,8 @@ std::string config(const OscTestReceiver& receiver) {
 }
 
 bool isFrom(const ReceivedOsc& m, const std::string& address, int melodyId) {
-    return m.address == address && !m.numbers.empty() && (melodyId < 0 || m.numbers[0] == melodyId);
+    return m.address == address &&
+           (melodyId < 0 || (!m.numbers.empty() && m.numbers[0] == melodyId));
 }
 
 // Reads messages into heard until one with the address comes from the melody (from any melody
@@ -137,7 +143,7 @@ TEST(PanelWidgetsClick, VolumeSliderTakesTheValueUnderThePointer) {
     ofVec3f gear = middle(panels.gui().gearToggle);
     ofxUIMinimalSlider& volume = *panels.gui().volumeSlider;
     const ofRectangle& bar = volume.getRect();
-    ofVec3f click(std::floor(bar.x + bar.width / 10), std::floor(bar.y + bar.height / 2), 0);
+    ofVec3f click = whole(ofVec3f(bar.x + bar.width / 10, bar.y + bar.height / 2, 0));
     volume.mousePressed(click.x, click.y);
     const int expected = static_cast<int>(std::floor(volume.getValue() + 0.5f));
     ASSERT_LT(expected, -90);
@@ -178,6 +184,195 @@ TEST(PanelWidgetsClick, VolumeSliderTakesTheValueUnderThePointer) {
     EXPECT_EQ(softer.size(), 6u);
     for (const ReceivedOsc& note : softer)
         EXPECT_LE(note.numbers[5], loudest);
+}
+
+// "IMAGES (*)" shows the images picker and hides the main panels; "CANCEL" hides the picker,
+// loading nothing. A click on the TICK slider's place while the panels are hidden sets no tick,
+// and a click on the first picture's place after CANCEL loads nothing; the same clicks with the
+// panels and the picker shown (the second round) load the picture and set the tick.
+TEST(PanelWidgetsClick, ImagesButtonShowsThePickerAndCancelLoadsNothing) {
+    BuiltPanels panels;
+    Gui& gui = panels.gui();
+    ASSERT_NE(gui.imagesButton, nullptr);
+    ofVec3f gear = middle(gui.gearToggle), images = middle(gui.imagesButton),
+            picture = middle(gui.imagesRadio->getToggles()[0]);
+    ofVec3f tick = whole(middle(gui.tickSlider));
+    gui.tickSlider->mousePressed(tick.x, tick.y);
+    const int expectedTick = static_cast<int>(std::floor(gui.tickSlider->getValue() + 0.5f));
+    ofVec3f cancel;
+    for (const ofxUIWidget* w : gui.imagesCanvas->getWidgets())
+        if (w->getName() == "CANCEL")
+            cancel = middle(w);
+    const std::string pictureName = gui.imagesRadio->getToggles()[0]->getName();
+
+    OscTestReceiver receiver;
+    std::string folder = makeTempFolder(config(receiver));
+    writeShapesPicture(folder + "/shapes.png");
+    std::vector<ReceivedOsc> heard;
+    ChildResult r = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
+        ProgramWindow window = openWindow(receiver, pid);
+        ASSERT_GT(window.width, 0);
+        for (const ofVec3f& point : {gear, images, tick, cancel, picture})
+            clickAt(window, point);
+        // Shown again, the panels take the click on TICK.
+        for (const ofVec3f& point : {gear, images, picture, gear, tick})
+            clickAt(window, point);
+        EXPECT_TRUE(await(receiver, "/te/start", -1, heard));
+        // Closing, the program says it stops: every load was heard by then.
+        press(window.id, "Escape Return");
+        EXPECT_TRUE(await(receiver, "/te/stop", -1, heard));
+    });
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::vector<std::vector<std::string>> loaded;
+    for (const ReceivedOsc& m : heard)
+        if (m.address == "/te/start")
+            loaded.push_back(m.texts);
+    EXPECT_EQ(loaded, std::vector<std::vector<std::string>>{{pictureName}}) << r.output;
+    EXPECT_EQ(occurrences(r.output, "image " + pictureName + "\n"), 1u) << r.output;
+    std::string recording = readTextFile(folder + "/" + recordingName);
+    EXPECT_EQ(occurrences(recording, " V 1 -1 "), 1u) << recording;
+    EXPECT_EQ(occurrences(recording, " V 1 -1 " + std::to_string(expectedTick) + "\n"), 1u)
+        << recording;
+}
+
+// A click on "OSC" in the "DESTINATION" list sends the current melody's notes to OSC, where
+// none came while it played on MIDI alone.
+TEST(PanelWidgetsClick, DestinationOscSendsTheNotesToOsc) {
+    BuiltPanels panels;
+    ofVec3f gear = middle(panels.gui().gearToggle);
+    ofVec3f osc = entryNamed(panels.gui().destinationRadio, "OSC");
+    OscTestReceiver receiver;
+    std::string folder = makeTempFolder(config(receiver));
+    writeShapesPicture(folder + "/shapes.png");
+    int circle = -1;
+    std::vector<ReceivedOsc> onMidi, onOsc;
+    ChildResult r = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
+        ProgramWindow window = openWindow(receiver, pid);
+        ASSERT_GT(window.width, 0);
+        window.doubleClick(260, 180);
+        press(window.id, "p");
+        circle = awaitStart(receiver);
+        ASSERT_GE(circle, 0);
+        clickAt(window, gear);
+        restartCurrent(window, receiver, circle);
+        ReceivedOsc m;
+        while (receiver.receive(m, 1000))
+            onMidi.push_back(m);
+        clickAt(window, osc);
+        EXPECT_TRUE(awaitNotes(receiver, circle, 4, onOsc));
+        press(window.id, "Escape Return");
+    });
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(noteOns(onMidi, -1).empty()) << "notes on OSC before the click";
+    std::vector<ReceivedOsc> notes = noteOns(onOsc, -1);
+    EXPECT_EQ(notes.size(), 4u);
+    for (const ReceivedOsc& note : notes) {
+        EXPECT_EQ(note.numbers[0], circle);
+        // On the circle's outline (centre 260, 180, radius 70).
+        EXPECT_NEAR(std::hypot(note.numbers[2] * ProgramWindow::pictureW - 260,
+                               note.numbers[3] * ProgramWindow::pictureH - 180),
+                    70, 5);
+    }
+    std::string recording = readTextFile(folder + "/" + recordingName);
+    EXPECT_EQ(occurrences(recording, " A 10 " + std::to_string(circle) + "=OSC\n"), 1u)
+        << recording;
+}
+
+// A click on the "INSTRUMENTS" entry of key 5 puts the current melody on channel 5 of the
+// selected port, which its notes on OSC then carry.
+TEST(PanelWidgetsClick, InstrumentsEntrySetsTheChannel) {
+    BuiltPanels panels;
+    Gui& gui = panels.gui();
+    ofVec3f gear = middle(gui.gearToggle);
+    const size_t channel = 5;
+    ofVec3f entry = entryBelow(
+        *gui.soundCanvas,
+        [](ofxUICanvas& p) {
+            p.addSpacer();
+            p.addLabel("INSTRUMENTS", ofxUIFontSize::small);
+        },
+        17, channel);
+    OscTestReceiver receiver;
+    std::string folder = makeTempFolder(config(receiver));
+    writeShapesPicture(folder + "/shapes.png");
+    int circle = -1;
+    std::vector<ReceivedOsc> before, after;
+    ChildResult r = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
+        ProgramWindow window = openWindow(receiver, pid);
+        ASSERT_GT(window.width, 0);
+        selectCircle(window);
+        press(window.id, "p");
+        circle = awaitStart(receiver);
+        ASSERT_GE(circle, 0);
+        EXPECT_TRUE(awaitNotes(receiver, circle, 3, before));
+        clickAt(window, gear);
+        clickAt(window, entry);
+        restartCurrent(window, receiver, circle);
+        EXPECT_TRUE(awaitNotes(receiver, circle, 3, after));
+        press(window.id, "Escape Return");
+    });
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const ReceivedOsc& note : noteOns(before, circle))
+        EXPECT_NE(note.numbers[1], channel) << "on that channel before";
+    std::vector<ReceivedOsc> notes = noteOns(after, circle);
+    EXPECT_EQ(notes.size(), 3u);
+    for (const ReceivedOsc& note : notes)
+        EXPECT_EQ(note.numbers[1], channel);
+}
+
+// With the circle and then the square playing, the square is current; a click on the circle's
+// "PLAYING" entry makes the circle current, so 'p' then pauses the circle while the square
+// plays on.
+TEST(PanelWidgetsClick, PlayingEntrySelectsItsMelody) {
+    BuiltPanels panels;
+    Gui& gui = panels.gui();
+    ofVec3f gear = middle(gui.gearToggle);
+    auto playingEntry = [&](size_t index) {
+        return entryBelow(
+            *gui.globalCanvas,
+            [&](ofxUICanvas& p) {
+                p.addSpacer(static_cast<float>(gui.spacerWidth), 10);
+                p.addLabel("PLAYING", ofxUIFontSize::small);
+            },
+            2, index);
+    };
+    OscTestReceiver receiver;
+    std::string folder = makeTempFolder(config(receiver));
+    writeShapesPicture(folder + "/shapes.png");
+    int circle = -1, square = -1;
+    std::vector<ReceivedOsc> paused, after;
+    ChildResult r = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
+        ProgramWindow window = openWindow(receiver, pid);
+        ASSERT_GT(window.width, 0);
+        selectCircle(window);
+        press(window.id, "p");
+        circle = awaitStart(receiver);
+        pauseClicks();
+        window.doubleClick(90, 80);
+        press(window.id, "T T p");
+        square = awaitStart(receiver);
+        ASSERT_GE(circle, 0);
+        ASSERT_GE(square, 0);
+        ASSERT_NE(circle, square);
+        clickAt(window, gear);
+        // The list follows the melodies, whose ids rise in their order.
+        clickAt(window, playingEntry(circle < square ? 0 : 1));
+        press(window.id, "p");
+        EXPECT_TRUE(await(receiver, "/te/track/off", -1, paused));
+        EXPECT_TRUE(awaitNotes(receiver, square, 4, after));
+        press(window.id, "Escape Return");
+    });
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    ASSERT_FALSE(paused.empty());
+    EXPECT_EQ(paused.back().numbers.at(0), circle) << r.output;
+    EXPECT_EQ(noteOns(after, square).size(), 4u);
+    EXPECT_TRUE(noteOns(after, circle).empty());
+    std::string recording = readTextFile(folder + "/" + recordingName);
+    EXPECT_EQ(occurrences(recording, " T " + std::to_string(circle) + "\n"), 1u) << recording;
 }
 
 } // namespace
