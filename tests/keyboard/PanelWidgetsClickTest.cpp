@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -136,6 +136,54 @@ size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
+// The program on the shapes picture, sending to the receiver and recording the performance.
+struct ShapesRun {
+    OscTestReceiver receiver;
+    std::string folder = makeTempFolder(config(receiver));
+    ChildResult result;
+
+    ShapesRun() { writeShapesPicture(folder + "/shapes.png"); }
+    // Runs the program, steered by the steps once its window covers the screen, then ended with
+    // Esc and Enter; it must end normally.
+    void run(const std::function<void(const ProgramWindow&)>& steps) {
+        result = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
+            ProgramWindow window = openWindow(receiver, pid);
+            ASSERT_GT(window.width, 0);
+            steps(window);
+            press(window.id, "Escape Return");
+        });
+        EXPECT_TRUE(result.exited) << result.output;
+        EXPECT_EQ(result.status, 0) << result.output;
+    }
+    std::string recording() const { return readTextFile(folder + "/" + recordingName); }
+};
+
+// The notes of the big circle, selected, sending to OSC as well and playing, before and after
+// a click on the panels that the gear shows.
+struct CircleNotes {
+    int circle = -1;
+    std::vector<ReceivedOsc> before, after;
+};
+
+CircleNotes notesAroundClick(ShapesRun& program, const ofVec3f& gear, const ofVec3f& point,
+                             int count) {
+    CircleNotes notes;
+    program.run([&](const ProgramWindow& window) {
+        selectCircle(window);
+        press(window.id, "p");
+        notes.circle = awaitStart(program.receiver);
+        ASSERT_GE(notes.circle, 0);
+        EXPECT_TRUE(awaitNotes(program.receiver, notes.circle, count, notes.before));
+        clickAt(window, gear);
+        clickAt(window, point);
+        restartCurrent(window, program.receiver, notes.circle);
+        EXPECT_TRUE(awaitNotes(program.receiver, notes.circle, count, notes.after));
+    });
+    notes.before = noteOns(notes.before, notes.circle);
+    notes.after = noteOns(notes.after, notes.circle);
+    return notes;
+}
+
 // A click a tenth of the way along "VOLUME (F2/F3)" sets the volume of the current melody that
 // the slider shows there, and its notes sound that much softer.
 TEST(PanelWidgetsClick, VolumeSliderTakesTheValueUnderThePointer) {
@@ -148,41 +196,21 @@ TEST(PanelWidgetsClick, VolumeSliderTakesTheValueUnderThePointer) {
     const int expected = static_cast<int>(std::floor(volume.getValue() + 0.5f));
     ASSERT_LT(expected, -90);
 
-    OscTestReceiver receiver;
-    std::string folder = makeTempFolder(config(receiver));
-    writeShapesPicture(folder + "/shapes.png");
-    int circle = -1;
-    std::vector<ReceivedOsc> before, after;
-    ChildResult r = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
-        ProgramWindow window = openWindow(receiver, pid);
-        ASSERT_GT(window.width, 0);
-        selectCircle(window);
-        press(window.id, "p");
-        circle = awaitStart(receiver);
-        ASSERT_GE(circle, 0);
-        EXPECT_TRUE(awaitNotes(receiver, circle, 6, before));
-        clickAt(window, gear);
-        clickAt(window, click);
-        restartCurrent(window, receiver, circle);
-        EXPECT_TRUE(awaitNotes(receiver, circle, 6, after));
-        press(window.id, "Escape Return");
-    });
-    ASSERT_TRUE(r.exited) << r.output;
-    EXPECT_EQ(r.status, 0) << r.output;
-    std::string recording = readTextFile(folder + "/" + recordingName);
-    EXPECT_EQ(occurrences(recording,
-                          " V 8 " + std::to_string(circle) + " " + std::to_string(expected) + "\n"),
+    ShapesRun program;
+    CircleNotes notes = notesAroundClick(program, gear, click, 6);
+    std::string recording = program.recording();
+    EXPECT_EQ(occurrences(recording, " V 8 " + std::to_string(notes.circle) + " " +
+                                         std::to_string(expected) + "\n"),
               1u)
         << recording;
     // A velocity is at most 127 before the volume is added, and never below 0.
     const double loudest = 127 + expected;
     double loudestBefore = 0;
-    for (const ReceivedOsc& note : noteOns(before, circle))
+    for (const ReceivedOsc& note : notes.before)
         loudestBefore = std::max(loudestBefore, note.numbers[5]);
     EXPECT_GT(loudestBefore, loudest) << "the notes were this soft before";
-    std::vector<ReceivedOsc> softer = noteOns(after, circle);
-    EXPECT_EQ(softer.size(), 6u);
-    for (const ReceivedOsc& note : softer)
+    EXPECT_EQ(notes.after.size(), 6u);
+    for (const ReceivedOsc& note : notes.after)
         EXPECT_LE(note.numbers[5], loudest);
 }
 
@@ -205,32 +233,25 @@ TEST(PanelWidgetsClick, ImagesButtonShowsThePickerAndCancelLoadsNothing) {
             cancel = middle(w);
     const std::string pictureName = gui.imagesRadio->getToggles()[0]->getName();
 
-    OscTestReceiver receiver;
-    std::string folder = makeTempFolder(config(receiver));
-    writeShapesPicture(folder + "/shapes.png");
-    std::vector<ReceivedOsc> heard;
-    ChildResult r = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
-        ProgramWindow window = openWindow(receiver, pid);
-        ASSERT_GT(window.width, 0);
+    ShapesRun program;
+    program.run([&](const ProgramWindow& window) {
         for (const ofVec3f& point : {gear, images, tick, cancel, picture})
             clickAt(window, point);
         // Shown again, the panels take the click on TICK.
         for (const ofVec3f& point : {gear, images, picture, gear, tick})
             clickAt(window, point);
-        EXPECT_TRUE(await(receiver, "/te/start", -1, heard));
-        // Closing, the program says it stops: every load was heard by then.
-        press(window.id, "Escape Return");
-        EXPECT_TRUE(await(receiver, "/te/stop", -1, heard));
     });
-    ASSERT_TRUE(r.exited) << r.output;
-    EXPECT_EQ(r.status, 0) << r.output;
+    // Closing, the program says it stops: every load was sent before.
+    std::vector<ReceivedOsc> heard;
+    EXPECT_TRUE(await(program.receiver, "/te/stop", -1, heard));
     std::vector<std::vector<std::string>> loaded;
     for (const ReceivedOsc& m : heard)
         if (m.address == "/te/start")
             loaded.push_back(m.texts);
-    EXPECT_EQ(loaded, std::vector<std::vector<std::string>>{{pictureName}}) << r.output;
-    EXPECT_EQ(occurrences(r.output, "image " + pictureName + "\n"), 1u) << r.output;
-    std::string recording = readTextFile(folder + "/" + recordingName);
+    EXPECT_EQ(loaded, std::vector<std::vector<std::string>>{{pictureName}});
+    EXPECT_EQ(occurrences(program.result.output, "image " + pictureName + "\n"), 1u)
+        << program.result.output;
+    std::string recording = program.recording();
     EXPECT_EQ(occurrences(recording, " V 1 -1 "), 1u) << recording;
     EXPECT_EQ(occurrences(recording, " V 1 -1 " + std::to_string(expectedTick) + "\n"), 1u)
         << recording;
@@ -242,14 +263,11 @@ TEST(PanelWidgetsClick, DestinationOscSendsTheNotesToOsc) {
     BuiltPanels panels;
     ofVec3f gear = middle(panels.gui().gearToggle);
     ofVec3f osc = entryNamed(panels.gui().destinationRadio, "OSC");
-    OscTestReceiver receiver;
-    std::string folder = makeTempFolder(config(receiver));
-    writeShapesPicture(folder + "/shapes.png");
+    ShapesRun program;
+    OscTestReceiver& receiver = program.receiver;
     int circle = -1;
     std::vector<ReceivedOsc> onMidi, onOsc;
-    ChildResult r = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
-        ProgramWindow window = openWindow(receiver, pid);
-        ASSERT_GT(window.width, 0);
+    program.run([&](const ProgramWindow& window) {
         window.doubleClick(260, 180);
         press(window.id, "p");
         circle = awaitStart(receiver);
@@ -261,10 +279,7 @@ TEST(PanelWidgetsClick, DestinationOscSendsTheNotesToOsc) {
             onMidi.push_back(m);
         clickAt(window, osc);
         EXPECT_TRUE(awaitNotes(receiver, circle, 4, onOsc));
-        press(window.id, "Escape Return");
     });
-    ASSERT_TRUE(r.exited) << r.output;
-    EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(noteOns(onMidi, -1).empty()) << "notes on OSC before the click";
     std::vector<ReceivedOsc> notes = noteOns(onOsc, -1);
     EXPECT_EQ(notes.size(), 4u);
@@ -275,7 +290,7 @@ TEST(PanelWidgetsClick, DestinationOscSendsTheNotesToOsc) {
                                note.numbers[3] * ProgramWindow::pictureH - 180),
                     70, 5);
     }
-    std::string recording = readTextFile(folder + "/" + recordingName);
+    std::string recording = program.recording();
     EXPECT_EQ(occurrences(recording, " A 10 " + std::to_string(circle) + "=OSC\n"), 1u)
         << recording;
 }
@@ -294,33 +309,18 @@ TEST(PanelWidgetsClick, InstrumentsEntrySetsTheChannel) {
             p.addLabel("INSTRUMENTS", ofxUIFontSize::small);
         },
         17, channel);
-    OscTestReceiver receiver;
-    std::string folder = makeTempFolder(config(receiver));
-    writeShapesPicture(folder + "/shapes.png");
-    int circle = -1;
-    std::vector<ReceivedOsc> before, after;
-    ChildResult r = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
-        ProgramWindow window = openWindow(receiver, pid);
-        ASSERT_GT(window.width, 0);
-        selectCircle(window);
-        press(window.id, "p");
-        circle = awaitStart(receiver);
-        ASSERT_GE(circle, 0);
-        EXPECT_TRUE(awaitNotes(receiver, circle, 3, before));
-        clickAt(window, gear);
-        clickAt(window, entry);
-        restartCurrent(window, receiver, circle);
-        EXPECT_TRUE(awaitNotes(receiver, circle, 3, after));
-        press(window.id, "Escape Return");
-    });
-    ASSERT_TRUE(r.exited) << r.output;
-    EXPECT_EQ(r.status, 0) << r.output;
-    for (const ReceivedOsc& note : noteOns(before, circle))
+    ShapesRun program;
+    CircleNotes notes = notesAroundClick(program, gear, entry, 3);
+    for (const ReceivedOsc& note : notes.before)
         EXPECT_NE(note.numbers[1], channel) << "on that channel before";
-    std::vector<ReceivedOsc> notes = noteOns(after, circle);
-    EXPECT_EQ(notes.size(), 3u);
-    for (const ReceivedOsc& note : notes)
+    EXPECT_EQ(notes.after.size(), 3u);
+    for (const ReceivedOsc& note : notes.after)
         EXPECT_EQ(note.numbers[1], channel);
+    std::string recording = program.recording();
+    EXPECT_EQ(occurrences(recording, " V 16 " + std::to_string(notes.circle) + " " +
+                                         std::to_string(channel) + "\n"),
+              1u)
+        << recording;
 }
 
 // With the circle and then the square playing, the square is current; a click on the circle's
@@ -339,14 +339,11 @@ TEST(PanelWidgetsClick, PlayingEntrySelectsItsMelody) {
             },
             2, index);
     };
-    OscTestReceiver receiver;
-    std::string folder = makeTempFolder(config(receiver));
-    writeShapesPicture(folder + "/shapes.png");
+    ShapesRun program;
+    OscTestReceiver& receiver = program.receiver;
     int circle = -1, square = -1;
     std::vector<ReceivedOsc> paused, after;
-    ChildResult r = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
-        ProgramWindow window = openWindow(receiver, pid);
-        ASSERT_GT(window.width, 0);
+    program.run([&](const ProgramWindow& window) {
         selectCircle(window);
         press(window.id, "p");
         circle = awaitStart(receiver);
@@ -363,15 +360,12 @@ TEST(PanelWidgetsClick, PlayingEntrySelectsItsMelody) {
         press(window.id, "p");
         EXPECT_TRUE(await(receiver, "/te/track/off", -1, paused));
         EXPECT_TRUE(awaitNotes(receiver, square, 4, after));
-        press(window.id, "Escape Return");
     });
-    ASSERT_TRUE(r.exited) << r.output;
-    EXPECT_EQ(r.status, 0) << r.output;
     ASSERT_FALSE(paused.empty());
-    EXPECT_EQ(paused.back().numbers.at(0), circle) << r.output;
+    EXPECT_EQ(paused.back().numbers.at(0), circle);
     EXPECT_EQ(noteOns(after, square).size(), 4u);
     EXPECT_TRUE(noteOns(after, circle).empty());
-    std::string recording = readTextFile(folder + "/" + recordingName);
+    std::string recording = program.recording();
     EXPECT_EQ(occurrences(recording, " T " + std::to_string(circle) + "\n"), 1u) << recording;
 }
 
