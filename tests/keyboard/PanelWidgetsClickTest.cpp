@@ -80,16 +80,11 @@ bool isFrom(const ReceivedOsc& m, const std::string& address, int melodyId) {
 }
 
 // Reads messages into heard until one with the address comes from the melody (from any melody
-// when melodyId is -1), each within 20 s; false when none does.
+// when melodyId is -1), within 20 s; false when none does.
 bool await(OscTestReceiver& receiver, const std::string& address, int melodyId,
            std::vector<ReceivedOsc>& heard) {
-    ReceivedOsc m;
-    while (receiver.receive(m, 20000)) {
-        heard.push_back(m);
-        if (isFrom(m, address, melodyId))
-            return true;
-    }
-    return false;
+    return awaitMessage(
+        receiver, [&](const ReceivedOsc& m) { return isFrom(m, address, melodyId); }, heard);
 }
 
 // Reads messages into heard until count notes of the melody have sounded.
