@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,10 +23,16 @@
 // performance the program records.
 namespace {
 
-// The panels as the program builds them, to measure its widgets on.
+// The panels as the program builds them in the folder it runs in (which files the pickers list
+// decides which buttons the global panel has), to measure its widgets on.
 struct BuiltPanels {
     testApp app{""};
-    BuiltPanels() { app.gui.init(&app, app.settings); }
+    explicit BuiltPanels(const std::string& folder) {
+        std::filesystem::path here = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+        app.gui.init(&app, app.settings);
+        std::filesystem::current_path(here);
+    }
     Gui& gui() { return app.gui; }
 };
 
@@ -182,7 +189,8 @@ CircleNotes notesAroundClick(ShapesRun& program, const ofVec3f& gear, const ofVe
 // A click a tenth of the way along "VOLUME (F2/F3)" sets the volume of the current melody that
 // the slider shows there, and its notes sound that much softer.
 TEST(PanelWidgetsClick, VolumeSliderTakesTheValueUnderThePointer) {
-    BuiltPanels panels;
+    ShapesRun program;
+    BuiltPanels panels(program.folder);
     ofVec3f gear = middle(panels.gui().gearToggle);
     ofxUIMinimalSlider& volume = *panels.gui().volumeSlider;
     const ofRectangle& bar = volume.getRect();
@@ -191,7 +199,6 @@ TEST(PanelWidgetsClick, VolumeSliderTakesTheValueUnderThePointer) {
     const int expected = static_cast<int>(std::floor(volume.getValue() + 0.5f));
     ASSERT_LT(expected, -90);
 
-    ShapesRun program;
     CircleNotes notes = notesAroundClick(program, gear, click, 6);
     std::string recording = program.recording();
     EXPECT_EQ(occurrences(recording, " V 8 " + std::to_string(notes.circle) + " " +
@@ -214,7 +221,8 @@ TEST(PanelWidgetsClick, VolumeSliderTakesTheValueUnderThePointer) {
 // and a click on the first picture's place after CANCEL loads nothing; the same clicks with the
 // panels and the picker shown (the second round) load the picture and set the tick.
 TEST(PanelWidgetsClick, ImagesButtonShowsThePickerAndCancelLoadsNothing) {
-    BuiltPanels panels;
+    ShapesRun program;
+    BuiltPanels panels(program.folder);
     Gui& gui = panels.gui();
     ASSERT_NE(gui.imagesButton, nullptr);
     ofVec3f gear = middle(gui.gearToggle), images = middle(gui.imagesButton),
@@ -228,7 +236,6 @@ TEST(PanelWidgetsClick, ImagesButtonShowsThePickerAndCancelLoadsNothing) {
             cancel = middle(w);
     const std::string pictureName = gui.imagesRadio->getToggles()[0]->getName();
 
-    ShapesRun program;
     program.run([&](const ProgramWindow& window) {
         for (const ofVec3f& point : {gear, images, tick, cancel, picture})
             clickAt(window, point);
@@ -255,10 +262,10 @@ TEST(PanelWidgetsClick, ImagesButtonShowsThePickerAndCancelLoadsNothing) {
 // A click on "OSC" in the "DESTINATION" list sends the current melody's notes to OSC, where
 // none came while it played on MIDI alone.
 TEST(PanelWidgetsClick, DestinationOscSendsTheNotesToOsc) {
-    BuiltPanels panels;
+    ShapesRun program;
+    BuiltPanels panels(program.folder);
     ofVec3f gear = middle(panels.gui().gearToggle);
     ofVec3f osc = entryNamed(panels.gui().destinationRadio, "OSC");
-    ShapesRun program;
     OscTestReceiver& receiver = program.receiver;
     int circle = -1;
     std::vector<ReceivedOsc> onMidi, onOsc;
@@ -293,7 +300,8 @@ TEST(PanelWidgetsClick, DestinationOscSendsTheNotesToOsc) {
 // A click on the "INSTRUMENTS" entry of key 5 puts the current melody on channel 5 of the
 // selected port, which its notes on OSC then carry.
 TEST(PanelWidgetsClick, InstrumentsEntrySetsTheChannel) {
-    BuiltPanels panels;
+    ShapesRun program;
+    BuiltPanels panels(program.folder);
     Gui& gui = panels.gui();
     ofVec3f gear = middle(gui.gearToggle);
     const size_t channel = 5;
@@ -304,7 +312,6 @@ TEST(PanelWidgetsClick, InstrumentsEntrySetsTheChannel) {
             p.addLabel("INSTRUMENTS", ofxUIFontSize::small);
         },
         17, channel);
-    ShapesRun program;
     CircleNotes notes = notesAroundClick(program, gear, entry, 3);
     for (const ReceivedOsc& note : notes.before)
         EXPECT_NE(note.numbers[1], channel) << "on that channel before";
@@ -322,7 +329,8 @@ TEST(PanelWidgetsClick, InstrumentsEntrySetsTheChannel) {
 // "PLAYING" entry makes the circle current, so 'p' then pauses the circle while the square
 // plays on.
 TEST(PanelWidgetsClick, PlayingEntrySelectsItsMelody) {
-    BuiltPanels panels;
+    ShapesRun program;
+    BuiltPanels panels(program.folder);
     Gui& gui = panels.gui();
     ofVec3f gear = middle(gui.gearToggle);
     auto playingEntry = [&](size_t index) {
@@ -334,7 +342,6 @@ TEST(PanelWidgetsClick, PlayingEntrySelectsItsMelody) {
             },
             2, index);
     };
-    ShapesRun program;
     OscTestReceiver& receiver = program.receiver;
     int circle = -1, square = -1;
     std::vector<ReceivedOsc> paused, after;
