@@ -51,18 +51,22 @@ ofVec3f entryPoint(const ofxUIToggle* entry) {
     return ofVec3f(r.x + r.height / 2, r.y + r.height / 2, 0);
 }
 
-// The entry at index of a list of count entries that the program adds in a panel right below
-// another (the instruments panel below the sound panel, the playing panel below the global
-// panel), after the widgets that head it.
-ofVec3f entryBelow(const ofxUICanvas& above, const std::function<void(ofxUICanvas&)>& head,
+// The entry at index of a titled list of count entries that the program adds in a panel right
+// below another (the instruments panel below the sound panel, the playing panel below the
+// global panel), after a spacer (wideSpacer wide and 10 high when not 0) and the title.
+ofVec3f entryBelow(const ofxUICanvas& above, float wideSpacer, const std::string& title,
                    size_t count, size_t index) {
     const ofRectangle& r = above.getRect();
     ofxUICanvas panel(r.x, r.y + r.height, r.width, 1000);
-    head(panel);
+    if (wideSpacer > 0)
+        panel.addSpacer(wideSpacer, 10);
+    else
+        panel.addSpacer();
+    panel.addLabel(title, ofxUIFontSize::small);
     std::vector<std::string> texts;
     for (size_t i = 0; i < count; ++i)
         texts.push_back(std::to_string(i));
-    return entryPoint(panel.addRadio("LIST", texts, ofxUIFontSize::medium)->getToggles()[index]);
+    return entryPoint(panel.addRadio(title, texts, ofxUIFontSize::medium)->getToggles()[index]);
 }
 
 ofVec3f entryNamed(const ofxUIRadio* list, const std::string& name) {
@@ -305,13 +309,7 @@ TEST(PanelWidgetsClick, InstrumentsEntrySetsTheChannel) {
     Gui& gui = panels.gui();
     ofVec3f gear = middle(gui.gearToggle);
     const size_t channel = 5;
-    ofVec3f entry = entryBelow(
-        *gui.soundCanvas,
-        [](ofxUICanvas& p) {
-            p.addSpacer();
-            p.addLabel("INSTRUMENTS", ofxUIFontSize::small);
-        },
-        17, channel);
+    ofVec3f entry = entryBelow(*gui.soundCanvas, 0, "INSTRUMENTS", 17, channel);
     CircleNotes notes = notesAroundClick(program, gear, entry, 3);
     for (const ReceivedOsc& note : notes.before)
         EXPECT_NE(note.numbers[1], channel) << "on that channel before";
@@ -334,13 +332,8 @@ TEST(PanelWidgetsClick, PlayingEntrySelectsItsMelody) {
     Gui& gui = panels.gui();
     ofVec3f gear = middle(gui.gearToggle);
     auto playingEntry = [&](size_t index) {
-        return entryBelow(
-            *gui.globalCanvas,
-            [&](ofxUICanvas& p) {
-                p.addSpacer(static_cast<float>(gui.spacerWidth), 10);
-                p.addLabel("PLAYING", ofxUIFontSize::small);
-            },
-            2, index);
+        return entryBelow(*gui.globalCanvas, static_cast<float>(gui.spacerWidth), "PLAYING", 2,
+                          index);
     };
     OscTestReceiver& receiver = program.receiver;
     int circle = -1, square = -1;
