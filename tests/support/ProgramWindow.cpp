@@ -48,6 +48,11 @@ void ProgramWindow::clickWindowPoint(float x, float y) const {
           std::to_string(static_cast<int>(y)) + " click 1");
 }
 
+void ProgramWindow::doubleClick(double x, double y) const {
+    moveTo(x, y);
+    mouse("click --repeat 2 --delay 80 1");
+}
+
 ProgramWindow openWindow(OscTestReceiver& receiver, int pid) {
     ProgramWindow window;
     window.id = startedWindow(receiver, pid);
@@ -68,7 +73,6 @@ void pauseClicks() {
 }
 
 void selectCircle(const ProgramWindow& window) {
-    window.moveTo(260, 180);
-    window.mouse("click --repeat 2 --delay 80 1");
+    window.doubleClick(260, 180);
     press(window.id, "T T");
 }

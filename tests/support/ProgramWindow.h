@@ -20,6 +20,8 @@ struct ProgramWindow {
     void moveTo(double x, double y) const;
     // A click of the left button on a window point.
     void clickWindowPoint(float x, float y) const;
+    // A double click of the left button on a picture point, which selects the shape there.
+    void doubleClick(double x, double y) const;
 };
 
 // The program's window, once it has started, when it covers the whole screen (it opens smaller,

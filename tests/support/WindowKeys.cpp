@@ -52,15 +52,21 @@ void press(const std::string& window, const std::string& keys) {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-bool awaitNoteOn(OscTestReceiver& receiver, std::vector<ReceivedOsc>& seen) {
+bool awaitMessage(OscTestReceiver& receiver, const std::function<bool(const ReceivedOsc&)>& wanted,
+                  std::vector<ReceivedOsc>& seen) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     ReceivedOsc message;
     while (std::chrono::steady_clock::now() < end) {
         if (!receiver.receive(message, 500))
             continue;
         seen.push_back(message);
-        if (message.address == "/te/note/on")
+        if (wanted(message))
             return true;
     }
     return false;
+}
+
+bool awaitNoteOn(OscTestReceiver& receiver, std::vector<ReceivedOsc>& seen) {
+    return awaitMessage(
+        receiver, [](const ReceivedOsc& m) { return m.address == "/te/note/on"; }, seen);
 }

@@ -2,6 +2,7 @@
 
 #include "support/OscTestReceiver.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,8 @@ std::string startedWindow(OscTestReceiver& receiver, int pid);
 std::string windowTitle(const std::string& window);
 // Presses the keys (xdotool names, blank-separated) in the window.
 void press(const std::string& window, const std::string& keys);
+// The next message that is wanted, within 20 s; every message until then goes into seen.
+bool awaitMessage(OscTestReceiver& receiver, const std::function<bool(const ReceivedOsc&)>& wanted,
+                  std::vector<ReceivedOsc>& seen);
 // The next "/te/note/on" within 20 s; every message until then goes into seen.
 bool awaitNoteOn(OscTestReceiver& receiver, std::vector<ReceivedOsc>& seen);
