@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,14 +52,23 @@ TEST(KeyboardCommandFile, PerformanceReplaysTheSame) {
         press(window, "T T p Down T T p");
         std::vector<ReceivedOsc> seen;
         ASSERT_TRUE(awaitNoteOn(receiver, seen));
+        std::map<int, int> notes;
         for (const ReceivedOsc& m : seen)
             if (m.address == "/te/note/on" && !m.numbers.empty())
-                played.insert(static_cast<int>(m.numbers[0]));
-        // Until both melodies have sounded (or 10 s), then the exit prompt and its Enter.
+                ++notes[static_cast<int>(m.numbers[0])];
+        // Until both melodies have sounded a few notes (or 10 s), so that the replay, whose
+        // melodies may step a little later than these, still hears both before the recorded
+        // Esc; then the exit prompt and its Enter.
+        auto fewNotesEach = [&] {
+            return notes.size() >= 2 && std::all_of(notes.begin(), notes.end(),
+                                                    [](const auto& n) { return n.second >= 4; });
+        };
         ReceivedOsc message;
-        for (int i = 0; i < 200 && played.size() < 2; ++i)
+        for (int i = 0; i < 200 && !fewNotesEach(); ++i)
             if (receiver.receive(message, 50) && message.address == "/te/note/on")
-                played.insert(static_cast<int>(message.numbers.at(0)));
+                ++notes[static_cast<int>(message.numbers.at(0))];
+        for (const auto& n : notes)
+            played.insert(n.first);
         press(window, "Escape Return");
         std::set<int> later = melodiesHeardUntilStop(receiver);
         played.insert(later.begin(), later.end());
