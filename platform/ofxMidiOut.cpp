@@ -5,7 +5,9 @@
 #include <RtMidi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 namespace {
 bool validChannel(int channel) {
@@ -33,7 +35,13 @@ void reportError(RtMidiError::Type type, const std::string& text, void* userData
 ofxMidiOut::ofxMidiOut(const std::string& clientName) : clientName(clientName) {}
 
 ofxMidiOut::~ofxMidiOut() {
+    bool wasOpen = open;
     closePort();
+    // RtMidi's JACK output frees its message buffer before it stops its client, while a process
+    // cycle that began before the port was closed may still be reading that buffer: let such a
+    // cycle end first (a cycle lasts about 10 ms).
+    if (wasOpen && ofxMidiSystemApi() == RtMidi::UNIX_JACK)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 RtMidiOut* ofxMidiOut::midi() {
