@@ -287,11 +287,21 @@ void Gui::chooseEntry(ofxUIToggle* entry) {
         } else if (list->getName() == "SAMPLES" && numbered && number > 9) {
             // A folder past the channel keys: its channel is set as the keys set theirs, after
             // a channel key has left drum mode (a drumming melody would stay on folder 10).
-            if (std::optional<int> melodyId = currentMelodyId()) {
-                app->keyPressed(channelKeys[0]);
-                app->setValue(channelId, static_cast<float>(MidiOut::selected * 256 + number),
-                              *melodyId, true);
+            std::optional<int> melodyId;
+            bool drumMode = false;
+            {
+                AppLockGuard guard(&app->appLock);
+                if (Melody* melody = app->controller.getCurrentMelody()) {
+                    melodyId = melody->id;
+                    drumMode = melody->drumMode;
+                }
             }
+            if (!melodyId)
+                return;
+            if (drumMode)
+                app->keyPressed(channelKeys[0]);
+            app->setValue(channelId, static_cast<float>(MidiOut::selected * 256 + number),
+                          *melodyId, true);
         } else if (!name.empty()) {
             app->keyPressed(static_cast<unsigned char>(name[0]));
         }
