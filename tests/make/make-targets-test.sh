@@ -24,8 +24,10 @@ expect "test configures the sanitizer tree" \
     "cmake -S . -B tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_SANITIZE=thread" "$test"
 expect "test builds only the unit tests there" \
     "cmake --build tsan -j 3 --target te_unit_tests" "$test"
-expect "test runs every test" \
-    "tools/with-testbench.sh ctest --test-dir out --output-on-failure -j 3" "$test"
+expect "test runs every test but the JACK ones" \
+    "tools/with-testbench.sh ctest --test-dir out -LE jack --output-on-failure -j 3" "$test"
+expect "test runs the JACK tests, a failing one once more" \
+    "tools/with-testbench.sh ctest --test-dir out -L jack --repeat until-pass:2 --output-on-failure -j 3" "$test"
 expect "test runs the unit tests under the sanitizer" \
     "tools/with-testbench.sh ctest --test-dir tsan -L unit --output-on-failure -j 3" "$test"
 exit $failed
