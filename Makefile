@@ -1,8 +1,9 @@
 BUILD ?= build
 TSAN_BUILD ?= build-tsan
+ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run tsan test clean
+.PHONY: deps configure build run tsan asan test clean
 
 deps:
 	tools/install-deps.sh
@@ -25,13 +26,21 @@ tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_SANITIZE=thread
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target te_unit_tests
 
-# Every test, then the unit tests again under ThreadSanitizer. RtMidi's JACK back end can crash
+# The unit tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer in a tree
+# of their own.
+asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_SANITIZE=address
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target te_unit_tests
+
+# Every test, then the unit tests again under ThreadSanitizer and under AddressSanitizer with
+# UndefinedBehaviorSanitizer. RtMidi's JACK back end can crash
 # while a port closes (it tears a port down under a running process cycle), so a JACK test that
 # fails is run once more; a failure that repeats still fails.
-test: build tsan
+test: build tsan asan
 	tools/with-testbench.sh ctest --test-dir $(BUILD) -LE jack --output-on-failure -j $(JOBS)
 	tools/with-testbench.sh ctest --test-dir $(BUILD) -L jack --repeat until-pass:2 --output-on-failure -j $(JOBS)
 	tools/with-testbench.sh ctest --test-dir $(TSAN_BUILD) -L unit --output-on-failure -j $(JOBS)
+	tools/with-testbench.sh ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(TSAN_BUILD) $(ASAN_BUILD)

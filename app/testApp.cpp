@@ -447,6 +447,7 @@ bool testApp::openImage(const std::string& name, const std::string& path, bool b
         drumKit.clear();
         analyzer.generate(&controller.duration);
         controller.melodies = &analyzer.melodies;
+        controller.removedMelodies = &analyzer.removedMelodies;
         controller.current = analyzer.melodies.begin();
         controller.solo = nullptr;
         for (Melody* m : analyzer.melodies) {

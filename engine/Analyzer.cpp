@@ -39,9 +39,11 @@ Analyzer::~Analyzer() {
 }
 
 void Analyzer::deleteMelodies() {
-    for (Melody* m : melodies)
-        delete m;
-    melodies.clear();
+    for (std::list<Melody*>* list : {&melodies, &removedMelodies}) {
+        for (Melody* m : *list)
+            delete m;
+        list->clear();
+    }
 }
 
 void Analyzer::init(ofxIniSettings& settings) {

@@ -299,7 +299,10 @@ void Controller::removeSelected() {
         app->drumKit.remove(m);
     Position removed = current;
     selectNext();
-    melodies->erase(removed);
+    if (removedMelodies)
+        removedMelodies->splice(removedMelodies->end(), *melodies, removed);
+    else
+        melodies->erase(removed);
 }
 
 namespace {

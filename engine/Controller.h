@@ -105,6 +105,8 @@ public:
     MidiControl qualityControl;
     int meloKnob = 15;
     std::list<Melody*>* melodies = nullptr;
+    // Where a removed melody goes to be freed later; null: the list's owner frees it.
+    std::list<Melody*>* removedMelodies = nullptr;
     Position current;
     testApp* app = nullptr;
     Melody* solo = nullptr;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The make targets, by what make would run (a dry run): "make run" configures and builds only
 # the program, in sight; "make test" builds everything and also runs the unit tests of a
-# ThreadSanitizer tree that holds only them.
+# ThreadSanitizer tree and of an AddressSanitizer tree that hold only them.
 set -uo pipefail
 cd "$1"
 failed=0
@@ -18,7 +18,7 @@ refuse "run builds nothing else" "cmake --build out -j 3$" "$run"
 refuse "run shows its progress" "/dev/null" "$run"
 refuse "packages install in sight" "/dev/null|-qq" "$(grep 'apt-get install' tools/install-deps.sh)"
 
-test=$(make -s -n test BUILD=out TSAN_BUILD=tsan JOBS=3)
+test=$(make -s -n test BUILD=out TSAN_BUILD=tsan ASAN_BUILD=asan JOBS=3)
 expect "test builds everything" "cmake --build out -j 3" "$test"
 expect "test configures the sanitizer tree" \
     "cmake -S . -B tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_SANITIZE=thread" "$test"
@@ -30,4 +30,10 @@ expect "test runs the JACK tests, a failing one once more" \
     "tools/with-testbench.sh ctest --test-dir out -L jack --repeat until-pass:2 --output-on-failure -j 3" "$test"
 expect "test runs the unit tests under the sanitizer" \
     "tools/with-testbench.sh ctest --test-dir tsan -L unit --output-on-failure -j 3" "$test"
+expect "test configures the address sanitizer tree" \
+    "cmake -S . -B asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_SANITIZE=address" "$test"
+expect "test builds only the unit tests there" \
+    "cmake --build asan -j 3 --target te_unit_tests" "$test"
+expect "test runs the unit tests under the address sanitizer" \
+    "tools/with-testbench.sh ctest --test-dir asan -L unit --output-on-failure -j 3" "$test"
 exit $failed
