@@ -484,17 +484,16 @@ bool testApp::loadFileScale(const std::string& name) {
 
 bool testApp::openScale(const std::string& name, bool broadcast) {
     // The file is read before the lock is taken, so the timing threads never wait on it; the
-    // melody player reads the tuning while it steps under the lock.
+    // melody player reads the tuning while it steps under the lock. A file that is no tuning
+    // leaves the tuning in force. The caller reports a failure without the lock: the exit hook
+    // that may follow waits for the timing threads, which take it.
     Scale::Tuning tuning = Scale::read(name.c_str(), ofConsoleOut());
-    bool loaded;
+    if (!tuning.valid)
+        return false;
     {
         AppLockGuard guard(&appLock);
-        loaded = Scale::install(tuning);
+        Scale::install(tuning);
     }
-    // The caller reports a failure without the lock: the exit hook that may follow waits for
-    // the timing threads, which take it.
-    if (!loaded)
-        return false;
     info.publish("scale: " + name, ofColor::gray, 2000);
     recorder->scale(name);
     if (broadcast)

@@ -120,12 +120,11 @@ public:
     void loadScale(const std::string& name, bool broadcast);
     // The same for a name from the network, which only names a picture of the data folder or a
     // tuning of the working folder; not passed on. False when the file is refused or cannot be
-    // loaded, or a picture has no shapes: the picture stays, a tuning is left unset (as by
-    // every failed tuning load).
+    // loaded, or a picture has no shapes: the picture and the tuning in force stay.
     bool loadRemoteImage(const std::string& name);
     bool loadRemoteScale(const std::string& name);
     // The picture or tuning a melodies file names, passed on to the peers. False, with the
-    // picture in use kept, when it cannot be loaded or has no shapes.
+    // picture and the tuning in use kept, when it cannot be loaded or has no shapes.
     bool loadFileImage(const std::string& name);
     bool loadFileScale(const std::string& name);
     // Whether loadFileImage would load the picture; changes nothing.

@@ -331,8 +331,8 @@ bool Controller::control(Melody* m, int key) {
     bool applied = edit && applyEdit(m, key);
     if (pausing)
         m->control('p');
-    // An edit that found no notes changed nothing, and is kept out of the history so that a
-    // replay does the same.
+    // An edit that found no notes, or would grow the melody past its bound, changed nothing,
+    // and is kept out of the history so that a replay does the same.
     if (applied)
         m->storeKey(key);
     return edit;
@@ -356,14 +356,12 @@ bool Controller::applyEdit(Melody* m, int key) {
         m->reduce();
         break;
     case 's':
-        m->split();
-        break;
+        return m->split();
     case 'x':
         m->extreme();
         break;
     case 'z':
-        m->addPauses();
-        break;
+        return m->addPauses();
     }
     return true;
 }

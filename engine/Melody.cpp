@@ -653,7 +653,27 @@ void Melody::reduce() {
     countDurations();
 }
 
-void Melody::split() {
+bool Melody::mayGrowBy(size_t added, char key) {
+    if (notes.size() <= maxNotes && added <= maxNotes - notes.size()) {
+        growthRefused = false;
+        return true;
+    }
+    // One line for a run of refused keys, however long: a stored history may hold thousands.
+    if (!growthRefused)
+        ofConsoleOut() << "ignored " << key << ": melody " << id << " would grow past " << maxNotes
+                       << " notes" << std::endl;
+    growthRefused = true;
+    return false;
+}
+
+bool Melody::split() {
+    // Each note gets at most as many new notes as the longest splitter has intervals; which
+    // splitter a note gets is drawn as it is split.
+    size_t most = 0;
+    for (const NoteSplitter* s : Analyzer::splitters)
+        most = std::max(most, s->intervals.size());
+    if (!mayGrowBy(notes.size() * most, 's'))
+        return false;
     for (auto it = notes.begin(); it != notes.end(); ++it) {
         Note* n = *it;
         if (n->note < 0)
@@ -664,13 +684,17 @@ void Melody::split() {
         int k = static_cast<int>(splitter->intervals.size());
         if (k == 0 || n->dur < k)
             continue;
-        n->dur = 2 * (n->dur / k);
+        // One interval doubles the note: never past the longest note a shape gives.
+        long long doubled = 2LL * (n->dur / k);
+        n->dur =
+            static_cast<int>(std::min<long long>(doubled, std::max(n->dur, Analyzer::maxnote)));
         for (int interval : splitter->intervals) {
             int step = std::max(Analyzer::lowest, std::min(n->note + interval, Analyzer::highest));
             notes.insert(it, new Note(n->pt, step, n->velo, 0, n->dur / k));
         }
     }
     countDurations();
+    return true;
 }
 
 bool pauseNote(Note* note) {
@@ -699,9 +723,12 @@ Note* restAt(const Note* note, int dur) {
 }
 } // namespace
 
-void Melody::addPauses() {
+bool Melody::addPauses() {
     if (notes.empty())
-        return;
+        return false;
+    size_t rests = multiPause && notes.size() > 5 ? notes.size() / 6 : 1;
+    if (!mayGrowBy(rests, 'z'))
+        return false;
     if (!multiPause) {
         notes.insert(current, restAt(*current, pauseDuration));
     } else if (notes.size() > 5) {
@@ -719,6 +746,7 @@ void Melody::addPauses() {
         notes.push_back(restAt(notes.front(), notes.front()->dur));
     }
     countDurations();
+    return true;
 }
 
 void Melody::addPauses(int total) {

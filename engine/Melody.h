@@ -7,6 +7,7 @@
 #include "platform/ofVec3f.h"
 #include "platform/ofxMidiMessage.h"
 
+#include <cstddef>
 #include <list>
 #include <string>
 #include <vector>
@@ -113,6 +114,11 @@ public:
     // Key commands and edits. Edits that add or delete notes run under the application lock;
     // a melody without notes is left as it is by every edit that needs one.
     //
+    // Most notes the edits that add notes (keys s and z) let a melody grow to: far above what
+    // a shape of a picture of the usual sizes gives, low enough that a stored history of those
+    // keys replays in seconds however long it is.
+    static constexpr size_t maxNotes = 10000;
+
     // One key of the melody; true when the key is one of its commands.
     bool control(int key);
     // A drum part with at least one hit per cycle.
@@ -128,14 +134,15 @@ public:
     // Deletes every second note.
     void reduce();
     // Puts before each note one note for every interval of a splitter, which share the note's
-    // duration.
-    void split();
+    // duration. False, changing nothing, when it could take the melody past maxNotes.
+    bool split();
     // Deletes every rest; the first note becomes current. A melody of rests alone keeps them,
     // so that it still has a loop to play.
     void removePauses();
     // The rest key: rests before every sixth note (multiPause), or one rest before the current
-    // note.
-    void addPauses();
+    // note. False, changing nothing, without notes or when it would take the melody past
+    // maxNotes.
+    bool addPauses();
     // Pads the loop towards total ticks with one rest after the longest note.
     void addPauses(int total);
     void countDurations() { totalDur = sumDurations(); }
@@ -234,6 +241,10 @@ public:
     static int echoPitch;
 
 private:
+    // Whether an edit of the key may add that many notes. The first key refused after one that
+    // was not writes one "ignored" line.
+    bool mayGrowBy(size_t added, char key);
+    bool growthRefused = false;
     // The velocity factor of the note's distance from the centre, as dynamic asks.
     float dynamicFactor(const Note* n) const;
     // The key commands that are more than one statement.

@@ -6,6 +6,8 @@
 #include "support/HeadlessApp.h"
 #include "support/PictureFolder.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -239,6 +241,41 @@ TEST_F(StoredLines, BadFilesAndLinesAreReportedAndSkipped) {
     EXPECT_EQ(restored, "");
     EXPECT_EQ(output, "restoring melodies from no-such-file.txt\ncannot read no-such-file.txt\n");
     EXPECT_EQ(app->analyzer.melodies.size(), count);
+}
+
+// A stored history of 200,000 keys that each add notes restores in seconds: the melody grows
+// to its bound, the keys past it are skipped with one line and kept out of the history.
+TEST_F(StoredLines, LongHistoryOfGrowingKeysRestoresInSeconds) {
+    struct Case {
+        const char* name;
+        char key;
+        bool multiPause;
+    } cases[] = {
+        {"rests before every sixth note", 'z', true},
+        {"one rest before the current note", 'z', false},
+        {"splits", 's', true},
+    };
+    int id = (*app->analyzer.melodies.begin())->id;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Melody::multiPause = c.multiPause;
+        auto start = std::chrono::steady_clock::now();
+        std::string output = restore(std::to_string(id) + "=" + std::string(200000, c.key) + "\n");
+        auto took = std::chrono::steady_clock::now() - start;
+        // Far above the time it takes; an unbounded history takes minutes or never ends.
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 20000);
+        Melody* m = app->controller.getMelody(id);
+        ASSERT_NE(m, nullptr);
+        EXPECT_LE(m->notes.size(), Melody::maxNotes);
+        EXPECT_LE(static_cast<size_t>(std::count(m->history.begin(), m->history.end(), c.key)),
+                  Melody::maxNotes);
+        size_t lines = 0;
+        for (size_t at = output.find("ignored"); at != std::string::npos;
+             at = output.find("ignored", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u);
+    }
+    Melody::multiPause = true;
 }
 
 // A file naming a picture or tuning that cannot be loaded is refused before any of it is

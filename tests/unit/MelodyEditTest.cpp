@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -271,6 +272,49 @@ TEST_F(MelodyEdit, RestsCopyTheSoundAndPlaceOfTheirNote) {
     single->addPauses();
     EXPECT_EQ(velosOf(*single), (std::vector<int>{20, 21, 21}));
     EXPECT_EQ((*std::next(single->notes.begin()))->pt, ofVec3f(10, 100));
+}
+
+// However often the keys that add notes are pressed, a melody grows to at most
+// Melody::maxNotes notes, and no note lasts longer than the longest a shape gives. The first
+// key refused says so on one line; the keys after it say nothing.
+TEST_F(MelodyEdit, GrowingKeysStopAtTheNoteBound) {
+    struct Case {
+        const char* name;
+        char key;
+        bool multiPause;
+        const char* splitter;
+    } cases[] = {
+        {"split by two intervals", 's', true, "4,7:1.0"},
+        {"split by one interval, which lengthens the note", 's', true, "12:1.0"},
+        {"rests before every sixth note, one at the end of a short melody", 'z', true, ""},
+        {"one rest before the current note", 'z', false, ""},
+    };
+    // Enough for a key that adds one note at a time to reach the bound and go on.
+    const size_t presses = Melody::maxNotes + 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        Melody::multiPause = c.multiPause;
+        if (*c.splitter)
+            Analyzer::splitters.push_back(new NoteSplitter(c.splitter));
+        auto m = melodyOf({{60, 5000}, {-1, 8000}, {64, 3000}});
+        CaptureStdout();
+        // Stops at the first press past the bound, so that an unbounded edit cannot run away.
+        for (size_t i = 0; i < presses && m->notes.size() <= Melody::maxNotes; ++i)
+            c.key == 's' ? m->split() : m->addPauses();
+        std::string output = GetCapturedStdout();
+        EXPECT_LE(m->notes.size(), Melody::maxNotes);
+        EXPECT_GT(m->notes.size(), 100u) << "the melody grew";
+        EXPECT_EQ(std::count_if(m->notes.begin(), m->notes.end(),
+                                [](const Note* n) {
+                                    return n->dur >
+                                           (n->note >= 0 ? Analyzer::maxnote : Analyzer::maxpause);
+                                }),
+                  0);
+        EXPECT_EQ(output, std::string("ignored ") + c.key + ": melody 1 would grow past " +
+                              std::to_string(Melody::maxNotes) + " notes\n");
+        EXPECT_EQ(m->totalDur, m->sumDurations());
+    }
 }
 
 TEST_F(MelodyEdit, AddPausesTowardsATotalTable) {

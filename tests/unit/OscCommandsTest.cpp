@@ -88,6 +88,8 @@ protected:
         blank = "osc-blank-" + std::to_string(getpid()) + ".png";
         cv::imwrite((data / blank).string(), cv::Mat(60, 80, CV_8UC3, cv::Scalar(0, 0, 0)));
         std::ofstream("five.scl") << "! five.scl\nfive steps\n5\n240.0\n480.0\n720.0\n960.0\n2/1\n";
+        std::ofstream("bad.scl") << "bad\n-3\n";
+        std::ofstream("short.scl") << "short\n3\n240.0\n";
     }
 
     void TearDown() override {
@@ -142,6 +144,13 @@ TEST_F(OscCommands, EveryRowWithMissingAndMistypedArguments) {
     auto current = [this]() { return app->controller.getCurrentMelody()->id; };
     auto playB = [this] { byId(b).paused = false; };
     std::string missingScale = "none.scl";
+    // A file that is no tuning leaves the tuning in force.
+    auto loadFive = [] {
+        CaptureStdout();
+        Scale::loadScale("five.scl");
+        GetCapturedStdout();
+    };
+    auto keepsFive = [] { return Scale::m_ScaleFile == "five.scl" && Scale::getNumNotes() == 5; };
     const int bpm = startBpm;
     Note* lastOfA = byId(a).notes.back();
     const std::string shown = app->imageName;
@@ -382,6 +391,22 @@ TEST_F(OscCommands, EveryRowWithMissingAndMistypedArguments) {
          {},
          {}},
         {"/te/scale", {}, "IGNORED remote load scale ", aqua, {}, {}, {}, {}},
+        {"/te/scale",
+         {S("bad.scl")},
+         "IGNORED remote load scale bad.scl",
+         aqua,
+         {},
+         {},
+         loadFive,
+         keepsFive},
+        {"/te/scale",
+         {S("short.scl")},
+         "IGNORED remote load scale short.scl",
+         aqua,
+         {},
+         {},
+         loadFive,
+         keepsFive},
         {"/te/scale",
          {S("five.scl")},
          "remote load scale five.scl",
