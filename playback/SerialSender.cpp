@@ -6,6 +6,7 @@
 #include "platform/ofxIniSettings.h"
 #include "remote/Conditions.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 
@@ -65,10 +66,10 @@ uint8_t SerialSender::getState() {
     return state;
 }
 
-void SerialSender::queueByte(uint8_t byte) {
-    if (queue.size() >= maxQueued)
+void SerialSender::queueControl(uint8_t byte) {
+    if (controls.size() >= maxQueued)
         return;
-    queue.push_back(byte);
+    controls.push_back(byte);
     wake();
 }
 
@@ -76,23 +77,27 @@ void SerialSender::sendOn(int note, int /*velocity*/, int /*duration*/) {
     int pitchClass = ((note % pitchClasses) + pitchClasses) % pitchClasses;
     std::lock_guard<std::mutex> guard(queueMutex);
     state |= bits[pitchClass];
-    if (active && hasBits)
-        queueByte(state);
+    if (active && hasBits) {
+        statePending = true;
+        wake();
+    }
 }
 
 void SerialSender::sendOff(int note) {
     int pitchClass = ((note % pitchClasses) + pitchClasses) % pitchClasses;
     std::lock_guard<std::mutex> guard(queueMutex);
     state &= static_cast<uint8_t>(~bits[pitchClass]);
-    if (active && hasBits)
-        queueByte(state);
+    if (active && hasBits) {
+        statePending = true;
+        wake();
+    }
 }
 
 void SerialSender::sendControl(int group, int value) {
     uint8_t byte = static_cast<uint8_t>(((group << 6) | (value & 0x3F)) & 0xFF);
     if (active && !hasBits) {
         std::lock_guard<std::mutex> guard(queueMutex);
-        queueByte(byte);
+        queueControl(byte);
         return;
     }
     console() << bitText(byte);
@@ -105,19 +110,59 @@ std::string SerialSender::bitText(uint8_t byte) {
     return text + ' ';
 }
 
-bool SerialSender::writeQueued() {
+SerialSender::Output SerialSender::writeWaiting(uint64_t until) {
     for (;;) {
         uint8_t byte;
+        bool isState;
         {
             std::lock_guard<std::mutex> guard(queueMutex);
-            if (queue.empty())
-                return true;
-            byte = queue.front();
-            queue.pop_front();
+            isState = statePending;
+            if (isState) {
+                byte = state;
+                statePending = false;
+            } else if (!controls.empty()) {
+                byte = controls.front();
+            } else {
+                return Output::allTaken;
+            }
         }
-        if (serial.writeByte(byte) == ofSerial::error)
-            return false;
+        int result = serial.writeByte(byte, 0);
+        if (result == ofSerial::error)
+            return Output::gone;
+        if (result == 0) {
+            // Not taken: the state waits again, unless a newer one already does.
+            if (isState) {
+                std::lock_guard<std::mutex> guard(queueMutex);
+                statePending = true;
+            }
+            return Output::someWait;
+        }
+        takenAt = ofGetElapsedTimeMicros();
+        if (!isState) {
+            // Only this thread takes bytes off, so the front is still the byte written.
+            std::lock_guard<std::mutex> guard(queueMutex);
+            controls.pop_front();
+        }
+        // Bytes that keep coming hold up neither the next read nor a stop.
+        if (takenAt >= until || !isThreadRunning())
+            return Output::someWait;
     }
+}
+
+void SerialSender::watchStall(Output output, uint64_t now) {
+    if (output != Output::someWait) {
+        bytesWait = false;
+        stallReported = false;
+        return;
+    }
+    if (!bytesWait)
+        takenAt = now;
+    bytesWait = true;
+    if (stallReported || now - takenAt < stallMicros)
+        return;
+    stallReported = true;
+    console() << "serial device " << device << " stalled: it has taken no byte for "
+              << stallMicros / 1000000 << " s; output waits for it, input goes on" << std::endl;
 }
 
 void SerialSender::reportGone() {
@@ -126,16 +171,13 @@ void SerialSender::reportGone() {
               << "); serial input and output are off" << std::endl;
     serial.close();
     std::lock_guard<std::mutex> guard(queueMutex);
-    queue.clear();
+    statePending = false;
+    controls.clear();
 }
 
 void SerialSender::threadedFunction() {
     uint64_t nextRead = ofGetElapsedTimeMicros();
     while (isThreadRunning()) {
-        if (!writeQueued()) {
-            reportGone();
-            break;
-        }
         uint64_t now = ofGetElapsedTimeMicros();
         if (now >= nextRead) {
             int byte = serial.readByte();
@@ -147,7 +189,18 @@ void SerialSender::threadedFunction() {
                 Conditions::handle(byte, console());
             nextRead = now + pollMicros;
         }
-        waitUntilMicros(nextRead);
+        Output output = writeWaiting(nextRead);
+        if (output == Output::gone) {
+            reportGone();
+            break;
+        }
+        watchStall(output, now);
+        // Bytes the device did not take are offered again soon, but never past the next read;
+        // a stop or new bytes wake the thread at once.
+        uint64_t wakeAt = nextRead;
+        if (output == Output::someWait)
+            wakeAt = std::min(wakeAt, now + retryMicros);
+        waitUntilMicros(wakeAt);
     }
     AllThreads::removeThread(this);
 }

@@ -18,6 +18,10 @@ public:
     void send(const std::vector<uint8_t>& bytes);
     // Bytes the program wrote, read until count have come or timeoutMs has passed.
     std::vector<uint8_t> receive(size_t count, int timeoutMs = 2000);
+    // Another writer fills the way from the program to the device until it takes nothing more:
+    // no byte has gone in for 200 ms (a pseudo-terminal frees some room a moment after a first
+    // fill). Nothing reads it until receive, so it stays full. Returns the bytes written.
+    size_t fill();
     // The device goes away: the master side is closed.
     void closeMaster();
 

@@ -31,15 +31,20 @@ bool registered(ofThread* thread) {
            AllThreads::threads.end();
 }
 
-// Waits up to 2 s for done to hold.
-bool eventually(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+// Waits up to limit for done to hold.
+bool within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// Waits up to 2 s for done to hold.
+bool eventually(const std::function<bool()>& done) {
+    return within(std::chrono::seconds(2), done);
 }
 
 size_t count(const std::string& text, const std::string& part) {
@@ -153,17 +158,20 @@ TEST(SerialSender, StateBytesFollowTheSoundingPitchClasses) {
             settingsOf("com=" + device.devicePath() + "\nserialBits=" + c.masks + "\n");
         sender.init(settings, &out);
         ASSERT_TRUE(sender.isOpen()) << out.str();
+        // Each change waits for its byte: a device that keeps up sees every state.
         for (size_t i = 0; i < c.events.size(); ++i) {
             if (c.events[i].on)
                 sender.sendOn(c.events[i].note, 100, 250);
             else
                 sender.sendOff(c.events[i].note);
             EXPECT_EQ(sender.getState(), c.states[i]) << "event " << i;
+            if (c.sent) {
+                EXPECT_EQ(device.receive(1), Bytes{c.states[i]}) << "event " << i;
+            }
         }
-        if (c.sent)
-            EXPECT_EQ(device.receive(c.states.size()), c.states);
-        else
+        if (!c.sent) {
             EXPECT_EQ(device.receive(1, quietMs), Bytes{});
+        }
     }
 }
 
@@ -258,6 +266,119 @@ TEST(SerialSender, InputBytesReachTheRules) {
     ofxIniSettings none;
     std::ostringstream ignored;
     Conditions::init(none, ignored);
+}
+
+// Gives the sender count changes for its device and returns the bytes they stand for, in
+// order: without a mask table the control bytes 0, 1, 2, ... (mod 256); with one, the states of
+// note-on and note-off of C in turn, a note-on first.
+Bytes queueChanges(SerialSender& sender, int count) {
+    Bytes bytes;
+    for (int i = 0; i < count; ++i) {
+        if (sender.hasMasks()) {
+            if (i % 2 == 0)
+                sender.sendOn(60, 100, 250);
+            else
+                sender.sendOff(60);
+            bytes.push_back(sender.getState());
+        } else {
+            uint8_t byte = static_cast<uint8_t>(i);
+            sender.sendControl(byte >> 6, byte & 0x3F);
+            bytes.push_back(byte);
+        }
+    }
+    return bytes;
+}
+
+// Well within this, an input byte is acted on and a stop ends the thread, however much waits
+// for a stalled device (the reads come every 50 ms); a sender held by its writes takes seconds.
+constexpr std::chrono::milliseconds promptly(1000);
+
+struct StallCase {
+    const char* name;
+    const char* masks;
+    // Changes made while the device takes nothing.
+    int changes;
+};
+
+TEST(SerialSender, StalledDeviceDelaysNeitherInputNorStop) {
+    const StallCase cases[] = {
+        {"20 control bytes", "", 20},
+        {"4096 control bytes", "", 4096},
+        {"5000 state changes", "1,2", 5000},
+    };
+    for (const StallCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ofxIniSettings rules = settingsOf("rule5=serial 0\n");
+        std::ostringstream ruleOut;
+        Conditions::init(rules, ruleOut);
+        PseudoTerminal device;
+        SharedText text;
+        std::ostream out(&text);
+        SerialSender sender;
+        ofxIniSettings settings =
+            settingsOf("com=" + device.devicePath() + "\nserialBits=" + c.masks + "\n");
+        sender.init(settings, &out);
+        ASSERT_TRUE(sender.isOpen());
+        ASSERT_GT(device.fill(), 0u);
+        queueChanges(sender, c.changes);
+        device.send({0x01});
+        EXPECT_TRUE(within(promptly, [] { return Conditions::isActive(5); }))
+            << "the input byte was not acted on";
+        // The backlog really waited all along: the device still takes nothing.
+        EXPECT_EQ(device.fill(), 0u);
+        sender.stopThread();
+        EXPECT_TRUE(within(promptly, [&] { return sender.hasEnded(); })) << "the stop waited";
+        // A sender that waits for its device ends once the device takes its bytes.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!sender.hasEnded() && std::chrono::steady_clock::now() < deadline)
+            device.receive(1 << 16, 50);
+        ASSERT_TRUE(sender.hasEnded());
+    }
+    ofxIniSettings none;
+    std::ostringstream ignored;
+    Conditions::init(none, ignored);
+}
+
+struct DrainCase {
+    const char* name;
+    const char* masks;
+    int changes;
+    // The device gets only the latest state; else the first maxQueued control bytes in order.
+    bool latestOnly;
+};
+
+TEST(SerialSender, StalledDeviceIsReportedOnceAndGetsTheLatestStateOrTheFirstControls) {
+    const DrainCase cases[] = {
+        {"control bytes", "", 5000, false},
+        {"states ending on a note-off", "1,2", 5000, true},
+    };
+    for (const DrainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PseudoTerminal device;
+        SharedText text;
+        std::ostream out(&text);
+        SerialSender sender;
+        ofxIniSettings settings =
+            settingsOf("com=" + device.devicePath() + "\nserialBits=" + c.masks + "\n");
+        sender.init(settings, &out);
+        ASSERT_TRUE(sender.isOpen());
+        size_t filled = device.fill();
+        Bytes changes = queueChanges(sender, c.changes);
+        Bytes expected = c.latestOnly
+                             ? Bytes{changes.back()}
+                             : Bytes(changes.begin(), changes.begin() + SerialSender::maxQueued);
+        std::string stalled = "serial device " + device.devicePath() +
+                              " stalled: it has taken no byte for 1 s; output waits for it, "
+                              "input goes on\n";
+        EXPECT_TRUE(within(std::chrono::seconds(3), [&] {
+            return count(text.text(), stalled) > 0;
+        })) << text.text();
+        Bytes got = device.receive(filled + expected.size());
+        ASSERT_GE(got.size(), filled);
+        EXPECT_EQ(Bytes(got.begin() + static_cast<std::ptrdiff_t>(filled), got.end()), expected);
+        EXPECT_EQ(device.receive(1, quietMs), Bytes{});
+        EXPECT_EQ(count(text.text(), "stalled"), 1u) << text.text();
+    }
 }
 
 struct GoneCase {
