@@ -23,8 +23,7 @@
 #include "support/BenchProgram.h"
 #include "support/MachineLoad.h"
 #include "support/NoteOnReceiver.h"
-
-#include <osc/OscOutboundPacketStream.h>
+#include "support/PeerKeys.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -112,46 +111,11 @@ std::string newWindow(const std::vector<std::string>& known) {
     return "";
 }
 
-// Every melody in turn to OSC and playing. The keys are sent to the window itself, which
-// need not have the focus.
-bool playAll(const std::string& window) {
-    std::string keys;
-    for (int i = 0; i < fortyMelodies; ++i)
-        keys += " T p Down";
-    return !window.empty() &&
-           std::system(("xdotool key --window " + window + " --delay 25" + keys + " 2>/dev/null")
-                           .c_str()) == 0;
-}
-
 int heard(NoteOnReceiver& receiver) {
     std::set<int> melodies;
     for (const NoteOnArrival& n : receiver.taken())
         melodies.insert(n.melody);
     return static_cast<int>(melodies.size());
-}
-
-// An OSC message of int arguments in a bundle, as the program's own senders send it.
-std::string message(const char* address, const std::vector<int>& args) {
-    char buffer[256];
-    osc::OutboundPacketStream packet(buffer, sizeof buffer);
-    packet << osc::BeginBundleImmediate << osc::BeginMessage(address);
-    for (int arg : args)
-        packet << static_cast<osc::int32>(arg);
-    packet << osc::EndMessage << osc::EndBundle;
-    return std::string(packet.Data(), packet.Size());
-}
-
-// The time of the melody's first switch to on (or off) after the first `from` switches; -1
-// when none came within timeoutMs.
-int64_t awaitSwitch(NoteOnReceiver& receiver, size_t from, int melody, bool on, int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 5) {
-        std::vector<TrackArrival> tracks = receiver.tracks();
-        for (size_t i = from; i < tracks.size(); ++i)
-            if (tracks[i].melody == melody && tracks[i].on == on)
-                return tracks[i].atNs;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return -1;
 }
 
 // One key's delays, ms.
@@ -189,16 +153,6 @@ bool awaitNote(NoteOnReceiver& receiver, int melody, int64_t sent, int64_t switc
     return false;
 }
 
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
-}
-
-void printSpread(const char* what, const std::vector<double>& v) {
-    std::printf("%-40s min %6.2f  median %6.2f  p90 %6.2f  p99 %6.2f  max %6.2f\n", what,
-                *std::min_element(v.begin(), v.end()), percentile(v, 0.5), percentile(v, 0.9),
-                percentile(v, 0.99), *std::max_element(v.begin(), v.end()));
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -251,7 +205,7 @@ int main(int argc, char** argv) {
     // The two analyses of the picture are done a moment after the windows show.
     std::this_thread::sleep_for(std::chrono::seconds(8));
     for (const std::string& window : windows)
-        if (!playAll(window))
+        if (!playAllMelodies(window, fortyMelodies))
             std::fprintf(stderr, "keys not sent to the window %s\n", window.c_str());
     for (int i = 0;
          i < 200 && (heard(*notes[0]) < fortyMelodies || heard(*notes[1]) < fortyMelodies); ++i)
@@ -278,7 +232,7 @@ int main(int argc, char** argv) {
         int melody = ids[static_cast<size_t>(i) % ids.size()];
         notesSecond += static_cast<long>(notes[1]->taken().size());
         notes[1]->clear();
-        send(message("/te/melody/pause", {melody}));
+        send(oscIntBundle("/te/melody/pause", {melody}));
         if (awaitSwitch(*notes[1], 0, melody, false, 2000) < 0) {
             ++unpaused;
             continue;
@@ -286,7 +240,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::microseconds(300000 + random() % 100000));
         size_t switchesBefore = notes[1]->tracks().size();
         int64_t sent = steadyNowNs();
-        send(message("/te/key", {'p', melody}));
+        send(oscIntBundle("/te/key", {'p', melody}));
         int64_t switched = awaitSwitch(*notes[1], switchesBefore, melody, true, 2000);
         Delays d;
         if (switched >= 0 && awaitNote(*notes[1], melody, sent, switched, 2000, d))
@@ -294,7 +248,7 @@ int main(int argc, char** argv) {
         else
             ++lost;
         // A melody the key did not set going plays again.
-        send(message("/te/melody/play", {melody}));
+        send(oscIntBundle("/te/melody/play", {melody}));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     long notesDuring[2] = {static_cast<long>(notes[0]->taken().size()) - notesBefore,

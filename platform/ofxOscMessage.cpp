@@ -5,16 +5,37 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+// What the allocator adds to each block it hands out (glibc: a size word, 16-byte steps).
+constexpr size_t blockOverhead = 16;
+const size_t inlineTextCapacity = std::string().capacity();
+
+size_t heapBytes(const std::string& text) {
+    return text.capacity() > inlineTextCapacity ? text.capacity() + 1 + blockOverhead : 0;
+}
+
+template <typename T> size_t heapBytes(const std::vector<T>& items) {
+    return items.capacity() ? items.capacity() * sizeof(T) + blockOverhead : 0;
+}
+} // namespace
+
 void ofxOscMessage::addIntArg(int32_t value) {
-    args.push_back({OFXOSC_TYPE_INT32, value, 0, {}});
+    Arg a{OFXOSC_TYPE_INT32, {}};
+    a.intValue = value;
+    args.push_back(a);
 }
 
 void ofxOscMessage::addFloatArg(float value) {
-    args.push_back({OFXOSC_TYPE_FLOAT, 0, value, {}});
+    Arg a{OFXOSC_TYPE_FLOAT, {}};
+    a.floatValue = value;
+    args.push_back(a);
 }
 
 void ofxOscMessage::addStringArg(const std::string& value) {
-    args.push_back({OFXOSC_TYPE_STRING, 0, 0, value});
+    Arg a{OFXOSC_TYPE_STRING, {}};
+    a.textIndex = static_cast<uint32_t>(texts.size());
+    texts.push_back(value);
+    args.push_back(a);
 }
 
 const ofxOscMessage::Arg* ofxOscMessage::arg(int index) const {
@@ -67,12 +88,20 @@ float ofxOscMessage::getArgAsFloat(int index) const {
 
 std::string ofxOscMessage::getArgAsString(int index) const {
     const Arg* a = arg(index);
-    return a && a->type == OFXOSC_TYPE_STRING ? a->text : std::string();
+    return a && a->type == OFXOSC_TYPE_STRING ? texts[a->textIndex] : std::string();
 }
 
 void ofxOscMessage::setRemoteEndpoint(const std::string& host, int port) {
     remoteHost = host;
     remotePort = port;
+}
+
+size_t ofxOscMessage::memoryUsed() const {
+    size_t used = sizeof *this + heapBytes(address) + heapBytes(remoteHost) + heapBytes(args) +
+                  heapBytes(texts);
+    for (const std::string& text : texts)
+        used += heapBytes(text);
+    return used;
 }
 
 void ofxOscAppendMessage(osc::OutboundPacketStream& packet, const ofxOscMessage& message) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ public:
     void setAddress(const std::string& address) { this->address = address; }
     const std::string& getAddress() const { return address; }
 
+    // Room for count arguments, so that adding them takes no more memory than they need.
+    void reserveArgs(size_t count) { args.reserve(count); }
     void addIntArg(int32_t value);
     void addFloatArg(float value);
     void addStringArg(const std::string& value);
@@ -37,17 +40,25 @@ public:
     const std::string& getRemoteIp() const { return remoteHost; }
     int getRemotePort() const { return remotePort; }
 
+    // The memory the message holds: the object itself and every block it allocated, each
+    // with the allocator's own overhead.
+    size_t memoryUsed() const;
+
 private:
+    // Eight bytes an argument: a string argument holds the index of its text in texts.
     struct Arg {
         ofxOscArgType type;
-        int32_t intValue = 0;
-        float floatValue = 0;
-        std::string text;
+        union {
+            int32_t intValue;
+            float floatValue;
+            uint32_t textIndex;
+        };
     };
     const Arg* arg(int index) const;
 
     std::string address;
     std::vector<Arg> args;
+    std::vector<std::string> texts;
     std::string remoteHost;
     int remotePort = 0;
 };

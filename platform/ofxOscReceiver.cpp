@@ -25,7 +25,10 @@ bool convert(const osc::ReceivedMessage& in, ofxOscMessage& out) {
     const char* address = in.AddressPattern();
     if (!address || address[0] != '/')
         return false;
+    if (in.ArgumentCount() > static_cast<osc::uint32>(ofxOscReceiver::maxArguments))
+        return false;
     out.setAddress(address);
+    out.reserveArgs(in.ArgumentCount());
     for (auto arg = in.ArgumentsBegin(); arg != in.ArgumentsEnd(); ++arg) {
         switch (arg->TypeTag()) {
         case osc::INT32_TYPE_TAG:
@@ -59,7 +62,7 @@ bool convert(const osc::ReceivedMessage& in, ofxOscMessage& out) {
 void collectMessage(const osc::ReceivedMessage& in, std::vector<ofxOscMessage>& out) {
     ofxOscMessage message;
     if (!convert(in, message))
-        throw osc::MalformedMessageException("unsupported argument");
+        throw osc::MalformedMessageException("unsupported or too many arguments");
     out.push_back(std::move(message));
 }
 
@@ -106,25 +109,27 @@ bool ofxOscReceiver::setup(int port) {
 
 bool ofxOscReceiver::hasWaitingMessages() {
     std::lock_guard<std::mutex> guard(queueMutex);
-    return !queue.empty();
+    return queue.messages() != 0;
+}
+
+size_t ofxOscReceiver::waitingMessages() {
+    std::lock_guard<std::mutex> guard(queueMutex);
+    return queue.messages();
 }
 
 bool ofxOscReceiver::getNextMessage(ofxOscMessage* message) {
     std::lock_guard<std::mutex> guard(queueMutex);
-    if (queue.empty())
-        return false;
-    *message = std::move(queue.front());
-    queue.pop_front();
-    return true;
+    return queue.pop(*message);
 }
 
-size_t ofxOscReceiver::takeMessages(std::deque<ofxOscMessage>& out) {
+size_t ofxOscReceiver::queuedBytes() {
     std::lock_guard<std::mutex> guard(queueMutex);
-    size_t n = queue.size();
-    for (ofxOscMessage& m : queue)
-        out.push_back(std::move(m));
-    queue.clear();
-    return n;
+    return queue.bytes();
+}
+
+uint64_t ofxOscReceiver::droppedDatagrams() {
+    std::lock_guard<std::mutex> guard(queueMutex);
+    return queue.dropped();
 }
 
 void ofxOscReceiver::receiveLoop() {
@@ -143,11 +148,16 @@ void ofxOscReceiver::receiveLoop() {
             continue;
         char host[INET_ADDRSTRLEN] = "";
         inet_ntop(AF_INET, &from.sin_addr, host, sizeof host);
-        parse(buffer.data(), static_cast<size_t>(n), host, ntohs(from.sin_port));
+        int port = ntohs(from.sin_port);
+        if (senderFilter && !senderFilter(host, port))
+            continue;
+        uint64_t sender = static_cast<uint64_t>(ntohl(from.sin_addr.s_addr)) << 16 | port;
+        parse(buffer.data(), static_cast<size_t>(n), host, port, sender);
     }
 }
 
-void ofxOscReceiver::parse(const char* data, size_t size, const std::string& host, int port) {
+void ofxOscReceiver::parse(const char* data, size_t size, const std::string& host, int port,
+                           uint64_t sender) {
     std::vector<ofxOscMessage> messages;
     try {
         osc::ReceivedPacket packet(data, size);
@@ -159,11 +169,8 @@ void ofxOscReceiver::parse(const char* data, size_t size, const std::string& hos
         // Not valid OSC, or not what the program reads: the whole datagram is dropped.
         return;
     }
-    std::lock_guard<std::mutex> guard(queueMutex);
-    for (ofxOscMessage& m : messages) {
-        if (queue.size() >= maxQueued)
-            break;
+    for (ofxOscMessage& m : messages)
         m.setRemoteEndpoint(host, port);
-        queue.push_back(std::move(m));
-    }
+    std::lock_guard<std::mutex> guard(queueMutex);
+    queue.push(sender, std::move(messages));
 }

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <iostream>
 #include <set>
 
@@ -42,6 +41,7 @@ bool isModifierAlone(int key) {
 } // namespace
 
 Replicator::~Replicator() {
+    receiver.reset();
     stopThread();
     waitForThread();
     AllThreads::removeThread(this);
@@ -52,7 +52,9 @@ void Replicator::init(testApp* application, ofxIniSettings& settings) {
     oscListen = settings.get("oscListen", 0);
     if (oscListen != 0) {
         std::cout << "Listening OSC at " << oscListen << std::endl;
-        auto opened = std::make_unique<ofxOscReceiver>();
+        auto opened = std::make_unique<ofxOscReceiver>(oscQueueBytes);
+        opened->setSenderFilter(
+            [this](const std::string& host, int) { return acceptsSender(host); });
         if (opened->setup(oscListen))
             receiver = std::move(opened);
         else
@@ -69,9 +71,10 @@ void Replicator::init(testApp* application, ofxIniSettings& settings) {
     } else {
         discoveryInterval = INT_MAX;
     }
-    maxAge = settings.get("maxAge", 60000);
-    if (discovery && maxAge < 2LL * discoveryInterval)
-        maxAge = static_cast<int>(std::min<int64_t>(INT_MAX, 2LL * discoveryInterval));
+    int age = settings.get("maxAge", 60000);
+    if (discovery && age < 2LL * discoveryInterval)
+        age = static_cast<int>(std::min<int64_t>(INT_MAX, 2LL * discoveryInterval));
+    maxAge = age;
     if (!discovery)
         return;
     if (oscListen < 1 || oscListen > 65535) {
@@ -122,6 +125,7 @@ void Replicator::addRemote(const std::string& host, int port) {
         return;
     // The configured peers may steer this instance, as they could not be heard from otherwise.
     check.allow(target->sender->getHostAddress());
+    target->configured = true;
     Poco::FastMutex::ScopedLock guard(mutex);
     if (targets.size() >= maxPeers && !targets.count(key))
         return;
@@ -161,14 +165,18 @@ std::string Replicator::myAddress() {
 void Replicator::invoke() {
     if (!receiver)
         return;
+    reportDrops();
     // Only what waits now: messages arriving meanwhile are the next frame's.
-    std::deque<ofxOscMessage> batch;
-    if (receiver->takeMessages(batch) == 0)
+    size_t waiting = receiver->waitingMessages();
+    if (waiting == 0)
         return;
     std::string me = myAddress();
-    for (ofxOscMessage& m : batch) {
-        if (!check.accepts(m.getRemoteIp(), isLiveHost(m.getRemoteIp())))
-            continue;
+    uint64_t start = ofGetElapsedTimeMicros();
+    ofxOscMessage m;
+    for (size_t handled = 0; handled < waiting; ++handled) {
+        if (ofGetElapsedTimeMicros() - start >= drainBudgetMs * 1000ULL ||
+            !receiver->getNextMessage(&m))
+            break;
         const std::string& address = m.getAddress();
         if (address == "/te/discovery")
             discovered(m, me);
@@ -179,6 +187,18 @@ void Replicator::invoke() {
         else if (app)
             app->newOscMessage(m);
     }
+}
+
+bool Replicator::acceptsSender(const std::string& host) {
+    return check.accepts(host, isLiveHost(host));
+}
+
+void Replicator::reportDrops() {
+    uint64_t dropped = receiver->droppedDatagrams();
+    if (dropped == reportedDrops || !dropReports.due())
+        return;
+    std::cout << "OSC input full: " << dropped - reportedDrops << " datagrams dropped" << std::endl;
+    reportedDrops = dropped;
 }
 
 bool Replicator::isLiveHost(const std::string& host) {
@@ -209,7 +229,7 @@ void Replicator::discovered(const ofxOscMessage& m, const std::string& me) {
     if (!announced(m, node))
         return;
     notice("discovery from " + node, 0x222222, 2000);
-    ofxOscSender* sender = nullptr;
+    std::shared_ptr<ofxOscSender> sender;
     {
         Poco::FastMutex::ScopedLock guard(mutex);
         OscTarget* target = findOrMake(node);
@@ -218,7 +238,7 @@ void Replicator::discovered(const ofxOscMessage& m, const std::string& me) {
         target->lastSeen = now();
         if (target->lastReply < 0 || now() - target->lastReply >= replyEveryMs) {
             target->lastReply = now();
-            sender = target->sender.get();
+            sender = target->sender;
         }
     }
     if (!sender)
@@ -239,7 +259,7 @@ OscTarget* Replicator::findOrMake(const std::string& node) {
     if (found != targets.end())
         return found->second.get();
     NodeAddress address;
-    if (targets.size() >= maxPeers || !NodeAddress::parse(node, address))
+    if (!NodeAddress::parse(node, address) || (targets.size() >= maxPeers && !evictStale()))
         return nullptr;
     auto target = std::make_unique<OscTarget>();
     // A dotted address and a valid port: set up without any lookup or report.
@@ -249,7 +269,24 @@ OscTarget* Replicator::findOrMake(const std::string& node) {
     return made;
 }
 
-ofxOscSender* Replicator::updateSenders(const std::string& node, bool answered, bool isControl) {
+bool Replicator::evictStale() {
+    int64_t cutoff = now() - maxAge;
+    auto stalest = targets.end();
+    for (auto t = targets.begin(); t != targets.end(); ++t) {
+        const OscTarget& target = *t->second;
+        if (target.configured || !target.lastSeen || target.isLive(cutoff))
+            continue;
+        if (stalest == targets.end() || *target.lastSeen < *stalest->second->lastSeen)
+            stalest = t;
+    }
+    if (stalest == targets.end())
+        return false;
+    targets.erase(stalest);
+    return true;
+}
+
+std::shared_ptr<ofxOscSender> Replicator::updateSenders(const std::string& node, bool answered,
+                                                        bool isControl) {
     Poco::FastMutex::ScopedLock guard(mutex);
     OscTarget* target = findOrMake(node);
     if (!target)
@@ -259,7 +296,7 @@ ofxOscSender* Replicator::updateSenders(const std::string& node, bool answered, 
         target->answered = true;
         target->isControl = isControl;
     }
-    return target->sender.get();
+    return target->sender;
 }
 
 std::vector<std::string> Replicator::getSenders(bool all) {
@@ -296,27 +333,27 @@ std::vector<std::string> Replicator::getSenders(bool all) {
 
 void Replicator::sendToAll(const ofxOscMessage& m) {
     int64_t cutoff = now() - maxAge;
-    std::vector<ofxOscSender*> live;
+    std::vector<std::shared_ptr<ofxOscSender>> live;
     {
         Poco::FastMutex::ScopedLock guard(mutex);
         std::set<uint64_t> endpoints;
         for (const auto& entry : targets) {
             const OscTarget& target = *entry.second;
             if (target.isLive(cutoff) && endpoints.insert(target.sender->getEndpoint()).second)
-                live.push_back(target.sender.get());
+                live.push_back(target.sender);
         }
     }
-    for (ofxOscSender* sender : live)
+    for (const auto& sender : live)
         sender->sendMessage(m);
 }
 
 void Replicator::sendTo(const std::string& node, const ofxOscMessage& m) {
-    ofxOscSender* sender = nullptr;
+    std::shared_ptr<ofxOscSender> sender;
     {
         Poco::FastMutex::ScopedLock guard(mutex);
         auto found = targets.find(node);
         if (found != targets.end())
-            sender = found->second->sender.get();
+            sender = found->second->sender;
     }
     if (!sender) {
         notice("not found: " + node, 0xffff00, 2000);

@@ -9,7 +9,9 @@
 #include "platform/ofxOscReceiver.h"
 #include "platform/ofxOscSender.h"
 
+#include <atomic>
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,29 +26,42 @@ class testApp;
 // operations (and so sendToAll) on the main thread and the MIDI input thread; threadedFunction
 // is the discovery thread, which reads only oscListen, discoveryInterval, network and
 // discoverySender, all fixed after init (network guards itself). The receiver's socket thread
-// only fills its queue. The ofThread base mutex (the replicator's lock) guards targets and the
-// records' fields; it is innermost: nothing else is taken and nothing is sent or printed while
-// it is held. Records are never removed while the program runs, so a sender taken from the
-// table stays valid after the lock is released.
+// fills its queue and, for each datagram, asks acceptsSender (check, which guards itself, and
+// the live peers under the lock; maxAge is atomic). The ofThread base mutex (the replicator's
+// lock) guards targets and the records' fields; it is innermost: nothing else is taken and
+// nothing is sent or printed while it is held. A record may leave the table (a full table
+// gives a stale peer's place to a new one), so a sender is handed out as a shared pointer:
+// whoever took it keeps it valid after the lock is released and the record is gone.
 class Replicator : public ofThread {
 public:
-    // The most peers the table holds; others are not recorded.
+    // The most peers the table holds. When it is full, a new peer takes the place of the one
+    // silent longest, if that one has been silent for maxAge; the "remote" peers of the
+    // settings always keep theirs.
     static constexpr size_t maxPeers = 64;
     // A peer's discovery messages are answered at most this often.
     static constexpr int replyEveryMs = 1000;
     // The shortest discovery period taken from the settings.
     static constexpr int minDiscoveryInterval = 500;
 
-    Replicator() = default;
+    // The longest the frame spends on the received messages; the rest wait for the next frame.
+    static constexpr int drainBudgetMs = 20;
+    // Datagrams dropped by a full receiver queue are reported at most this often.
+    static constexpr int dropReportEveryMs = 1000;
+
+    // oscQueueBytes: the memory the received messages waiting for the frame may hold.
+    explicit Replicator(size_t oscQueueBytes = ofxOscReceiver::defaultMaxQueuedBytes)
+        : oscQueueBytes(oscQueueBytes) {}
     ~Replicator() override;
 
     void init(testApp* app, ofxIniSettings& settings);
-    // Handles the OSC messages received before the call; main thread, once per frame.
+    // Handles the OSC messages received before the call, within drainBudgetMs; main thread,
+    // once per frame.
     void invoke();
 
     // Finds or makes the record of a peer ("a.b.c.d:port"), marks it heard from now and
-    // returns its sender; null for another text or when the table is full.
-    ofxOscSender* updateSenders(const std::string& node, bool answered, bool isControl);
+    // returns its sender; null for another text or when the table is full of live peers.
+    std::shared_ptr<ofxOscSender> updateSenders(const std::string& node, bool answered,
+                                                bool isControl);
     // This instance's node address: its own address, ":" and the listen port.
     std::string myAddress();
     // The peers for the network panels: with all, every live peer, then "--- INACTIVE ---"
@@ -94,6 +109,11 @@ private:
     void addRemote(const std::string& host, int port);
     // Under the lock: the record for node, made when missing and the table has room.
     OscTarget* findOrMake(const std::string& node);
+    // Under the lock: removes the peer silent longest if it is not live and not configured.
+    bool evictStale();
+    // Socket thread: whether a datagram from host is read (see SenderCheck).
+    bool acceptsSender(const std::string& host);
+    void reportDrops();
     // The sender of a discovery message, when it is a valid node that is not this instance.
     bool announced(const ofxOscMessage& message, std::string& node);
     void discovered(const ofxOscMessage& message, const std::string& me);
@@ -105,10 +125,14 @@ private:
     testApp* app = nullptr;
     int oscListen = 0;
     int discoveryInterval = INT_MAX;
-    int maxAge = 60000;
+    std::atomic<int> maxAge{60000};
     std::map<std::string, std::unique_ptr<OscTarget>> targets;
     ofxOscSender discoverySender;
+    const size_t oscQueueBytes;
+    // Its socket thread calls acceptsSender: the destructor ends it before anything else.
     std::unique_ptr<ofxOscReceiver> receiver;
     LocalNetwork network;
     SenderCheck check{network};
+    ReportThrottle dropReports{dropReportEveryMs};
+    uint64_t reportedDrops = 0; // main thread
 };

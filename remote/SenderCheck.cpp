@@ -2,10 +2,14 @@
 
 #include "NodeAddress.h"
 #include "PeerText.h"
-#include "platform/ofClock.h"
 #include "platform/ofUtils.h"
 
 #include <iostream>
+
+void SenderCheck::allow(uint32_t address) {
+    std::lock_guard<std::mutex> guard(mutex);
+    allowed.insert(address);
+}
 
 void SenderCheck::allowList(const std::string& list) {
     for (const std::string& item : ofSplitString(list, ",", true, true)) {
@@ -17,20 +21,24 @@ void SenderCheck::allowList(const std::string& list) {
     }
 }
 
+bool SenderCheck::isAllowed(uint32_t address) {
+    std::lock_guard<std::mutex> guard(mutex);
+    return allowed.count(address) != 0;
+}
+
 bool SenderCheck::accepts(const std::string& host, bool livePeer) {
     uint32_t address = 0;
     if (!NodeAddress::parseIPv4(host, address))
         return false;
-    if (livePeer || allowed.count(address) || network.isLocal(address))
+    if (livePeer || isAllowed(address) || network.isLocal(address))
         return true;
-    int64_t now = static_cast<int64_t>(ofGetElapsedTimeMillis());
-    auto last = lastReport.find(host);
-    if (last == lastReport.end() || now - last->second >= reportEveryMs) {
-        if (lastReport.size() >= maxReported)
-            lastReport.clear();
-        lastReport[host] = now;
+    bool report;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        report = refusals.due(host);
+    }
+    if (report)
         std::cout << "OSC from " << peerText(host) << " ignored: not a local or allowed sender"
                   << std::endl;
-    }
     return false;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "LocalNetwork.h"
+#include "ReportThrottle.h"
 
 #include <cstdint>
-#include <map>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -11,14 +12,17 @@
 // interfaces, the hosts the configuration names, and the live peers (the caller knows those).
 // A refused sender is reported with one console line a minute at most.
 //
-// Threads: main thread only (the replicator's frame work), apart from allow, which runs before.
+// Threads: allow and allowList on the main thread (the replicator's init), accepts on the OSC
+// receiver's socket thread, for every datagram, from the moment the receiver opens. mutex
+// guards allowed and the reports; it is innermost, and released before the report is printed
+// and before the network (which guards itself) is asked.
 class SenderCheck {
 public:
     static constexpr int reportEveryMs = 60000;
 
     explicit SenderCheck(LocalNetwork& network) : network(network) {}
     // Trusts a host given by its address (network byte order).
-    void allow(uint32_t address) { allowed.insert(address); }
+    void allow(uint32_t address);
     // Trusts every address of a comma list; a part that is no dotted IPv4 address is reported
     // and skipped.
     void allowList(const std::string& list);
@@ -26,10 +30,10 @@ public:
     bool accepts(const std::string& host, bool livePeer);
 
 private:
-    // The most senders whose last report is remembered; the memory starts over when full.
-    static constexpr size_t maxReported = 256;
+    bool isAllowed(uint32_t address);
 
     LocalNetwork& network;
+    std::mutex mutex;
     std::set<uint32_t> allowed;
-    std::map<std::string, int64_t> lastReport;
+    ReportThrottle refusals{reportEveryMs};
 };

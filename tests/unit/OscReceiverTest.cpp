@@ -10,8 +10,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <random>
+#include <set>
 #include <thread>
+#include <vector>
 
 // The real receiver on a UDP port of this host, fed from a socket on 127.0.0.1.
 namespace {
@@ -54,6 +57,18 @@ ofxOscMessage probe() {
     ofxOscMessage m;
     m.setAddress("/probe");
     m.addIntArg(7);
+    return m;
+}
+
+ofxOscMessage numbered(const std::string& address, int number, int extraInts = 0,
+                       const std::string& text = "") {
+    ofxOscMessage m;
+    m.setAddress(address);
+    m.addIntArg(number);
+    for (int i = 0; i < extraInts; ++i)
+        m.addIntArg(i);
+    if (!text.empty())
+        m.addStringArg(text);
     return m;
 }
 
@@ -232,4 +247,143 @@ TEST_F(OscReceiverTest, SurvivesMutatedMessages) {
             answered = got.getAddress() == "/probe";
     }
     EXPECT_TRUE(answered) << "after " << sent << " mutated datagrams";
+}
+
+// The filter sees every datagram's source before the datagram is parsed: what it refuses
+// never waits in the queue, and it is asked on the receiver's own thread.
+TEST(OscReceiver, RefusedSendersAreNeverQueued) {
+    OscTestReceiver refused, accepted;
+    std::mutex mutex;
+    std::vector<std::pair<std::string, int>> asked;
+    std::set<std::thread::id> askingThreads;
+    ofxOscReceiver receiver;
+    receiver.setSenderFilter([&](const std::string& host, int port) {
+        std::lock_guard<std::mutex> guard(mutex);
+        asked.emplace_back(host, port);
+        askingThreads.insert(std::this_thread::get_id());
+        return port != refused.port();
+    });
+    int port = freeUdpPort();
+    ASSERT_TRUE(receiver.setup(port));
+    for (int i = 0; i < 3; ++i)
+        refused.send(oscDatagram(numbered("/refused", i, 0, std::string(2000, 'x'))), port);
+    accepted.send(oscDatagram(probe()), port);
+    ofxOscMessage got;
+    ASSERT_TRUE(next(receiver, got));
+    EXPECT_EQ(got.getAddress(), "/probe");
+    EXPECT_EQ(receiver.waitingMessages(), 0u);
+    EXPECT_EQ(receiver.queuedBytes(), 0u);
+    std::lock_guard<std::mutex> guard(mutex);
+    const std::vector<std::pair<std::string, int>> expected = {{"127.0.0.1", refused.port()},
+                                                               {"127.0.0.1", refused.port()},
+                                                               {"127.0.0.1", refused.port()},
+                                                               {"127.0.0.1", accepted.port()}};
+    EXPECT_EQ(asked, expected);
+    EXPECT_EQ(askingThreads.size(), 1u);
+    EXPECT_EQ(askingThreads.count(std::this_thread::get_id()), 0u);
+}
+
+// A message of more arguments than the bound drops its whole datagram; up to it, all is kept.
+TEST_F(OscReceiverTest, ArgumentListsBeyondTheBoundAreDropped) {
+    const int most = ofxOscReceiver::maxArguments;
+    ofxOscMessage twelveThousand = numbered("/long", 0, 11999);
+    const std::pair<std::string, bool> cases[] = {
+        {oscDatagram(numbered("/long", 1, most - 1)), true},
+        {oscDatagram(numbered("/long", 2, most - 2, "text")), true},
+        {oscDatagram(numbered("/long", 3, most)), false},
+        {oscDatagram(numbered("/long", 4, most, "text"), true), false},
+        {oscDatagram(twelveThousand), false},
+        // A bundle holding a short message and an over-long one.
+        {bytes({padded("#bundle"), be32(0), be32(1),
+                be32(static_cast<uint32_t>(oscDatagram(numbered("/long", 5)).size())),
+                oscDatagram(numbered("/long", 5)),
+                be32(static_cast<uint32_t>(oscDatagram(numbered("/long", 6, most)).size())),
+                oscDatagram(numbered("/long", 6, most))}),
+         false},
+    };
+    for (const auto& [datagram, kept] : cases) {
+        peer.send(datagram, port);
+        peer.send(oscDatagram(probe()), port);
+        ofxOscMessage got;
+        ASSERT_TRUE(next(receiver, got));
+        if (kept) {
+            EXPECT_EQ(got.getAddress(), "/long");
+            EXPECT_LE(got.getNumArgs(), most);
+            ASSERT_TRUE(next(receiver, got));
+        }
+        EXPECT_EQ(got.getAddress(), "/probe") << datagram.size() << " bytes";
+    }
+}
+
+struct FloodCase {
+    const char* what;
+    ofxOscMessage (*message)(int number);
+    bool inBundle;
+};
+
+// One sender floods a small queue, another sends one message after it, larger than any of the
+// flood's, so that it needs the room the flood took. The queue holds its bound; the flood's
+// newest datagrams are dropped and counted, its oldest kept in order; the other sender's
+// message gets in and is among the first taken.
+TEST(OscReceiver, AFloodKeepsItsBoundAndLeavesRoomForAnother) {
+    constexpr size_t bound = 16 * 1024;
+    constexpr int flood = 40;
+    const FloodCase cases[] = {
+        {"long texts", [](int n) { return numbered("/flood", n, 0, std::string(1000, 'x')); },
+         false},
+        {"many numbers", [](int n) { return numbered("/flood", n, 200); }, false},
+        {"small messages in bundles", [](int n) { return numbered("/flood", n, 2); }, true},
+    };
+    for (const FloodCase& c : cases) {
+        ofxOscReceiver receiver(bound);
+        int port = freeUdpPort();
+        ASSERT_TRUE(receiver.setup(port));
+        OscTestReceiver flooder, other;
+        for (int i = 0; i < flood; ++i) {
+            std::string datagram;
+            if (c.inBundle) {
+                // Thirty messages to the bundle, all numbered i.
+                std::string element = oscDatagram(c.message(i));
+                datagram = padded("#bundle") + be32(0) + be32(1);
+                for (int k = 0; k < 30; ++k)
+                    datagram += be32(static_cast<uint32_t>(element.size())) + element;
+            } else {
+                datagram = oscDatagram(c.message(i));
+            }
+            flooder.send(datagram, port);
+        }
+        other.send(oscDatagram(numbered("/probe", 0, 0, std::string(6000, 'p'))), port);
+        uint64_t perDatagram = c.inBundle ? 30 : 1;
+        // Each datagram read waits whole or was dropped whole.
+        // The probe came last, so once it waits every datagram was read.
+        bool read = false;
+        for (int waited = 0; waited < 2000 && !read; ++waited) {
+            uint64_t waiting = receiver.waitingMessages();
+            read = waiting >= 1 && (waiting - 1) % perDatagram == 0 &&
+                   (waiting - 1) / perDatagram + receiver.droppedDatagrams() == flood;
+            if (!read)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(read) << c.what << ": " << receiver.waitingMessages() << " waiting, "
+                          << receiver.droppedDatagrams() << " dropped";
+        EXPECT_LE(receiver.queuedBytes(), bound) << c.what;
+        EXPECT_GT(receiver.droppedDatagrams(), 0u) << c.what;
+        std::vector<int> kept;
+        int probeAt = -1;
+        ofxOscMessage got;
+        for (int taken = 0; receiver.getNextMessage(&got); ++taken) {
+            if (got.getAddress() == "/probe")
+                probeAt = taken;
+            else if (kept.empty() || kept.back() != got.getArgAsInt32(0))
+                kept.push_back(got.getArgAsInt32(0));
+        }
+        EXPECT_GE(probeAt, 0) << c.what;
+        EXPECT_LE(probeAt, 1) << c.what;
+        std::vector<int> oldest;
+        for (int i = 0; i < static_cast<int>(kept.size()); ++i)
+            oldest.push_back(i);
+        EXPECT_EQ(kept, oldest) << c.what;
+        EXPECT_EQ(kept.size() + receiver.droppedDatagrams(), static_cast<size_t>(flood)) << c.what;
+        EXPECT_EQ(receiver.queuedBytes(), 0u) << c.what;
+    }
 }

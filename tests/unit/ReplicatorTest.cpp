@@ -12,10 +12,12 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using testing::internal::CaptureStdout;
@@ -333,4 +335,172 @@ TEST(Replicator, RemotePeersFromTheSettings) {
           "--- INACTIVE ---\n127.0.0.1:"})
         EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n" << r.output;
     EXPECT_NE(r.output.find(" never seen\nlocalhost:"), std::string::npos) << r.output;
+}
+
+namespace {
+// A clock that moves by step at each read in microseconds (the frame's drain reads its time
+// so), and only when told otherwise.
+class SteppingClock : public ofManualClock {
+public:
+    SteppingClock(uint64_t startMillis, uint64_t stepMicros)
+        : ofManualClock(startMillis), step(stepMicros) {}
+    uint64_t elapsedMicros() override {
+        setMicros(ofManualClock::elapsedMicros() + step);
+        return ofManualClock::elapsedMicros();
+    }
+
+private:
+    uint64_t step;
+};
+
+std::string te(int port) {
+    return "127.0.0.1:" + std::to_string(port);
+}
+
+bool hasPeer(Replicator& replicator, const std::string& node) {
+    for (const std::string& line : replicator.getSenders(true))
+        if (line.compare(0, node.size() + 1, node + " ") == 0)
+            return true;
+    return false;
+}
+
+// Runs the frame's work until the peer is in the table; false after two seconds.
+bool pumpUntilPeer(Replicator& replicator, const std::string& node) {
+    for (int i = 0; i < 200; ++i) {
+        replicator.invoke();
+        if (hasPeer(replicator, node))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+int countOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+} // namespace
+
+// The frame handles what fits its time budget and leaves the rest for the next frame.
+TEST(Replicator, EachFrameHandlesMessagesWithinItsBudget) {
+    constexpr uint64_t stepMicros = 5000; // each look at the clock: a quarter of the budget
+    SteppingClock clock(1000, stepMicros);
+    ofSetClock(&clock);
+    int port = freeUdpPort();
+    auto replicator = started("oscListen=" + std::to_string(port) + "\n");
+    OscTestReceiver peer;
+    constexpr int peers = 12;
+    for (int i = 0; i < peers; ++i)
+        peer.send(oscDatagram(oscText("/te/te", te(41000 + i))), port);
+    // Delivery on loopback is at once; the socket thread reads them meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    size_t most = replicator->drainBudgetMs * 1000 / stepMicros - 1;
+    size_t known = 0;
+    for (int frame = 0; frame < 100 && known < peers; ++frame) {
+        replicator->invoke();
+        size_t now = replicator->getSenders(true).size();
+        EXPECT_LE(now - known, most) << "frame " << frame;
+        known = now;
+    }
+    EXPECT_EQ(known, static_cast<size_t>(peers));
+    ofSetClock(nullptr);
+}
+
+// A sender that floods the receiver's queue: the queue's newest datagrams are dropped and a
+// line reports them at most once a second; a peer sending after the flood is still heard,
+// though its message (with a long text after its node address) needs the room the flood took.
+TEST(Replicator, FloodIsDroppedAndReportedOnceASecondAndAPeerStillHeard) {
+    ofManualClock clock(1000);
+    ofSetClock(&clock);
+    int port = freeUdpPort();
+    ofxIniSettings settings;
+    settings.parse("oscListen=" + std::to_string(port) + "\n");
+    Replicator replicator(16 * 1024);
+    CaptureStdout();
+    replicator.init(nullptr, settings);
+    GetCapturedStdout();
+    OscTestReceiver flooder, peer;
+    auto flood = [&] {
+        for (int i = 0; i < 40; ++i)
+            flooder.send(oscDatagram(oscText("/flood", std::string(1000, 'x'))), port);
+    };
+    const std::string report = "OSC input full: ";
+    for (int round = 0; round < 2; ++round) {
+        flood();
+        std::string node = te(42000 + round);
+        ofxOscMessage announce = oscText("/te/te", node);
+        announce.addStringArg(std::string(3000, 'p'));
+        peer.send(oscDatagram(announce), port);
+        CaptureStdout();
+        bool heard = pumpUntilPeer(replicator, node);
+        std::string out = GetCapturedStdout();
+        EXPECT_TRUE(heard) << "round " << round;
+        // The first flood is reported at once, the second not within the same second.
+        EXPECT_EQ(countOf(out, report), round == 0 ? 1 : 0) << out;
+        EXPECT_EQ(countOf(out, " datagrams dropped\n"), round == 0 ? 1 : 0) << out;
+        clock.advance(500);
+    }
+    CaptureStdout();
+    replicator.invoke();
+    std::string out = GetCapturedStdout();
+    EXPECT_EQ(countOf(out, report), 1) << out;
+    ofSetClock(nullptr);
+}
+
+struct TableCase {
+    const char* what;
+    int64_t at;    // ms on the program clock
+    int port;      // the peer that announces itself
+    bool recorded; // it gets a place
+    int gone;      // the port of the peer whose place it takes; 0 = none
+};
+
+// A full table: 2 peers from the settings, never heard from, and 62 heard from at 1000 ms
+// and after, one a millisecond (maxAge 5000 ms).
+TEST(Replicator, AFullTableGivesTheStalestPlaceToANewPeer) {
+    ofManualClock clock(1000);
+    ofSetClock(&clock);
+    OscTestReceiver first;
+    auto replicator =
+        started("discovery=true\ndiscoveryInterval=1000\nmaxAge=5000\nremote=127.0.0.1:30001;"
+                "127.0.0.1:30002\n");
+    std::vector<std::string> heard;
+    std::shared_ptr<ofxOscSender> firstSender;
+    for (int i = 0; i < 62; ++i) {
+        int port = i == 0 ? first.port() : 31000 + i;
+        heard.push_back(te(port));
+        auto sender = replicator->updateSenders(te(port), true, false);
+        if (i == 0)
+            firstSender = sender;
+        clock.advance(1);
+    }
+    ASSERT_EQ(replicator->getSenders(true).size(), Replicator::maxPeers + 1); // with the marker
+    const TableCase cases[] = {
+        {"all live", 5999, 33001, false, 0},
+        {"the first silent for maxAge", 6000, 33002, true, first.port()},
+        {"the second silent for maxAge", 6001, 33003, true, 31001},
+        {"the third not yet", 6001, 33004, false, 0},
+        {"later, the third", 6003, 33005, true, 31002},
+    };
+    for (const TableCase& c : cases) {
+        clock.set(static_cast<uint64_t>(c.at));
+        auto sender = replicator->updateSenders(te(c.port), false, false);
+        EXPECT_EQ(sender != nullptr, c.recorded) << c.what;
+        EXPECT_EQ(hasPeer(*replicator, te(c.port)), c.recorded) << c.what;
+        if (c.gone) {
+            EXPECT_FALSE(hasPeer(*replicator, te(c.gone))) << c.what;
+        }
+        for (const char* configured : {"127.0.0.1:30001", "127.0.0.1:30002"})
+            EXPECT_TRUE(hasPeer(*replicator, configured)) << c.what;
+        EXPECT_EQ(replicator->getSenders(true).size(), Replicator::maxPeers + 1) << c.what;
+    }
+    // A sender taken before its record left the table still sends.
+    ofxOscMessage m = oscText("/after", "eviction");
+    EXPECT_TRUE(firstSender->sendMessage(m));
+    ReceivedOsc got;
+    ASSERT_TRUE(first.receive(got, 2000));
+    EXPECT_EQ(got.address, "/after");
+    ofSetClock(nullptr);
 }
