@@ -857,7 +857,10 @@ void Melody::midiThrough(int channel, MidiStatus status, int data1, int data2) {
     bool toMidi = channel > 0 && midiOut && (dest == DEST_MIDI || dest == DEST_MIDI_OSC);
     switch (status) {
     case MIDI_NOTE_ON: {
-        int velocity = clampVelocity(data2 + veloOffset);
+        // Summed wide: a volume near the int limits (a melodies file may hold any) must clamp,
+        // not wrap round.
+        int velocity = static_cast<int>(
+            std::clamp<long long>(static_cast<long long>(data2) + veloOffset, 0, 127));
         if (toOsc) {
             ofVec3f at(center.x, center.y, 0);
             NotePlayer::sendNoteOsc(osc, id, channel, at, data1, static_cast<float>(velocity),
