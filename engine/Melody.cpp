@@ -19,6 +19,7 @@
 #include "playback/OscSender.h"
 #include "playback/SerialSender.h"
 #include "remote/Conditions.h"
+#include "remote/PeerText.h"
 
 #include <algorithm>
 #include <climits>
@@ -538,7 +539,9 @@ bool Melody::control(int key) {
         dynamic = dynamic <= 0.95 ? static_cast<float>(dynamic + 0.05) : 1.0f;
         return true;
     default:
-        ofConsoleOut() << static_cast<char>(key & 0xff) << std::endl;
+        // Escaped: a key from a peer or a command file may be any byte, a terminal's control
+        // characters among them.
+        ofConsoleOut() << peerText(std::string(1, static_cast<char>(key & 0xff))) << std::endl;
         return false;
     }
 }
