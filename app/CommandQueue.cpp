@@ -1,13 +1,44 @@
 #include "CommandQueue.h"
 
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+
+namespace {
+// The kind of a command: a note-on or note-off for the note commands "N" (channel, status,
+// pitch, velocity), other for the rest.
+MidiQueueBound::Kind kindOf(const std::string& command, int& pitch) {
+    std::istringstream fields(command);
+    char letter = 0;
+    int channel = 0, status = 0, velocity = 0;
+    pitch = -1;
+    if (!(fields >> letter) || letter != 'N' || !(fields >> channel >> status >> pitch >> velocity))
+        return MidiQueueBound::other;
+    return MidiQueueBound::kindOf(status, pitch, velocity);
+}
+} // namespace
+
 void CommandQueue::push(const std::string& command) {
     std::lock_guard<std::mutex> guard(mutex);
-    commands.push_back(command);
+    add(command, commands.size());
 }
 
 void CommandQueue::push(const std::vector<std::string>& more) {
     std::lock_guard<std::mutex> guard(mutex);
-    commands.insert(commands.end(), more.begin(), more.end());
+    // Commands that do not all fit are taken as if the queue were full, so none but note-offs
+    // go in: half a list could leave a mapped control half done.
+    bool fits = commands.size() + more.size() <= capacity;
+    for (const std::string& command : more)
+        add(command, fits ? commands.size() : std::max(commands.size(), capacity));
+}
+
+void CommandQueue::add(const std::string& command, size_t size) {
+    int pitch = -1;
+    MidiQueueBound::Kind kind = kindOf(command, pitch);
+    if (bound.admit(size, kind, pitch))
+        commands.push_back(command);
+    else
+        drops.count();
 }
 
 bool CommandQueue::pop(std::string& command) {
@@ -22,4 +53,14 @@ bool CommandQueue::pop(std::string& command) {
 bool CommandQueue::empty() {
     std::lock_guard<std::mutex> guard(mutex);
     return commands.empty();
+}
+
+void CommandQueue::reportDrops() {
+    std::string line;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        line = drops.take();
+    }
+    if (!line.empty())
+        std::cout << line << std::endl;
 }

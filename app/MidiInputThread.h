@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DropReport.h"
+#include "MidiQueueBound.h"
 #include "platform/ofThread.h"
 #include "platform/ofxMidiListener.h"
 
@@ -11,11 +13,18 @@
 // system's own threads (the JACK process thread must never wait on the program), and this one
 // thread passes them on to the target one at a time, in arrival order.
 //
-// Threads: newMidiMessage runs on the ports' threads and only queues; start and the stop run
-// on the main thread; the target is called on this thread only. The mutex guards the queue and
-// is innermost.
+// The queue is bounded (MidiQueueBound): a client that sends faster than the messages are
+// handled loses its newest note-ons and controllers, never a note-off that ends a note. The
+// drops are reported on the console by this thread, at most once a second.
+//
+// Threads: newMidiMessage runs on the ports' threads and only queues or counts a drop; start
+// and the stop run on the main thread; the target is called and the drops are printed on this
+// thread only. The mutex guards the queue, its bound and the drop count, and is innermost.
 class MidiInputThread : public ofThread, public ofxMidiListener {
 public:
+    // Messages waiting before only note-offs are taken.
+    static constexpr size_t capacity = 4096;
+
     ~MidiInputThread() override;
 
     void start(ofxMidiListener* target);
@@ -27,8 +36,13 @@ protected:
     void threadedFunction() override;
 
 private:
+    // Waits until a message is queued or a drop report is due; false once stopped.
+    bool waitForWork(std::unique_lock<std::mutex>& lock);
+
     ofxMidiListener* target = nullptr;
     std::mutex queueMutex;
     std::condition_variable queued;
     std::deque<ofxMidiMessage> queue;
+    MidiQueueBound bound{capacity};
+    DropReport drops{"MIDI input queue full, messages dropped: "};
 };

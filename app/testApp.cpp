@@ -237,9 +237,12 @@ void testApp::update() {
         std::string command;
         while (commandQueue.pop(command))
             commander.act(command);
-        std::lock_guard<std::mutex> gate(loadGate);
-        if (commandQueue.empty())
-            midiQueued = false;
+        {
+            std::lock_guard<std::mutex> gate(loadGate);
+            if (commandQueue.empty())
+                midiQueued = false;
+        }
+        commandQueue.reportDrops();
     }
     now = nowMs();
     if (now - lastTickTime > tick) {

@@ -19,6 +19,7 @@
 #include "playback/OscSender.h"
 #include "playback/SerialSender.h"
 #include "remote/Conditions.h"
+#include "remote/PeerText.h"
 
 #include <algorithm>
 #include <climits>
@@ -538,7 +539,9 @@ bool Melody::control(int key) {
         dynamic = dynamic <= 0.95 ? static_cast<float>(dynamic + 0.05) : 1.0f;
         return true;
     default:
-        ofConsoleOut() << static_cast<char>(key & 0xff) << std::endl;
+        // Escaped: a key from a peer or a command file may be any byte, a terminal's control
+        // characters among them.
+        ofConsoleOut() << peerText(std::string(1, static_cast<char>(key & 0xff))) << std::endl;
         return false;
     }
 }
@@ -885,7 +888,10 @@ void Melody::midiThrough(int channel, MidiStatus status, int data1, int data2) {
     bool toMidi = channel > 0 && midiOut && (dest == DEST_MIDI || dest == DEST_MIDI_OSC);
     switch (status) {
     case MIDI_NOTE_ON: {
-        int velocity = clampVelocity(data2 + veloOffset);
+        // Summed wide: a volume near the int limits (a melodies file may hold any) must clamp,
+        // not wrap round.
+        int velocity = static_cast<int>(
+            std::clamp<long long>(static_cast<long long>(data2) + veloOffset, 0, 127));
         if (toOsc) {
             ofVec3f at(center.x, center.y, 0);
             NotePlayer::sendNoteOsc(osc, id, channel, at, data1, static_cast<float>(velocity),

@@ -5,6 +5,7 @@
 #include "engine/Scale.h"
 #include "platform/ofUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -59,8 +60,11 @@ void AudioSampler::send(int channelNumber, int note, int velocity, int durationM
     float pan, volume;
     if (usePan) {
         pan = panning.getPan(x, y);
-        int level = static_cast<int>(panning.getAttenuation(x, y) + static_cast<float>(velocity));
-        volume = static_cast<float>(level) / 127;
+        // Kept within the volume's range while still a float: a listener far away or a large
+        // pan scale gives a level no int holds (and the player takes 0..1 alone anyway).
+        float level = panning.getAttenuation(x, y) + static_cast<float>(velocity);
+        level = std::isnan(level) ? 0.0f : std::clamp(level, 0.0f, 127.0f);
+        volume = static_cast<float>(static_cast<int>(level)) / 127;
     } else {
         pan = 2 * x - 1;
         volume = static_cast<float>(velocity) / 127;

@@ -290,6 +290,8 @@ std::string MidiOut::sendCustomMidi(int key, ofxIniSettings& settings) {
     if (value.empty())
         return "ERROR: no command found for " + keyName;
     const std::string quoted = value + " for " + keyName;
+    // Commands with a number out of range are skipped, the rest of the list still goes out.
+    std::string skipped;
     for (const std::string& command : ofSplitString(value, ";", true, true)) {
         std::vector<std::string> fields = ofSplitString(command, ",", true, true);
         if (fields.size() < 2)
@@ -297,29 +299,32 @@ std::string MidiOut::sendCustomMidi(int key, ofxIniSettings& settings) {
         std::vector<int> numbers;
         for (const std::string& field : fields)
             numbers.push_back(ofToInt(field));
+        // A channel beyond 16 would reach another port, a number beyond 127 another message.
+        bool channelInRange = inRange(numbers[1], 1, 16);
         switch (fields[0][0]) {
         case 'P':
             if (fields.size() < 3)
                 return "ERROR: invalid program change command " + quoted;
-            // A channel beyond 16 would reach another port, a number beyond 127 another
-            // message.
-            if (!inRange(numbers[1], 1, 16) || !inRange(numbers[2], 0, 127))
-                return "ERROR: number out of range in " + quoted;
-            sendProgramChange(port * 256 + numbers[1], numbers[2]);
+            if (channelInRange && inRange(numbers[2], 0, 127))
+                sendProgramChange(port * 256 + numbers[1], numbers[2]);
+            else
+                skipped += (skipped.empty() ? "" : ";") + command;
             break;
         case 'S':
             return "ERROR: sysex commands not implemented";
         case 'C':
             if (fields.size() < 4)
                 return "ERROR: invalid control command " + quoted;
-            if (!inRange(numbers[1], 1, 16) || !inRange(numbers[2], 0, 127) ||
-                !inRange(numbers[3], 0, 127))
-                return "ERROR: number out of range in " + quoted;
-            sendControlChange(port * 256 + numbers[1], numbers[2], numbers[3]);
+            if (channelInRange && inRange(numbers[2], 0, 127) && inRange(numbers[3], 0, 127))
+                sendControlChange(port * 256 + numbers[1], numbers[2], numbers[3]);
+            else
+                skipped += (skipped.empty() ? "" : ";") + command;
             break;
         default:
             break;
         }
     }
+    if (!skipped.empty())
+        return "ERROR: number out of range in " + skipped + " for " + keyName;
     return keyName + " " + value;
 }

@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <string>
 
-// Text that came from the network, made safe to print on the console or the info line: each
-// control character (below 32, and 127) is written as \xNN, and a text longer than
-// maxPeerText characters once escaped is cut there and ends in "...". Any thread.
+// Text from outside the program (the network, keys of any source), made safe to print on the
+// console or the info line: each control character (below 32, and 127) is written as \xNN, and
+// a text longer than maxPeerText characters once escaped is cut there and ends in "...". Any
+// thread.
 constexpr size_t maxPeerText = 80;
 std::string peerText(const std::string& text);

@@ -32,9 +32,9 @@ const char* const bindings = "midictla=P,1,5;C,1,7,100\n"
                              "midictlf=P\n"
                              "midictlg=S,1\n"
                              "midictlh=p,1,5\n"
-                             "midictlj=P,1,5;C,17,7,1\n"
-                             "midictlk=P,1,128\n"
-                             "midictll=C,0,7,1\n"
+                             "midictlj=P,1,5;C,17,7,1;C,1,7,2\n"
+                             "midictlk=P,1,128;C,2,7,64; C,2,128,1 ;P,0,3\n"
+                             "midictll=C,0,7,1;C,1,7,300;P,1,9\n"
                              "midictl`=P,16,127,3 ; ; C, 16, 0, 0, 9\n"
                              "midi1ctlb=C,2,7,64;P,2,9\n";
 
@@ -47,9 +47,14 @@ const CustomCase cases[] = {
     {0, 6, "ERROR: invalid command P for midictlf", {}, {}},
     {0, 7, "ERROR: sysex commands not implemented", {}, {}},
     {0, 8, "midictlh p,1,5", {}, {}},
-    {0, 10, "ERROR: number out of range in P,1,5;C,17,7,1 for midictlj", {{0xC0, 5}}, {}},
-    {0, 11, "ERROR: number out of range in P,1,128 for midictlk", {}, {}},
-    {0, 12, "ERROR: number out of range in C,0,7,1 for midictll", {}, {}},
+    // A command with a number out of range is skipped and named; the rest of the list goes out.
+    {0, 10, "ERROR: number out of range in C,17,7,1 for midictlj", {{0xC0, 5}, {0xB0, 7, 2}}, {}},
+    {0,
+     11,
+     "ERROR: number out of range in P,1,128;C,2,128,1;P,0,3 for midictlk",
+     {{0xB1, 7, 64}},
+     {}},
+    {0, 12, "ERROR: number out of range in C,0,7,1;C,1,7,300 for midictll", {{0xC0, 9}}, {}},
     {0, 0, "midictl` P,16,127,3 ; ; C, 16, 0, 0, 9", {{0xCF, 127}, {0xBF, 0, 0}}, {}},
     {1, 2, "midi1ctlb C,2,7,64;P,2,9", {}, {{0xB1, 7, 64}, {0xC1, 9}}},
     {1, 1, "ERROR: no command found for midi1ctla", {}, {}},

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,6 +102,24 @@ TEST_F(SideOutputs, MidiThroughByDestination) {
          20,
          {},
          {{0x92, 60, 127}}},
+        {"note on with the largest volume: still 127",
+         Melody::DEST_MIDI_OSC,
+         3,
+         MIDI_NOTE_ON,
+         60,
+         100,
+         INT_MAX,
+         {{"/te/note/on", {5, 3, 40, 30, 60, 127, 0.5}}},
+         {{0x92, 60, 127}}},
+        {"note on with the smallest volume: 0",
+         Melody::DEST_MIDI,
+         3,
+         MIDI_NOTE_ON,
+         60,
+         127,
+         INT_MIN,
+         {},
+         {{0x92, 60, 0}}},
         {"note on to OSC: the centre in pixels",
          Melody::DEST_OSC,
          3,

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -150,6 +151,37 @@ TEST_F(SamplerFolders, NotePicksSetSoundSpeedPanAndVolume) {
         EXPECT_FLOAT_EQ(player.getPan(), row.pan) << which;
         EXPECT_FLOAT_EQ(player.getVolume(), row.volume) << which;
     }
+}
+
+// However far away the listener or large the pan scale, the volume is the note's level held
+// within 0..127, over 127.
+TEST_F(SamplerFolders, AttenuationBeyondAnyLevelKeepsTheVolumeInRange) {
+    makeSounds("fixed", 1, 100);
+    load("@/fixed", "");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float offsetX, scale, volume;
+    } rows[] = {
+        {0, 1e30f, 0},  // far below 0
+        {0, -1e9f, 1},  // a negative scale raises the level far beyond 127
+        {1e20f, -1, 1}, // so far away that the distance is infinite
+        {1e20f, 1, 0},
+        {0, nan, 0},
+        {0, -0.25f, 106 / 127.0f}, // 100 + 0.5 * 0.5 * 0.25 * 100 = 106.25
+    };
+    sampler->usePan = true;
+    panning.offsetY = 0;
+    for (const auto& row : rows) {
+        panning.offsetX = row.offsetX;
+        panning.scale = row.scale;
+        // A note at (0.5, 0), half the picture's width away from a listener at x = 0.
+        sampler->send(0, 60, 100, 100, 0.5f, 0);
+        EXPECT_FLOAT_EQ(sampler->sets[0]->players[0]->getVolume(), row.volume)
+            << row.offsetX << " " << row.scale;
+    }
+    panning.offsetX = 0.5f;
+    panning.offsetY = 0.5f;
+    panning.scale = 2;
 }
 
 TEST_F(SamplerFolders, PitchFollowsTheTuningsStepsPerOctave) {

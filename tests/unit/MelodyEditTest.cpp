@@ -604,6 +604,7 @@ TEST_F(MelodyEdit, ChordKeyCutsTheNoteOfAPlayingMelodyOnly) {
 }
 
 TEST_F(MelodyEdit, ControllerKeysReportOnTheConsole) {
+    // A key outside the table is echoed by its low byte, a control character escaped.
     const struct {
         int key;
         const char* printed;
@@ -613,6 +614,10 @@ TEST_F(MelodyEdit, ControllerKeysReportOnTheConsole) {
         {'v', "ch=102 effect 91 val=127\n"},
         {'q', "q\n"},
         {'k' + 256, "k\n"},
+        {0, "\\x00\n"},
+        {27, "\\x1B\n"},
+        {127, "\\x7F\n"},
+        {OF_KEY_F1, "\\x01\n"},
     };
     for (const auto& c : cases) {
         Melody m(0);
@@ -626,7 +631,7 @@ TEST_F(MelodyEdit, ControllerKeysReportOnTheConsole) {
         } else {
             EXPECT_EQ(printed, c.printed);
         }
-        EXPECT_EQ(handled, c.key < 256 && c.key != 'q');
+        EXPECT_EQ(handled, c.key == ':' || c.key == ';' || c.key == 'v') << c.key;
     }
 }
 
