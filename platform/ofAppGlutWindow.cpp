@@ -56,10 +56,10 @@ void display() {
 void frameTimer(int) {
     if (ofExitRequested())
         ofExit(0);
-    // A limited run ends once its last frame has been drawn; a window that is slow to show
-    // gets a few seconds more for it.
+    // A limited run ends once its last frame has been drawn; a window that is slow to show (a
+    // display server busy with other windows can take many seconds) gets up to 30 s more.
     if (window->frameLimit > 0 && window->frameNum >= window->frameLimit) {
-        if (window->drawnFrames >= window->frameNum || ++window->framesWaitedForDrawing > 50) {
+        if (window->drawnFrames >= window->frameNum || ++window->framesWaitedForDrawing > 300) {
             glutLeaveMainLoop();
             return;
         }
