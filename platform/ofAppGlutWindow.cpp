@@ -7,6 +7,7 @@
 #include "ofxUIPanelList.h"
 
 #include <GL/freeglut.h>
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -55,7 +56,7 @@ void display() {
 // drawing follows when the window system redraws.
 void frameTimer(int) {
     if (ofExitRequested())
-        ofExit(0);
+        ofExit(ofRequestedExitStatus());
     // A limited run ends once its last frame has been drawn; a window that is slow to show (a
     // display server busy with other windows can take many seconds) gets up to 30 s more.
     if (window->frameLimit > 0 && window->frameNum >= window->frameLimit) {
@@ -167,6 +168,14 @@ void passiveMotion(int x, int y) {
 void entry(int state) {
     app->windowEntry(state == GLUT_ENTERED ? 1 : 0);
 }
+
+// Xlib calls this, inside the call that found the connection to the display server broken,
+// and ends the process itself if it returns. The window is gone with the display, so the
+// closing runs without it and ends every note before the process does.
+int onDisplayLost(Display*) {
+    std::cout << "display connection lost" << std::endl;
+    ofExitWithoutWindow(1);
+}
 } // namespace
 
 void ofAppGlutWindow::setupOpenGL(int width, int height, ofWindowMode mode) {
@@ -185,6 +194,8 @@ void ofAppGlutWindow::setupOpenGL(int width, int height, ofWindowMode mode) {
     this->width = width;
     this->height = height;
     glutCreateWindow("");
+    // After the window system's own set-up, so this handler is the one in force.
+    XSetIOErrorHandler(onDisplayLost);
     if (mode == OF_FULLSCREEN)
         glutFullScreen();
     window = this;

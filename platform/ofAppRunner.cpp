@@ -18,8 +18,8 @@ int pendingFrameRate = 60;
 int pendingFrameLimit = 0;
 bool pendingEscapeQuits = true;
 
-void onSignal(int) {
-    exitSignal = 1;
+void onSignal(int signal) {
+    exitSignal = signal;
 }
 } // namespace
 
@@ -29,12 +29,22 @@ void ofInstallSignalHandlers() {
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a console read in progress returns, so the process can go on to exit.
     action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // SIGHUP comes when the terminal the program runs in closes, SIGQUIT with Ctrl+\: both
+    // end the program as the others do, with its closing.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaction(signal, &action, nullptr);
 }
 
 bool ofExitRequested() {
     return exitSignal != 0;
+}
+
+int ofRequestedExitStatus() {
+    int signal = exitSignal;
+    // Ctrl+C and a termination signal are the usual ways to end the program: a clean end.
+    if (signal == 0 || signal == SIGINT || signal == SIGTERM)
+        return 0;
+    return 128 + signal;
 }
 
 bool ofRunExitHook() {
@@ -72,6 +82,19 @@ void ofExit(int status) {
     ofRunExitHook();
     std::cout.flush();
     std::fflush(nullptr);
+    std::exit(status);
+}
+
+void ofExitWithoutWindow(int status) {
+    if (currentWindow)
+        currentWindow->open = false;
+    bool ranHere = ofRunExitHook();
+    std::cout.flush();
+    std::fflush(nullptr);
+    // Otherwise the process is already on its way out by another road, and it is this road
+    // that has lost the display: it may not begin a second exit.
+    if (!ranHere)
+        std::_Exit(status);
     std::exit(status);
 }
 

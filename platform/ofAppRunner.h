@@ -11,6 +11,9 @@ void ofRunApp(ofBaseApp* app);
 // Ends the process with status after the application's exit hook (which runs once, whichever
 // way the process ends).
 [[noreturn]] void ofExit(int status = 0);
+// The same for a window that is gone with its display: nothing reaches for the window any
+// more, not even the exit hook. Called on the main thread.
+[[noreturn]] void ofExitWithoutWindow(int status);
 
 // Main-thread window state.
 void ofSetFrameRate(int fps);
@@ -32,9 +35,12 @@ void ofToggleFullscreen();
 // Modifier bits (OF_MODIFIER_*) held during the key or mouse event being handled.
 int ofGetKeyModifiers();
 
-// Interrupt and termination signals only raise a flag; the frame loop then ends the process
-// through ofExit(0). These are for the runner and tests.
+// Interrupt, termination, hang-up and quit signals only raise a flag; the frame loop then ends
+// the process through ofExit with ofRequestedExitStatus(). These are for the runner and tests.
 void ofInstallSignalHandlers();
 bool ofExitRequested();
+// 0 after Ctrl+C or a termination signal (the usual ways to end the program), 128 + the
+// signal's number after a hang-up or quit signal.
+int ofRequestedExitStatus();
 // Runs the application's exit hook if it has not yet run; true when this call ran it.
 bool ofRunExitHook();

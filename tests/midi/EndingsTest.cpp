@@ -1,0 +1,222 @@
+#include "support/ChildProcess.h"
+#include "support/JackTestPort.h"
+#include "support/OscTestReceiver.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// However the program ends, while melodies play to OSC and to a JACK MIDI port: every note
+// that started has ended on both, and "/te/stop" has been said.
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// A display server of the test's own, which the test can take away under the program.
+class PrivateDisplay {
+public:
+    PrivateDisplay() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        // Xvfb picks a free display number and writes it to descriptor 9.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 9);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        char program[] = "Xvfb", displayFd[] = "-displayfd", nine[] = "9", screen[] = "-screen",
+             zero[] = "0", size[] = "640x480x24", noTcp[] = "-nolisten", tcp[] = "tcp";
+        char* argv[] = {program, displayFd, nine, screen, zero, size, noTcp, tcp, nullptr};
+        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        pollfd readable{fds[0], POLLIN, 0};
+        char text[16] = {};
+        if (pid > 0 && poll(&readable, 1, 10000) == 1 && read(fds[0], text, sizeof text - 1) > 0)
+            display = ":" + std::to_string(std::atoi(text));
+        close(fds[0]);
+    }
+    ~PrivateDisplay() { stop(); }
+
+    // Empty when the server did not start.
+    const std::string& name() const { return display; }
+
+    void stop() {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+private:
+    pid_t pid = -1;
+    std::string display;
+};
+
+// The display the program started in the scope is given; the test's own is back afterwards.
+class DisplayForPrograms {
+public:
+    explicit DisplayForPrograms(const std::string& display) {
+        if (const char* old = std::getenv("DISPLAY"))
+            previous = old;
+        setenv("DISPLAY", display.c_str(), 1);
+    }
+    ~DisplayForPrograms() { setenv("DISPLAY", previous.c_str(), 1); }
+
+private:
+    std::string previous;
+};
+
+bool isMidiNoteOn(const MidiBytes& m) {
+    return m.size() >= 3 && (m[0] & 0xF0) == 0x90 && m[2] > 0;
+}
+
+bool isMidiNoteOff(const MidiBytes& m) {
+    return m.size() >= 3 && ((m[0] & 0xF0) == 0x80 || ((m[0] & 0xF0) == 0x90 && m[2] == 0));
+}
+
+// Notes still sounding per voice once every message is in: a note-on counts one up, a note-off
+// one down (a note-off for a note that never started counts nothing).
+template <typename Message>
+std::map<std::pair<int, int>, int> sounding(const std::vector<Message>& messages,
+                                            const std::function<int(const Message&)>& change,
+                                            const std::function<std::pair<int, int>(const Message&)>& voice) {
+    std::map<std::pair<int, int>, int> count;
+    for (const Message& m : messages) {
+        int c = change(m);
+        int& n = count[voice(m)];
+        if (c > 0 || n > 0)
+            n += c;
+    }
+    return count;
+}
+
+int oscChange(const ReceivedOsc& m) {
+    if (m.numbers.size() < 2)
+        return 0;
+    return m.address == "/te/note/on" ? 1 : m.address == "/te/note/off" ? -1 : 0;
+}
+
+std::pair<int, int> oscVoice(const ReceivedOsc& m) {
+    return {m.numbers.empty() ? 0 : static_cast<int>(m.numbers[0]),
+            m.numbers.size() < 2 ? 0 : static_cast<int>(m.numbers[1])};
+}
+
+int midiChange(const MidiBytes& m) {
+    return isMidiNoteOn(m) ? 1 : isMidiNoteOff(m) ? -1 : 0;
+}
+
+std::pair<int, int> midiVoice(const MidiBytes& m) {
+    return {m.empty() ? 0 : m[0] & 0x0F, m.size() < 2 ? 0 : m[1]};
+}
+
+struct Ending {
+    const char* name;
+    int signal;   // 0: the display server is taken away instead
+    int status;   // the status the program ends with
+    const char* said; // a line it prints on the way out, besides "closing... " and "bye"
+};
+
+TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
+    const Ending endings[] = {
+        {"SIGTERM", SIGTERM, 0, ""},
+        {"SIGINT", SIGINT, 0, ""},
+        {"SIGHUP", SIGHUP, 128 + SIGHUP, ""},
+        {"SIGQUIT", SIGQUIT, 128 + SIGQUIT, ""},
+        {"display server ended", 0, 1, "display connection lost\n"},
+    };
+    int row = 0;
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        std::unique_ptr<PrivateDisplay> privateDisplay;
+        std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        if (!ending.signal) {
+            privateDisplay = std::make_unique<PrivateDisplay>();
+            ASSERT_FALSE(privateDisplay->name().empty()) << "Xvfb did not start";
+            display = privateDisplay->name();
+        }
+        DisplayForPrograms forPrograms(display);
+        OscTestReceiver receiver;
+        JackTestPort out("endings" + std::to_string(row++));
+        std::string folder = makeTempFolder(
+            "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) +
+            "\nmidiout=" + out.name() +
+            "\ntick=50\navar=0\nbpm=240\nmaxNoteDuration=8\nmaxPauseDuration=1\n"
+            "play=start.txt\n");
+        writeShapesPicture(folder + "/shapes.png");
+        // T T: the selected melody plays to OSC as well as MIDI, p starts it; Down selects the
+        // next melody, started the same way.
+        std::ofstream(folder + "/start.txt") << "0 K 84\n0 K 84\n0 K 112\n0 K 359\n0 K 84\n"
+                                                "0 K 84\n0 K 112\n";
+        std::vector<ReceivedOsc> osc;
+        std::vector<MidiBytes> midi;
+        auto midiNoteOns = [&] {
+            int n = 0;
+            for (const MidiBytes& m : midi)
+                n += isMidiNoteOn(m);
+            return n;
+        };
+        ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
+            // Both outputs play for a while before the end comes.
+            int oscNoteOns = 0;
+            ReceivedOsc message;
+            for (auto until = Clock::now() + std::chrono::seconds(30);
+                 (oscNoteOns < 6 || midiNoteOns() < 6) && Clock::now() < until;) {
+                if (receiver.receive(message, 100)) {
+                    osc.push_back(message);
+                    oscNoteOns += message.address == "/te/note/on";
+                }
+                std::vector<MidiBytes> part = out.received();
+                midi.insert(midi.end(), part.begin(), part.end());
+            }
+            if (ending.signal)
+                kill(pid, ending.signal);
+            else
+                privateDisplay->stop();
+        });
+        ReceivedOsc message;
+        while (receiver.receive(message, 500))
+            osc.push_back(message);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::vector<MidiBytes> rest = out.received();
+        midi.insert(midi.end(), rest.begin(), rest.end());
+
+        EXPECT_TRUE(r.exited) << r.output;
+        EXPECT_EQ(r.status, ending.status) << r.output;
+        size_t said = r.output.find(ending.said);
+        EXPECT_NE(said, std::string::npos) << r.output;
+        size_t closing = r.output.find("closing... \n", said);
+        EXPECT_NE(closing, std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("bye\n", closing), std::string::npos) << r.output;
+
+        bool stopped = false;
+        for (const ReceivedOsc& m : osc)
+            stopped = stopped || (m.address == "/te/stop" &&
+                                  m.texts == std::vector<std::string>{"shapes.png"});
+        EXPECT_TRUE(stopped);
+        EXPECT_GE(midiNoteOns(), 6);
+        for (const auto& [voice, count] : sounding<ReceivedOsc>(osc, oscChange, oscVoice))
+            EXPECT_EQ(count, 0) << "OSC: melody " << voice.first << " channel " << voice.second;
+        for (const auto& [voice, count] : sounding<MidiBytes>(midi, midiChange, midiVoice))
+            EXPECT_EQ(count, 0) << "MIDI: channel " << voice.first + 1 << " note " << voice.second;
+    }
+}
+} // namespace
