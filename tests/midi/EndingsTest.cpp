@@ -96,9 +96,9 @@ bool isMidiNoteOff(const MidiBytes& m) {
 // Notes still sounding per voice once every message is in: a note-on counts one up, a note-off
 // one down (a note-off for a note that never started counts nothing).
 template <typename Message>
-std::map<std::pair<int, int>, int> sounding(const std::vector<Message>& messages,
-                                            const std::function<int(const Message&)>& change,
-                                            const std::function<std::pair<int, int>(const Message&)>& voice) {
+std::map<std::pair<int, int>, int>
+sounding(const std::vector<Message>& messages, const std::function<int(const Message&)>& change,
+         const std::function<std::pair<int, int>(const Message&)>& voice) {
     std::map<std::pair<int, int>, int> count;
     for (const Message& m : messages) {
         int c = change(m);
@@ -130,8 +130,8 @@ std::pair<int, int> midiVoice(const MidiBytes& m) {
 
 struct Ending {
     const char* name;
-    int signal;   // 0: the display server is taken away instead
-    int status;   // the status the program ends with
+    int signal;       // 0: the display server is taken away instead
+    int status;       // the status the program ends with
     const char* said; // a line it prints on the way out, besides "closing... " and "bye"
 };
 

@@ -26,7 +26,8 @@ class ProbeApp : public testApp {
 public:
     enum class Action { None, ErrorExit, Signal, OfExit };
 
-    explicit ProbeApp(Action action) : testApp(""), action(action) {}
+    explicit ProbeApp(Action action, int signal = SIGTERM)
+        : testApp(""), action(action), signal(signal) {}
 
     void setup() override {
         testApp::setup();
@@ -38,7 +39,7 @@ public:
     void update() override {
         ++updates;
         if (updates == 3 && action == Action::Signal)
-            raise(SIGTERM);
+            raise(signal);
         if (updates == 3 && action == Action::OfExit)
             ofExit(0);
     }
@@ -67,14 +68,15 @@ public:
     }
 
     Action action;
+    int signal;
     int updates = 0;
     int redInLine = 0;
     int redElsewhere = 0;
 };
 
-ChildResult runProbe(ProbeApp::Action action, int frameLimit) {
-    return runOverShapes([action] { return new ProbeApp(action); }, 480, 360, frameLimit,
-                         OF_FULLSCREEN);
+ChildResult runProbe(ProbeApp::Action action, int frameLimit, int signal = SIGTERM) {
+    return runOverShapes([action, signal] { return new ProbeApp(action, signal); }, 480, 360,
+                         frameLimit, OF_FULLSCREEN);
 }
 
 TEST(Runner, DrawsInfoLineAndEndsAfterFrameLimit) {
@@ -95,17 +97,23 @@ TEST(Runner, DrawsInfoLineAndEndsAfterFrameLimit) {
 TEST(Runner, EveryWayOutRunsTheExitHookOnce) {
     struct Case {
         ProbeApp::Action action;
+        int signal;
         int status;
         // Printed in this order; other threads may print between them.
         std::vector<std::string> printed;
     };
     const Case cases[] = {
-        {ProbeApp::Action::ErrorExit, 2, {"Cannot load probe.jpg\n", "Press any key."}},
-        {ProbeApp::Action::Signal, 0, {"updates=3 "}},
-        {ProbeApp::Action::OfExit, 0, {"exit hook: frames=2 updates=3 "}},
+        {ProbeApp::Action::ErrorExit, 0, 2, {"Cannot load probe.jpg\n", "Press any key."}},
+        {ProbeApp::Action::Signal, SIGTERM, 0, {"updates=3 "}},
+        {ProbeApp::Action::Signal, SIGINT, 0, {"updates=3 "}},
+        // A hang-up or quit signal: the status says which.
+        {ProbeApp::Action::Signal, SIGHUP, 128 + SIGHUP, {"updates=3 "}},
+        {ProbeApp::Action::Signal, SIGQUIT, 128 + SIGQUIT, {"updates=3 "}},
+        {ProbeApp::Action::OfExit, 0, 0, {"exit hook: frames=2 updates=3 "}},
     };
     for (const Case& c : cases) {
-        ChildResult r = runProbe(c.action, 0);
+        SCOPED_TRACE(c.signal);
+        ChildResult r = runProbe(c.action, 0, c.signal);
         ASSERT_TRUE(r.exited) << r.output;
         EXPECT_EQ(r.status, c.status) << r.output;
         EXPECT_EQ(countOccurrences(r.output, "exit hook:"), 1) << r.output;
