@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -168,22 +169,18 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
                                                 "0 K 84\n0 K 112\n";
         std::vector<ReceivedOsc> osc;
         std::vector<MidiBytes> midi;
-        auto midiNoteOns = [&] {
-            int n = 0;
-            for (const MidiBytes& m : midi)
-                n += isMidiNoteOn(m);
-            return n;
+        auto midiNoteOns = [&] { return std::count_if(midi.begin(), midi.end(), isMidiNoteOn); };
+        auto oscNoteOns = [&] {
+            return std::count_if(osc.begin(), osc.end(),
+                                 [](const ReceivedOsc& m) { return m.address == "/te/note/on"; });
         };
         ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
             // Both outputs play for a while before the end comes.
-            int oscNoteOns = 0;
             ReceivedOsc message;
             for (auto until = Clock::now() + std::chrono::seconds(30);
-                 (oscNoteOns < 6 || midiNoteOns() < 6) && Clock::now() < until;) {
-                if (receiver.receive(message, 100)) {
+                 (oscNoteOns() < 6 || midiNoteOns() < 6) && Clock::now() < until;) {
+                if (receiver.receive(message, 100))
                     osc.push_back(message);
-                    oscNoteOns += message.address == "/te/note/on";
-                }
                 std::vector<MidiBytes> part = out.received();
                 midi.insert(midi.end(), part.begin(), part.end());
             }
@@ -212,6 +209,7 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
             stopped = stopped || (m.address == "/te/stop" &&
                                   m.texts == std::vector<std::string>{"shapes.png"});
         EXPECT_TRUE(stopped);
+        EXPECT_GE(oscNoteOns(), 6);
         EXPECT_GE(midiNoteOns(), 6);
         for (const auto& [voice, count] : sounding<ReceivedOsc>(osc, oscChange, oscVoice))
             EXPECT_EQ(count, 0) << "OSC: melody " << voice.first << " channel " << voice.second;
