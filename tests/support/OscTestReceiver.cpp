@@ -22,6 +22,12 @@ OscTestReceiver::OscTestReceiver(int port, const std::string& bindAddress) {
     socklen_t length = sizeof local;
     getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
     boundPort = ntohs(local.sin_port);
+    // On loopback a datagram is lost only when the socket's buffer is full: a test that reads
+    // while notes play on a loaded machine may fall seconds behind, so the buffer holds a few
+    // megabytes (past the system's cap where the test may raise it).
+    int bytes = 8 << 20;
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
 OscTestReceiver::~OscTestReceiver() {
