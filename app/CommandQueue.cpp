@@ -47,6 +47,10 @@ bool CommandQueue::pop(std::string& command) {
         return false;
     command = std::move(commands.front());
     commands.pop_front();
+    // Between loads MIDI input plays without the queue: a note held from then has to find its
+    // note-off taken by the next load's queue.
+    if (commands.empty())
+        bound.reset();
     return true;
 }
 

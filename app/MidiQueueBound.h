@@ -24,6 +24,9 @@ public:
     // Whether a message may join the queue, which now holds size entries; when it may, it
     // counts as taken.
     bool admit(size_t size, Kind kind, int pitch);
+    // Forgets which notes were ended: for a queue that has run empty, as notes may have been
+    // started around it since.
+    void reset() { offTaken.reset(); }
 
 private:
     size_t capacity;

@@ -47,8 +47,9 @@ public:
     int minShapeWidth = 5;
     int minShapeHeight = 5;
     std::list<Melody*> melodies;
-    // Melodies the performer took out of the list (Delete). Other threads may still hold them
-    // until the next picture replaces the collection, so they are freed with it.
+    // Melodies the performer took out of the list (Delete), under appLock. The MIDI input
+    // thread and a panel refresh may still hold one until the next picture replaces the
+    // collection (under appLock), so they are freed with it.
     std::list<Melody*> removedMelodies;
     int shapeCount = 0;
 

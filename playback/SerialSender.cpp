@@ -194,7 +194,8 @@ void SerialSender::threadedFunction() {
             reportGone();
             break;
         }
-        watchStall(output, now);
+        // Read after the writes, which move takenAt on.
+        watchStall(output, ofGetElapsedTimeMicros());
         // Bytes the device did not take are offered again soon, but never past the next read;
         // a stop or new bytes wake the thread at once.
         uint64_t wakeAt = nextRead;

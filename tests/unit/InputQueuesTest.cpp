@@ -359,4 +359,22 @@ TEST_F(InputQueues, ListsThatDoNotFitKeepOnlyTheirNoteOffs) {
     queue.reportDrops();
     EXPECT_EQ(GetCapturedStdout(), "command queue full, commands dropped: 3\n");
 }
+
+TEST_F(InputQueues, NoteHeldSinceTheLastLoadEndsWhenTheNextLoadIsFlooded) {
+    // Pitch 60 played and ended through the queue during one load, then pressed again live
+    // between loads: its release, arriving while the next load's queue is full, still goes in.
+    CommandQueue queue;
+    queue.push("N 1 144 60 100");
+    queue.push("N 1 128 60 0");
+    std::string command;
+    while (queue.pop(command)) {
+    }
+    for (size_t i = 0; i < CommandQueue::capacity; ++i)
+        queue.push("K 49");
+    queue.push("N 1 128 60 0");
+    std::string last;
+    while (queue.pop(command))
+        last = command;
+    EXPECT_EQ(last, "N 1 128 60 0");
+}
 } // namespace

@@ -617,6 +617,7 @@ TEST_F(MelodyEdit, ControllerKeysReportOnTheConsole) {
         {0, "\\x00\n"},
         {27, "\\x1B\n"},
         {127, "\\x7F\n"},
+        {155, "\\x9B\n"},
         {OF_KEY_F1, "\\x01\n"},
     };
     for (const auto& c : cases) {

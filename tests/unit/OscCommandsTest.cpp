@@ -651,6 +651,14 @@ TEST(PeerText, ControlsEscapedAndLengthCapped) {
         {std::string("a\0b", 3), "a\\x00b"},
         {"\x1b[2J\r\n\t\x7f", "\\x1B[2J\\x0D\\x0A\\x09\\x7F"},
         {"\xc5\xa0kola", "\xc5\xa0kola"},
+        {"\x9b"
+         "2J",
+         "\\x9B2J"},
+        {"\xc2\x9b"
+         "2J",
+         "\\xC2\\x9B2J"},
+        {"\xe2\x82\xac \xe2\x82", "\xe2\x82\xac \\xE2\\x82"},
+        {"\xf0\x9f\x8e\xb5", "\xf0\x9f\x8e\xb5"},
         {std::string(maxPeerText, 'x'), std::string(maxPeerText, 'x')},
         {std::string(maxPeerText + 1, 'x'), std::string(maxPeerText, 'x') + "..."},
         {std::string(maxPeerText - 2, 'x') + "\x01", std::string(maxPeerText - 2, 'x') + "..."},

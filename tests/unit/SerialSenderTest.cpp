@@ -339,6 +339,30 @@ TEST(SerialSender, StalledDeviceDelaysNeitherInputNorStop) {
     Conditions::init(none, ignored);
 }
 
+TEST(SerialSender, SlowDeviceThatKeepsTakingIsNoStall) {
+    // A device that takes a few bytes at a time, however far behind, is not stalled.
+    PseudoTerminal device;
+    SharedText text;
+    std::ostream out(&text);
+    SerialSender sender;
+    ofxIniSettings settings = settingsOf("com=" + device.devicePath() + "\n");
+    sender.init(settings, &out);
+    ASSERT_TRUE(sender.isOpen());
+    size_t filled = device.fill();
+    queueChanges(sender, 4096);
+    size_t taken = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    while (std::chrono::steady_clock::now() < end)
+        taken += device.receive(64, 20).size();
+    EXPECT_GT(taken, filled);
+    EXPECT_EQ(count(text.text(), "stalled"), 0u) << text.text();
+    sender.stopThread();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!sender.hasEnded() && std::chrono::steady_clock::now() < deadline)
+        device.receive(1 << 16, 50);
+    ASSERT_TRUE(sender.hasEnded());
+}
+
 struct DrainCase {
     const char* name;
     const char* masks;
