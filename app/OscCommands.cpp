@@ -1,8 +1,8 @@
 #include "testApp.h"
 
-#include "remote/PeerText.h"
 #include "engine/Melody.h"
 #include "remote/Conditions.h"
+#include "remote/PeerText.h"
 
 #include <iostream>
 #include <sstream>
@@ -229,6 +229,8 @@ bool testApp::newOscMessage(ofxOscMessage& msg) {
             return true;
         }
     }
-    std::cout << describe(msg) << std::endl;
+    // Anyone on the network can send these, as fast as they like.
+    if (unknownOscReports.due())
+        std::cout << describe(msg) << std::endl;
     return false;
 }

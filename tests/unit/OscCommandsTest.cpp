@@ -2,6 +2,7 @@
 #include "engine/Melody.h"
 #include "engine/Note.h"
 #include "engine/Scale.h"
+#include "platform/ofClock.h"
 #include "platform/ofFileUtils.h"
 #include "platform/ofKeys.h"
 #include "remote/PeerText.h"
@@ -9,6 +10,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -497,8 +499,11 @@ TEST_F(OscCommands, OtherAddressesAreWrittenOutAndRefused) {
         {{}, "/te/key/", "/te/key/: \n"},
         {{I(-3)}, "\x07", "\\x07: int32:-3\n"},
     };
+    ofManualClock clock(1000);
+    ofSetClock(&clock);
     for (const Other& o : others) {
         reset();
+        clock.advance(testApp::unknownOscReportEveryMs);
         ofxOscMessage m = message(o.address, o.args);
         CaptureStdout();
         EXPECT_FALSE(app->newOscMessage(m)) << o.line;
@@ -509,6 +514,34 @@ TEST_F(OscCommands, OtherAddressesAreWrittenOutAndRefused) {
         EXPECT_EQ(text, sentinel);
         EXPECT_TRUE(recorded.peers.calls.empty());
     }
+    ofSetClock(nullptr);
+}
+
+// A flood of addresses that are no command, all different, reaches the console as one line a
+// second.
+TEST_F(OscCommands, OtherAddressesAreWrittenOutOnceASecond) {
+    struct Step {
+        int advanceMs, messages, lines;
+    };
+    const int period = testApp::unknownOscReportEveryMs;
+    const Step steps[] = {
+        {period, 1000, 1}, {period - 1, 1000, 0}, {1, 1, 1}, {0, 1, 0}, {5 * period, 3, 1},
+    };
+    ofManualClock clock(1000);
+    ofSetClock(&clock);
+    int sent = 0;
+    for (const Step& step : steps) {
+        clock.advance(step.advanceMs);
+        CaptureStdout();
+        for (int i = 0; i < step.messages; ++i) {
+            ofxOscMessage m = message("/flood/" + std::to_string(sent++), {I(i)});
+            EXPECT_FALSE(app->newOscMessage(m));
+        }
+        std::string printed = GetCapturedStdout();
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), step.lines)
+            << "step " << &step - steps << ": " << printed;
+    }
+    ofSetClock(nullptr);
 }
 
 // Valid messages mutated at random (seeded): arguments dropped, retyped, or set to extreme
