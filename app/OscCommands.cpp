@@ -73,7 +73,7 @@ bool selectForKey(testApp& app, int melodyId, int& previousId) {
 void key(testApp& app, ofxOscMessage& msg) {
     int key = msg.getArgAsInt32(0);
     // A key code from a peer is a whole code below the peer bit.
-    if (key < 0 || key >= testApp::peerKeyFlag || !app.isAllowed(key))
+    if (key < 0 || key >= testApp::peerKeyFlag || isLocalOnlyKey(key) || !app.isAllowed(key))
         return;
     bool forMelody = msg.getNumArgs() >= 2;
     int previousId = -1;

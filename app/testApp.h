@@ -319,6 +319,9 @@ enum ValueId {
 
 // False for the keys that are never mirrored to the peers as keys.
 bool isKeyTransmitted(int key);
+// Esc and Enter close the program: they act only on the instance whose performer pressed
+// them, never sent to the peers nor taken from them.
+bool isLocalOnlyKey(int key);
 
 // Prints the message and "Press any key.", waits for a key (or the end of input) and ends
 // the process with status 2 through the exit hook. The caller must not hold appLock: the exit

@@ -108,6 +108,9 @@ protected:
     // yet.
     void reset() {
         app->bpm = startBpm;
+        app->exitPromptTime = 0;
+        panning.enabled = false;
+        app->closingRequested = false;
         for (Melody* m : app->analyzer.melodies)
             m->paused = true;
         app->controller.solo = nullptr;
@@ -230,6 +233,31 @@ TEST_F(OscCommands, EveryRowWithMissingAndMistypedArguments) {
          {},
          {}},
         {"/te/key", {I(OF_KEY_TAB)}, "", none, {}, {}, {}, {}},
+        // Esc and Enter would close this instance or switch its panning.
+        {"/te/key",
+         {I(OF_KEY_ESC)},
+         "",
+         none,
+         {},
+         {},
+         {},
+         [&] { return app->exitPromptTime == 0 && !panning.enabled; }},
+        {"/te/key",
+         {I(OF_KEY_RETURN)},
+         "",
+         none,
+         {},
+         {},
+         {},
+         [&] { return !app->closingRequested && !panning.enabled; }},
+        {"/te/key",
+         {I(OF_KEY_RETURN)},
+         "",
+         none,
+         {},
+         {},
+         [&] { app->exitPromptTime = static_cast<int>(ofGetElapsedTimeMillis()) + 10000; },
+         [&] { return !app->closingRequested; }},
         {"/te/key", {I('p'), I(999)}, "", none, {}, {}, {}, [&] { return !playing(a); }},
         {"/te/key", {I(-1)}, "", none, {}, {}, {}, {}},
         {"/te/key", {I('p' | testApp::peerKeyFlag)}, "", none, {}, {}, {}, {}},
