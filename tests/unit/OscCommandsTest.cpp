@@ -670,6 +670,12 @@ TEST(RemoteFile, OnlyBareNamesOfRegularFiles) {
     std::filesystem::create_directory(folder + "/dir.scl");
     std::string outside = makeTempFolder();
     std::ofstream(outside + "/secret.scl") << "x";
+    std::string outsideName = std::filesystem::path(outside).filename().string();
+    std::filesystem::create_symlink(outside + "/secret.scl", folder + "/out.scl");
+    std::filesystem::create_symlink("../" + outsideName + "/secret.scl", folder + "/up.scl");
+    std::filesystem::create_symlink(folder + "/out.scl", folder + "/chain.scl");
+    std::filesystem::create_symlink("sub/inner.scl", folder + "/down.scl");
+    std::filesystem::create_symlink("/etc/passwd", folder + "/passwd.scl");
     struct PathCase {
         std::string name;
         bool accepted;
@@ -677,6 +683,11 @@ TEST(RemoteFile, OnlyBareNamesOfRegularFiles) {
     const PathCase cases[] = {
         {"tune.scl", true},
         {"link.scl", true},
+        {"down.scl", true},
+        {"out.scl", false},
+        {"up.scl", false},
+        {"chain.scl", false},
+        {"passwd.scl", false},
         {"", false},
         {".", false},
         {"..", false},
@@ -687,7 +698,7 @@ TEST(RemoteFile, OnlyBareNamesOfRegularFiles) {
         {"dir.scl", false},
         {"missing.scl", false},
         {"/etc/passwd", false},
-        {"../" + std::filesystem::path(outside).filename().string() + "/secret.scl", false},
+        {"../" + outsideName + "/secret.scl", false},
         {outside + "/secret.scl", false},
         {"tune.scl/", false},
     };
