@@ -35,7 +35,13 @@ int nowMs() {
 }
 } // namespace
 
+bool isLocalOnlyKey(int key) {
+    return key == OF_KEY_ESC || key == OF_KEY_RETURN;
+}
+
 bool isKeyTransmitted(int key) {
+    if (isLocalOnlyKey(key))
+        return false;
     static const int nt[] = {OF_KEY_F1,    OF_KEY_F2,  OF_KEY_F3,   OF_KEY_F6,  OF_KEY_F7,
                              OF_KEY_F8,    OF_KEY_F9,  OF_KEY_F10,  OF_KEY_F11, OF_KEY_F12,
                              OF_KEY_HOME,  OF_KEY_END, OF_KEY_DOWN, OF_KEY_UP,  OF_KEY_LEFT,
@@ -60,7 +66,7 @@ void testApp::handleKey(int key, bool shift) {
         showInstruments = false;
     bool fromPeer = (key & peerKeyFlag) != 0;
     key &= ~peerKeyFlag;
-    if (!fromPeer && key != OF_KEY_ESC)
+    if (!fromPeer)
         mirrorKey(key, melody);
     recorder->key(key);
     if (shift && panning.handle(key))

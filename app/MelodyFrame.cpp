@@ -23,7 +23,7 @@ void MelodyFrame::copy(Melody& m, const View& view, Role role, NoteLine* staffVi
     bool idle = false;
     int radius = 0;
     if (n) {
-        loudness = std::clamp(n->velo + m.veloOffset, 0, 127);
+        loudness = MelodyFrame::loudness(n->velo, m.veloOffset);
         left = n->counter / static_cast<float>(n->dur + 1);
         c.setBrightness(2.f * loudness);
         radius = view.displayMode == 0
@@ -142,4 +142,9 @@ void MelodyFrame::draw(LabelBatch* labels) {
         else
             ofCircle(flashX, flashY, 15);
     }
+}
+
+int MelodyFrame::loudness(int velocity, int veloOffset) {
+    long long sum = static_cast<long long>(velocity) + veloOffset;
+    return static_cast<int>(std::clamp<long long>(sum, 0, 127));
 }

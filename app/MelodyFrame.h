@@ -39,6 +39,10 @@ public:
     // this melody that may cover one of them.
     void draw(LabelBatch* labels);
 
+    // How loud the marker shows a note: its velocity plus the melody's volume offset, which
+    // may be any int, within 0..127.
+    static int loudness(int velocity, int veloOffset);
+
     // A drum part with at least one hit per cycle.
     bool drumming = false;
 

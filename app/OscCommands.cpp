@@ -1,8 +1,8 @@
 #include "testApp.h"
 
-#include "remote/PeerText.h"
 #include "engine/Melody.h"
 #include "remote/Conditions.h"
+#include "remote/PeerText.h"
 
 #include <iostream>
 #include <sstream>
@@ -73,7 +73,7 @@ bool selectForKey(testApp& app, int melodyId, int& previousId) {
 void key(testApp& app, ofxOscMessage& msg) {
     int key = msg.getArgAsInt32(0);
     // A key code from a peer is a whole code below the peer bit.
-    if (key < 0 || key >= testApp::peerKeyFlag || !app.isAllowed(key))
+    if (key < 0 || key >= testApp::peerKeyFlag || isLocalOnlyKey(key) || !app.isAllowed(key))
         return;
     bool forMelody = msg.getNumArgs() >= 2;
     int previousId = -1;
@@ -229,6 +229,8 @@ bool testApp::newOscMessage(ofxOscMessage& msg) {
             return true;
         }
     }
-    std::cout << describe(msg) << std::endl;
+    // Anyone on the network can send these, as fast as they like.
+    if (unknownOscReports.due())
+        std::cout << describe(msg) << std::endl;
     return false;
 }

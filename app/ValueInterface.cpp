@@ -175,14 +175,17 @@ void testApp::adjustVolume(Melody* melody, int delta, bool broadcast) {
     int volume;
     {
         AppLockGuard guard(&appLock);
-        volume = melody->veloOffset = std::clamp(melody->veloOffset + delta, -maxVolume, maxVolume);
+        // Each value is brought into its range before the step, so that a value set out of
+        // range elsewhere cannot overflow it.
+        volume = melody->veloOffset = std::clamp(
+            std::clamp(melody->veloOffset, -maxVolume, maxVolume) + delta, -maxVolume, maxVolume);
     }
     reportValue(volumeId, volume, melody->id, broadcast);
 }
 
 // Also kept within the tick's own range, whatever the control's range.
 void testApp::adjustTick(int delta, bool broadcast) {
-    int tick = baseTick + delta;
+    int tick = std::clamp(baseTick.load(), minTick, maxTick) + delta;
     tickControl.validate(tick);
     baseTick = std::clamp(tick, minTick, maxTick);
     reportValue(tickId, baseTick, -1, broadcast);
@@ -190,7 +193,7 @@ void testApp::adjustTick(int delta, bool broadcast) {
 
 // Also kept within 1..maxBpm, so the beat period always follows the bpm.
 void testApp::adjustPeriod(int delta, bool broadcast) {
-    int value = bpm + delta;
+    int value = std::clamp(bpm.load(), 1, maxBpm) + delta;
     bpmControl.validate(value);
     bpm = std::clamp(value, 1, maxBpm);
     beatPeriod = 60000 / bpm;

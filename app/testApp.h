@@ -32,6 +32,7 @@
 #include "playback/SerialSender.h"
 #include "remote/Commander.h"
 #include "remote/Replicator.h"
+#include "remote/ReportThrottle.h"
 #include "remote/WebController.h"
 
 #include <atomic>
@@ -81,8 +82,9 @@ public:
     void newMidiMessage(ofxMidiMessage& message) override;
     // One OSC command from a peer or a controller, on the main thread: applied like the local
     // action, never mirrored back, with a notice on the info line. False for an address that
-    // is no command, which is written to standard output.
+    // is no command, which is written to standard output at most once a second.
     bool newOscMessage(ofxOscMessage& msg);
+    static constexpr int unknownOscReportEveryMs = 1000;
 
     // Begins the closing phase: the timing threads end and the scheduler plays out its notes
     // until closingTime. Joins the timing threads, so the caller must not hold appLock.
@@ -290,6 +292,8 @@ private:
 
     // The frame's copy of what it draws; main thread only.
     FrameSnapshot frame;
+    // Lines about OSC addresses that are no command; main thread only.
+    ReportThrottle unknownOscReports{unknownOscReportEveryMs};
 };
 
 // The numbered settings of the value interface.
@@ -315,6 +319,9 @@ enum ValueId {
 
 // False for the keys that are never mirrored to the peers as keys.
 bool isKeyTransmitted(int key);
+// Esc and Enter close the program: they act only on the instance whose performer pressed
+// them, never sent to the peers nor taken from them.
+bool isLocalOnlyKey(int key);
 
 // Prints the message and "Press any key.", waits for a key (or the end of input) and ends
 // the process with status 2 through the exit hook. The caller must not hold appLock: the exit

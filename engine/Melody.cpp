@@ -145,12 +145,22 @@ int Melody::sumDurations() const {
 }
 
 namespace {
+// highest - lowest, which an int cannot hold for every pair of settings.
+float stepRange() {
+    return static_cast<float>(static_cast<double>(Analyzer::highest) - Analyzer::lowest);
+}
+
+// A step limited to at most highest and then at least lowest, and only then cut to an int, so
+// that settings at the int limits cannot overflow it.
+int limitStep(double step) {
+    step = std::min(step, static_cast<double>(Analyzer::highest));
+    return static_cast<int>(std::max(step, static_cast<double>(Analyzer::lowest)));
+}
+
 // The scale step of a point's height: the top row is highest, the bottom about lowest.
 int stepOfHeight(float y, int height) {
-    float s = static_cast<float>(Analyzer::highest - Analyzer::lowest) / height;
-    int step = static_cast<int>(Analyzer::highest - y * s);
-    step = std::min(step, Analyzer::highest);
-    return std::max(step, Analyzer::lowest);
+    float s = stepRange() / height;
+    return limitStep(Analyzer::highest - y * s);
 }
 
 int clampVelocity(int velo) {
@@ -219,10 +229,9 @@ void Melody::generateVert(int w, int h) {
         }
         if (length >= 2) {
             const ofVec3f& p = *runStart;
-            int velo = static_cast<int>(p.x * (Analyzer::highest - Analyzer::lowest) / w + 63);
-            int step = static_cast<int>(Analyzer::highest - p.y * 64 / h);
-            step = std::max(std::min(step, Analyzer::highest), Analyzer::lowest);
-            notes.push_back(new Note(p, step, clampVelocity(velo), 0, length));
+            float velo = std::clamp(p.x * stepRange() / w + 63, 0.0f, 127.0f);
+            int step = limitStep(Analyzer::highest - p.y * 64 / h);
+            notes.push_back(new Note(p, step, static_cast<int>(velo), 0, length));
         }
         runStart = runEnd;
     }
@@ -692,7 +701,7 @@ bool Melody::split() {
         n->dur =
             static_cast<int>(std::min<long long>(doubled, std::max(n->dur, Analyzer::maxnote)));
         for (int interval : splitter->intervals) {
-            int step = std::max(Analyzer::lowest, std::min(n->note + interval, Analyzer::highest));
+            int step = limitStep(static_cast<double>(n->note) + interval);
             notes.insert(it, new Note(n->pt, step, n->velo, 0, n->dur / k));
         }
     }
@@ -870,11 +879,8 @@ void Melody::sendDrum(int port, int note, float level, float offset, float durat
     int velocity = static_cast<int>(level * 0.8);
     if ((channel & 15) != 10) {
         // Kept within the pitch range, also for a centre moved off the picture.
-        float range = static_cast<float>(Analyzer::highest - Analyzer::lowest);
-        float below = height > 0 ? range * center.y / height : 0.0f;
-        float step = std::clamp(Analyzer::highest - below, static_cast<float>(Analyzer::lowest),
-                                static_cast<float>(Analyzer::highest));
-        note = harmonize(static_cast<int>(step));
+        float below = height > 0 ? stepRange() * center.y / height : 0.0f;
+        note = harmonize(limitStep(Analyzer::highest - below));
     }
     ofVec3f position(fraction(center.x, width), fraction(center.y, height), 0);
     new NotePlayer(getSenderSet(), id, channel, clampMs(offset), clampMs(duration), note, velocity,

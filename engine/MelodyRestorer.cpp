@@ -9,10 +9,19 @@
 #include "platform/ofConsole.h"
 #include "platform/ofKeys.h"
 #include "platform/ofUtils.h"
+#include "remote/PeerText.h"
 
 #include <algorithm>
 #include <iostream>
 #include <iterator>
+
+namespace {
+// A file's text as the console shows it: whole, with its control characters escaped, so that
+// a stray escape sequence in the file cannot steer the terminal.
+std::string shown(const std::string& text) {
+    return peerText(text, std::string::npos);
+}
+} // namespace
 
 MelodyRestorer::MelodyRestorer(Controller& controller, testApp& app)
     : controller(controller), app(app) {}
@@ -58,18 +67,18 @@ bool MelodyRestorer::header(const std::string& key, const std::string& value) {
     } else if (key == "tick") {
         app.setValue(tickId, static_cast<float>(ofToInt(value)), -1, true);
     } else {
-        ofConsoleOut() << "Unknown " << key << " : " << value << std::endl;
+        ofConsoleOut() << "Unknown " << shown(key) << " : " << shown(value) << std::endl;
     }
     return true;
 }
 
 bool MelodyRestorer::refuse(const std::string& name) {
-    ofConsoleOut() << "cannot load " << name << ", melodies not restored" << std::endl;
+    ofConsoleOut() << "cannot load " << shown(name) << ", melodies not restored" << std::endl;
     return false;
 }
 
 void MelodyRestorer::melodyLine(const std::string& text) {
-    ofConsoleOut() << text << std::endl;
+    ofConsoleOut() << shown(text) << std::endl;
     MelodyLine line;
     if (!line.parse(text))
         return;
@@ -140,7 +149,7 @@ void MelodyRestorer::replay(const MelodyLine& line) {
         if (k.key == 'U')
             continue;
         if (Melody::storedKeys.find(k.key) == std::string::npos) {
-            ofConsoleOut() << "ignored " << k.text << std::endl;
+            ofConsoleOut() << "ignored " << shown(k.text) << std::endl;
             continue;
         }
         if (k.noteIndex < 0) {
@@ -161,7 +170,7 @@ void MelodyRestorer::applySettings(const MelodyLine& line) {
     for (const std::string& item : line.items) {
         std::string key, value;
         if (!MelodyLine::splitItem(item, key, value)) {
-            ofConsoleOut() << "ignored " << item << std::endl;
+            ofConsoleOut() << "ignored " << shown(item) << std::endl;
             continue;
         }
         if (key == "port")
@@ -194,7 +203,7 @@ void MelodyRestorer::applyItem(int id, const std::string& key, const std::string
     } else if (key == "port" || key == "vibr") {
         // Set once the whole line is read.
     } else if (!(whole || real || own)) {
-        ofConsoleOut() << "ignored " << key << " : " << value << std::endl;
+        ofConsoleOut() << "ignored " << shown(key) << " : " << shown(value) << std::endl;
     } else if (whole) {
         app.setValue(wholeValues.at(key), static_cast<float>(ofToInt(value)), id, true);
     } else if (real) {

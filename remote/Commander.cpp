@@ -40,19 +40,19 @@ int Commander::now() {
     return static_cast<int>(ofGetElapsedTimeMillis());
 }
 
-void Commander::openOut(const std::string& name) {
+void Commander::openOut(const std::string& name, LineFile::Writer writer) {
     // The player would read back what the recorder writes.
     if (in && sameFile(name, inName)) {
         std::cout << "Error opening " << name << ": it is the command file being replayed"
                   << std::endl;
         return;
     }
-    auto file = std::make_unique<std::ofstream>(name, std::ios::out | std::ios::trunc);
-    if (!*file) {
+    auto file = std::make_unique<LineFile>(std::move(writer));
+    if (!file->open(name)) {
         std::cout << "Error opening " << name << std::endl;
         return;
     }
-    *file << "0 Z\n" << std::flush;
+    file->append("0 Z");
     std::lock_guard<std::mutex> guard(recording);
     out = std::move(file);
 }
@@ -283,6 +283,6 @@ void Commander::writeLine(const std::string& line) {
     AppLockGuard::afterRelease([this, line] {
         std::lock_guard<std::mutex> guard(recording);
         if (out)
-            *out << line << '\n' << std::flush;
+            out->append(line);
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LineFile.h"
+
 #include <atomic>
 #include <climits>
 #include <fstream>
@@ -27,8 +29,9 @@ public:
     virtual ~Commander();
 
     // Starts recording into name, truncated, with the line "0 Z". Refused for the file being
-    // replayed.
-    void openOut(const std::string& name);
+    // replayed. A line that cannot be written is lost whole, and recording goes on once
+    // writing works again (see LineFile). writer replaces write(2) in a test.
+    void openOut(const std::string& name, LineFile::Writer writer = nullptr);
     // Starts replaying name; a file that cannot be opened leaves the player idle.
     void openIn(const std::string& name);
     // Runs the command-file lines whose time has come.
@@ -69,7 +72,7 @@ private:
     char nextCmd = 0;
     std::string nextArgs;
     std::atomic<int> startTime;
-    std::unique_ptr<std::ofstream> out;
+    std::unique_ptr<LineFile> out;
     std::unique_ptr<std::ifstream> in;
     std::string inName;
     std::mutex recording;

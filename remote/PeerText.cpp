@@ -23,7 +23,7 @@ size_t characterLength(const std::string& text, size_t i) {
 }
 } // namespace
 
-std::string peerText(const std::string& text) {
+std::string peerText(const std::string& text, size_t maxLength) {
     std::string shown;
     for (size_t i = 0; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
@@ -37,7 +37,7 @@ std::string peerText(const std::string& text) {
         } else {
             piece = text.substr(i, length);
         }
-        if (shown.size() + piece.size() > maxPeerText)
+        if (shown.size() + piece.size() > maxLength)
             return shown + "...";
         shown += piece;
         i += length;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -16,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 using testing::internal::CaptureStdout;
@@ -96,6 +99,61 @@ TEST_F(CommandFile, FilesThatCannotBeOpened) {
     commander.openIn(folder + "/no-such-file.txt");
     commander.act();
     EXPECT_EQ(GetCapturedStdout(), "Error opening " + missing + "\n");
+}
+
+// A device that is always full: the failure is reported once, the program goes on.
+TEST_F(CommandFile, AFullDiskIsReportedOnce) {
+    Commander commander;
+    CaptureStdout();
+    commander.openOut("/dev/full");
+    for (int key : {112, 113, 114})
+        commander.key(key);
+    EXPECT_EQ(GetCapturedStdout(), "Error writing /dev/full: No space left on device\n");
+}
+
+// A disk that fills up, part of the way through a line, and has room again later: the file
+// holds only whole lines, the failure and the return are reported once each.
+TEST_F(CommandFile, RecordingResumesWithWholeLinesWhenTheDiskHasRoomAgain) {
+    enum Disk { room, fillsMidLine, full };
+    Disk disk = room;
+    auto writer = [&disk](int fd, const void* data, size_t size) -> ssize_t {
+        if (disk == full) {
+            errno = ENOSPC;
+            return -1;
+        }
+        if (disk == fillsMidLine) {
+            disk = full;
+            return ::write(fd, data, size / 2);
+        }
+        return ::write(fd, data, size);
+    };
+    struct Step {
+        Disk disk;
+        int key;
+        std::string file, printed;
+    };
+    const std::string path = folder + "/performance.txt";
+    const Step steps[] = {
+        {room, 112, "0 Z\n0 K 112\n", ""},
+        {fillsMidLine, 113, "0 Z\n0 K 112\n",
+         "Error writing " + path + ": No space left on device\n"},
+        {full, 114, "0 Z\n0 K 112\n", ""},
+        {room, 115, "0 Z\n0 K 112\n0 K 115\n", "Writing " + path + " again; lines lost: 2\n"},
+        {room, 116, "0 Z\n0 K 112\n0 K 115\n0 K 116\n", ""},
+        {full, 117, "0 Z\n0 K 112\n0 K 115\n0 K 116\n",
+         "Error writing " + path + ": No space left on device\n"},
+        {room, 118, "0 Z\n0 K 112\n0 K 115\n0 K 116\n0 K 118\n",
+         "Writing " + path + " again; lines lost: 1\n"},
+    };
+    Commander commander;
+    commander.openOut(path, writer);
+    for (const Step& step : steps) {
+        disk = step.disk;
+        CaptureStdout();
+        commander.key(step.key);
+        EXPECT_EQ(GetCapturedStdout(), step.printed) << step.key;
+        EXPECT_EQ(readTextFile(path), step.file) << step.key;
+    }
 }
 
 TEST_F(CommandFile, RecordingIntoTheReplayedFileIsRefused) {

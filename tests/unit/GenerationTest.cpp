@@ -1,12 +1,15 @@
 #include "engine/Analyzer.h"
 #include "engine/Duration.h"
 #include "engine/Melody.h"
+#include "engine/NoteSplitter.h"
 #include "engine/Ptrn.h"
 #include "engine/Scale.h"
 #include "platform/ofRandom.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +88,52 @@ TEST_F(Generation, PitchFollowsHeightInSinglePrecision) {
     for (const Note* n : m->notes)
         steps.push_back(n->note);
     EXPECT_EQ(steps, (std::vector<int>{80, 70, 40, 60}));
+}
+
+// Pitch limits at the ends of the int range: the top row still gets highest, every step stays
+// within the limits, through generation by pattern and by vertical runs and through the split.
+TEST_F(Generation, PitchLimitsAtTheIntEnds) {
+    struct Limits {
+        int lowest, highest;
+    };
+    const Limits cases[] = {{INT_MIN, INT_MAX},
+                            {0, INT_MAX},
+                            {INT_MIN, 0},
+                            {INT_MAX - 1, INT_MAX},
+                            {INT_MIN, INT_MIN + 128}};
+    for (const Limits& c : cases) {
+        for (int gtype : {0, 1}) {
+            std::string label = std::to_string(c.lowest) + ".." + std::to_string(c.highest) +
+                                " gtype " + std::to_string(gtype);
+            Analyzer::lowest = c.lowest;
+            Analyzer::highest = c.highest;
+            Melody::gtype = gtype;
+            auto m = outline({{0, 0}, {0, 50}, {80, 50}, {80, 399}, {3, 200}});
+            auto p = pattern("p:1,100");
+            testing::internal::CaptureStdout();
+            m->generate(160, 400, gtype == 0 ? p.get() : nullptr, nullptr);
+            testing::internal::GetCapturedStdout();
+            ASSERT_FALSE(m->notes.empty()) << label;
+            EXPECT_EQ(m->notes.front()->note, c.highest) << label;
+            Analyzer::splitters.push_back(new NoteSplitter("-7,7,2147483647:1"));
+            for (Note* n : m->notes)
+                n->dur = 100;
+            // Negative steps are rests, which are not split.
+            size_t sounding = std::count_if(m->notes.begin(), m->notes.end(),
+                                            [](const Note* n) { return n->note >= 0; });
+            size_t expected = m->notes.size() + 3 * sounding;
+            m->split();
+            EXPECT_EQ(m->notes.size(), expected) << label;
+            delete Analyzer::splitters.back();
+            Analyzer::splitters.pop_back();
+            for (const Note* n : m->notes) {
+                EXPECT_GE(n->note, c.lowest) << label;
+                EXPECT_LE(n->note, c.highest) << label;
+                EXPECT_GE(n->velo, 0) << label;
+                EXPECT_LE(n->velo, 127) << label;
+            }
+        }
+    }
 }
 
 TEST_F(Generation, PatternGivesDurationsVelocitiesAndSyncLevels) {

@@ -44,6 +44,7 @@ TEST_F(KeyCommands, MirrorDecisions) {
         {OF_KEY_TAB, false, ""},
         {'a', false, ""},
         {'.', false, ""},
+        {OF_KEY_RETURN, false, ""},
         {OF_KEY_ESC, false, ""},
         {'r' | testApp::peerKeyFlag, false, ""},
         {'p' | testApp::peerKeyFlag, true, ""},

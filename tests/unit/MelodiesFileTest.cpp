@@ -243,6 +243,32 @@ TEST_F(StoredLines, BadFilesAndLinesAreReportedAndSkipped) {
     EXPECT_EQ(app->analyzer.melodies.size(), count);
 }
 
+// Control characters in a file reach the console escaped, in every line that shows the file's
+// text; a long melody line is shown whole.
+TEST_F(StoredLines, ControlCharactersOfTheFileAreEscapedOnTheConsole) {
+    std::string id = std::to_string((*app->analyzer.melodies.begin())->id);
+    std::string longItem = "ch=1;" + std::string(200, ' ') + ";";
+    struct Case {
+        std::string lines, shown;
+    };
+    const Case cases[] = {
+        {"!col\x1b=\x07\n", "Unknown col\\x1B : \\x07\n"},
+        {id + "=?\x1b[2J=1;\n", id + "=?\\x1B[2J=1;\n"},
+        {id + "=?a\x07"
+              "b;\n",
+         "ignored a\\x07b\n"},
+        {id + "=?k\x1b=v\x07;\n", "ignored k\\x1B : v\\x07\n"},
+        {id + "=\x1b?ch=1;\n", "ignored \\x1B\n"},
+        {id + "=?" + longItem + "\x01\n", id + "=?" + longItem + "\\x01\n"},
+    };
+    for (const Case& c : cases) {
+        std::string output = restore(c.lines);
+        EXPECT_NE(output.find(c.shown), std::string::npos) << c.shown << " in\n" << output;
+        for (char control : {'\x1b', '\x07', '\x01'})
+            EXPECT_EQ(output.find(control), std::string::npos) << c.shown;
+    }
+}
+
 // A stored history of 200,000 keys that each add notes restores in seconds: the melody grows
 // to its bound, the keys past it are skipped with one line and kept out of the history.
 TEST_F(StoredLines, LongHistoryOfGrowingKeysRestoresInSeconds) {

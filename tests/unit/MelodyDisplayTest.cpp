@@ -1,13 +1,16 @@
+#include "app/MelodyFrame.h"
 #include "engine/DrumInfo.h"
 #include "engine/DrumKit.h"
 #include "engine/Melody.h"
 #include "engine/MidiInstruments.h"
+#include "engine/Note.h"
 #include "engine/Ptrn.h"
 #include "playback/MidiOut.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -144,6 +147,29 @@ TEST_F(MelodyDisplay, DrumInfo) {
         EXPECT_STREQ(m.drumInfo(), r.want) << r.instrument << " dest " << r.dest;
         m.drumState = nullptr;
         EXPECT_STREQ(m.drumInfo(), "");
+    }
+}
+
+// The volume offset may be any int (a file or a value sets it unchecked): the marker's loudness
+// stays within 0..127, and a frame copies such a melody.
+TEST(MelodyFrameLoudness, AnyVolumeOffset) {
+    struct Case {
+        int velocity, offset, loudness;
+    };
+    const Case cases[] = {{100, 0, 100},        {100, 27, 127},      {100, -101, 0},
+                          {1, INT_MAX, 127},    {127, INT_MAX, 127}, {0, INT_MIN, 0},
+                          {-1, INT_MIN, 0},     {INT_MAX, 1, 127},   {INT_MIN, -1, 0},
+                          {INT_MAX, INT_MIN, 0}};
+    const MelodyFrame::View view{0, 0, 1, 1, 10, 1, false, 0, 1};
+    for (const Case& c : cases) {
+        EXPECT_EQ(MelodyFrame::loudness(c.velocity, c.offset), c.loudness)
+            << c.velocity << " + " << c.offset;
+        Melody melody(0);
+        melody.notes.push_back(new Note(ofVec3f(1, 1), 60, c.velocity, 0, 4));
+        melody.current = melody.notes.begin();
+        melody.veloOffset = c.offset;
+        MelodyFrame frame;
+        frame.copy(melody, view, MelodyFrame::Role::other, nullptr);
     }
 }
 

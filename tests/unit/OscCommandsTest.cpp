@@ -2,6 +2,7 @@
 #include "engine/Melody.h"
 #include "engine/Note.h"
 #include "engine/Scale.h"
+#include "platform/ofClock.h"
 #include "platform/ofFileUtils.h"
 #include "platform/ofKeys.h"
 #include "remote/PeerText.h"
@@ -9,6 +10,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -106,6 +108,9 @@ protected:
     // yet.
     void reset() {
         app->bpm = startBpm;
+        app->exitPromptTime = 0;
+        panning.enabled = false;
+        app->closingRequested = false;
         for (Melody* m : app->analyzer.melodies)
             m->paused = true;
         app->controller.solo = nullptr;
@@ -228,6 +233,31 @@ TEST_F(OscCommands, EveryRowWithMissingAndMistypedArguments) {
          {},
          {}},
         {"/te/key", {I(OF_KEY_TAB)}, "", none, {}, {}, {}, {}},
+        // Esc and Enter would close this instance or switch its panning.
+        {"/te/key",
+         {I(OF_KEY_ESC)},
+         "",
+         none,
+         {},
+         {},
+         {},
+         [&] { return app->exitPromptTime == 0 && !panning.enabled; }},
+        {"/te/key",
+         {I(OF_KEY_RETURN)},
+         "",
+         none,
+         {},
+         {},
+         {},
+         [&] { return !app->closingRequested && !panning.enabled; }},
+        {"/te/key",
+         {I(OF_KEY_RETURN)},
+         "",
+         none,
+         {},
+         {},
+         [&] { app->exitPromptTime = static_cast<int>(ofGetElapsedTimeMillis()) + 10000; },
+         [&] { return !app->closingRequested; }},
         {"/te/key", {I('p'), I(999)}, "", none, {}, {}, {}, [&] { return !playing(a); }},
         {"/te/key", {I(-1)}, "", none, {}, {}, {}, {}},
         {"/te/key", {I('p' | testApp::peerKeyFlag)}, "", none, {}, {}, {}, {}},
@@ -497,8 +527,11 @@ TEST_F(OscCommands, OtherAddressesAreWrittenOutAndRefused) {
         {{}, "/te/key/", "/te/key/: \n"},
         {{I(-3)}, "\x07", "\\x07: int32:-3\n"},
     };
+    ofManualClock clock(1000);
+    ofSetClock(&clock);
     for (const Other& o : others) {
         reset();
+        clock.advance(testApp::unknownOscReportEveryMs);
         ofxOscMessage m = message(o.address, o.args);
         CaptureStdout();
         EXPECT_FALSE(app->newOscMessage(m)) << o.line;
@@ -509,6 +542,34 @@ TEST_F(OscCommands, OtherAddressesAreWrittenOutAndRefused) {
         EXPECT_EQ(text, sentinel);
         EXPECT_TRUE(recorded.peers.calls.empty());
     }
+    ofSetClock(nullptr);
+}
+
+// A flood of addresses that are no command, all different, reaches the console as one line a
+// second.
+TEST_F(OscCommands, OtherAddressesAreWrittenOutOnceASecond) {
+    struct Step {
+        int advanceMs, messages, lines;
+    };
+    const int period = testApp::unknownOscReportEveryMs;
+    const Step steps[] = {
+        {period, 1000, 1}, {period - 1, 1000, 0}, {1, 1, 1}, {0, 1, 0}, {5 * period, 3, 1},
+    };
+    ofManualClock clock(1000);
+    ofSetClock(&clock);
+    int sent = 0;
+    for (const Step& step : steps) {
+        clock.advance(step.advanceMs);
+        CaptureStdout();
+        for (int i = 0; i < step.messages; ++i) {
+            ofxOscMessage m = message("/flood/" + std::to_string(sent++), {I(i)});
+            EXPECT_FALSE(app->newOscMessage(m));
+        }
+        std::string printed = GetCapturedStdout();
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), step.lines)
+            << "step " << &step - steps << ": " << printed;
+    }
+    ofSetClock(nullptr);
 }
 
 // Valid messages mutated at random (seeded): arguments dropped, retyped, or set to extreme
@@ -609,6 +670,12 @@ TEST(RemoteFile, OnlyBareNamesOfRegularFiles) {
     std::filesystem::create_directory(folder + "/dir.scl");
     std::string outside = makeTempFolder();
     std::ofstream(outside + "/secret.scl") << "x";
+    std::string outsideName = std::filesystem::path(outside).filename().string();
+    std::filesystem::create_symlink(outside + "/secret.scl", folder + "/out.scl");
+    std::filesystem::create_symlink("../" + outsideName + "/secret.scl", folder + "/up.scl");
+    std::filesystem::create_symlink(folder + "/out.scl", folder + "/chain.scl");
+    std::filesystem::create_symlink("sub/inner.scl", folder + "/down.scl");
+    std::filesystem::create_symlink("/etc/passwd", folder + "/passwd.scl");
     struct PathCase {
         std::string name;
         bool accepted;
@@ -616,6 +683,11 @@ TEST(RemoteFile, OnlyBareNamesOfRegularFiles) {
     const PathCase cases[] = {
         {"tune.scl", true},
         {"link.scl", true},
+        {"down.scl", true},
+        {"out.scl", false},
+        {"up.scl", false},
+        {"chain.scl", false},
+        {"passwd.scl", false},
         {"", false},
         {".", false},
         {"..", false},
@@ -626,7 +698,7 @@ TEST(RemoteFile, OnlyBareNamesOfRegularFiles) {
         {"dir.scl", false},
         {"missing.scl", false},
         {"/etc/passwd", false},
-        {"../" + std::filesystem::path(outside).filename().string() + "/secret.scl", false},
+        {"../" + outsideName + "/secret.scl", false},
         {outside + "/secret.scl", false},
         {"tune.scl/", false},
     };

@@ -3,6 +3,7 @@
 #include "support/HeadlessApp.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -217,6 +218,42 @@ TEST_F(ValueInterface, AdjustmentsClampAndReport) {
     EXPECT_EQ(mirrored.calls,
               (std::vector<std::string>{"value 8 127 " + id, "value 1 127 -1", "value 1 1 -1"}));
     EXPECT_EQ(recorded.peers.calls.size(), 8u);
+}
+
+// A value at the int limits, from the settings or a file, steps from the end of its range.
+TEST_F(ValueInterface, AdjustmentsFromTheIntLimits) {
+    enum Target { volume, tick, period };
+    struct Case {
+        Target target;
+        int start, delta, result;
+    };
+    const Case cases[] = {
+        {volume, INT_MAX, 5, 127},    {volume, INT_MIN, -5, -127}, {volume, INT_MAX, -5, 122},
+        {tick, INT_MAX, 5, 60000},    {tick, INT_MIN, -5, 1},      {period, INT_MAX, 5, 60000},
+        {period, INT_MAX, -5, 59995}, {period, INT_MIN, -5, 1},
+    };
+    app->tickControl.min = INT_MIN;
+    app->tickControl.max = INT_MAX;
+    app->bpmControl.min = INT_MIN;
+    app->bpmControl.max = INT_MAX;
+    for (const Case& c : cases) {
+        int result = 0;
+        if (c.target == volume) {
+            melody->veloOffset = c.start;
+            app->adjustVolume(melody, c.delta, false);
+            result = melody->veloOffset;
+        } else if (c.target == tick) {
+            app->baseTick = c.start;
+            app->adjustTick(c.delta, false);
+            result = app->baseTick;
+        } else {
+            app->bpm = c.start;
+            app->adjustPeriod(c.delta, false);
+            result = app->bpm;
+            EXPECT_EQ(app->beatPeriod, 60000 / result);
+        }
+        EXPECT_EQ(result, c.result) << c.target << " " << c.start << " " << c.delta;
+    }
 }
 
 TEST_F(ValueInterface, SelectionIsMirroredAndRecorded) {
