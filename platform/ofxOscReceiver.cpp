@@ -107,11 +107,6 @@ bool ofxOscReceiver::setup(int port) {
     return true;
 }
 
-bool ofxOscReceiver::hasWaitingMessages() {
-    std::lock_guard<std::mutex> guard(queueMutex);
-    return queue.messages() != 0;
-}
-
 size_t ofxOscReceiver::waitingMessages() {
     std::lock_guard<std::mutex> guard(queueMutex);
     return queue.messages();

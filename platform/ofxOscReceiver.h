@@ -46,7 +46,6 @@ public:
     // Binds the port (1..65535) and starts reading. False, with nothing started, when the port
     // is invalid or in use; the caller reports it.
     bool setup(int port);
-    bool hasWaitingMessages();
     size_t waitingMessages();
     // Moves the next waiting message into message; false when none waits.
     bool getNextMessage(ofxOscMessage* message);
