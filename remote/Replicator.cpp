@@ -195,10 +195,11 @@ bool Replicator::acceptsSender(const std::string& host) {
 
 void Replicator::reportDrops() {
     uint64_t dropped = receiver->droppedDatagrams();
-    if (dropped == reportedDrops || !dropReports.due())
-        return;
-    std::cout << "OSC input full: " << dropped - reportedDrops << " datagrams dropped" << std::endl;
-    reportedDrops = dropped;
+    drops.count(dropped - countedDrops);
+    countedDrops = dropped;
+    std::string line = drops.take();
+    if (!line.empty())
+        std::cout << line << std::endl;
 }
 
 bool Replicator::isLiveHost(const std::string& host) {
