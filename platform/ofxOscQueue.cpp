@@ -7,6 +7,11 @@ namespace {
 constexpr size_t nodeLinks = 4 * sizeof(void*);
 } // namespace
 
+uint64_t ofxOscQueue::senderOf(uint32_t host, int port) {
+    bool loopback = host >> 24 == 127;
+    return static_cast<uint64_t>(host) << 16 | (loopback ? static_cast<uint16_t>(port) : 0);
+}
+
 size_t ofxOscQueue::cost(const std::vector<ofxOscMessage>& messages) {
     size_t bytes = sizeof(Datagram) + nodeLinks + ofxOscBlockOverhead +
                    messages.capacity() * sizeof(ofxOscMessage) + ofxOscBlockOverhead;

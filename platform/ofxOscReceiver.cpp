@@ -146,8 +146,8 @@ void ofxOscReceiver::receiveLoop() {
         int port = ntohs(from.sin_port);
         if (senderFilter && !senderFilter(host, port))
             continue;
-        uint64_t sender = static_cast<uint64_t>(ntohl(from.sin_addr.s_addr)) << 16 | port;
-        parse(buffer.data(), static_cast<size_t>(n), host, port, sender);
+        parse(buffer.data(), static_cast<size_t>(n), host, port,
+              ofxOscQueue::senderOf(ntohl(from.sin_addr.s_addr), port));
     }
 }
 

@@ -19,8 +19,8 @@
 //
 // A sender filter, when given, is asked about each datagram's source before anything else
 // is done with it: a refused datagram is read and forgotten. The messages waiting are kept
-// within a memory bound, senders taking turns (ofxOscQueue); the datagrams dropped for want
-// of room are counted.
+// within a memory bound, senders (source hosts) taking turns (ofxOscQueue); the datagrams
+// dropped for want of room are counted.
 //
 // Threads: setSenderFilter, setup and the destructor on the owner's thread, the filter given
 // before setup. A socket thread of its own reads the datagrams, calls the filter and fills
