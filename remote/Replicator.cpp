@@ -165,7 +165,12 @@ std::string Replicator::myAddress() {
 void Replicator::invoke() {
     if (!receiver)
         return;
+    handleWaiting();
+    // After the messages: whatever was dropped before the last one handled is in this report.
     reportDrops();
+}
+
+void Replicator::handleWaiting() {
     // Only what waits now: messages arriving meanwhile are the next frame's.
     size_t waiting = receiver->waitingMessages();
     if (waiting == 0)

@@ -52,8 +52,8 @@ public:
     ~Replicator() override;
 
     void init(testApp* app, ofxIniSettings& settings);
-    // Handles the OSC messages received before the call, within drainBudgetMs; main thread,
-    // once per frame.
+    // Handles the OSC messages received before the call, within drainBudgetMs, then reports
+    // the datagrams the receiver dropped; main thread, once per frame.
     void invoke();
 
     // Finds or makes the record of a peer ("a.b.c.d:port"), marks it heard from now and
@@ -111,6 +111,8 @@ private:
     bool evictStale();
     // Socket thread: whether a datagram from host is read (see SenderCheck).
     bool acceptsSender(const std::string& host);
+    // Main thread: the messages waiting now, within drainBudgetMs.
+    void handleWaiting();
     // Main thread: counts the receiver's new drops and prints the line when one is due.
     void reportDrops();
     // The sender of a discovery message, when it is a valid node that is not this instance.
