@@ -170,6 +170,10 @@ void Replicator::invoke() {
     reportDrops();
 }
 
+size_t Replicator::waitingMessages() {
+    return receiver ? receiver->waitingMessages() : 0;
+}
+
 void Replicator::handleWaiting() {
     // Only what waits now: messages arriving meanwhile are the next frame's.
     size_t waiting = receiver->waitingMessages();

@@ -55,6 +55,8 @@ public:
     // Handles the OSC messages received before the call, within drainBudgetMs, then reports
     // the datagrams the receiver dropped; main thread, once per frame.
     void invoke();
+    // The OSC messages received and not yet handled; 0 without a receiver.
+    size_t waitingMessages();
 
     // Finds or makes the record of a peer ("a.b.c.d:port"), marks it heard from now and
     // returns its sender; null for another text or when the table is full of live peers.
