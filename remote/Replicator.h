@@ -46,6 +46,7 @@ public:
 
     // The longest the frame spends on the received messages; the rest wait for the next frame.
     static constexpr int drainBudgetMs = 20;
+
     // oscQueueBytes: the memory the received messages waiting for the frame may hold.
     explicit Replicator(size_t oscQueueBytes = ofxOscReceiver::defaultMaxQueuedBytes)
         : oscQueueBytes(oscQueueBytes) {}
@@ -55,7 +56,8 @@ public:
     // Handles the OSC messages received before the call, within drainBudgetMs, then reports
     // the datagrams the receiver dropped; main thread, once per frame.
     void invoke();
-    // The OSC messages received and not yet handled; 0 without a receiver.
+    // The OSC messages received and not yet handled; 0 without a receiver. Any thread (the
+    // receiver guards its queue).
     size_t waitingMessages();
 
     // Finds or makes the record of a peer ("a.b.c.d:port"), marks it heard from now and
