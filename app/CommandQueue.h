@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DropReport.h"
 #include "MidiQueueBound.h"
+#include "remote/DropReport.h"
 
 #include <deque>
 #include <mutex>

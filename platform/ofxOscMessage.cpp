@@ -6,16 +6,14 @@
 #include <limits>
 
 namespace {
-// What the allocator adds to each block it hands out (glibc: a size word, 16-byte steps).
-constexpr size_t blockOverhead = 16;
 const size_t inlineTextCapacity = std::string().capacity();
 
 size_t heapBytes(const std::string& text) {
-    return text.capacity() > inlineTextCapacity ? text.capacity() + 1 + blockOverhead : 0;
+    return text.capacity() > inlineTextCapacity ? text.capacity() + 1 + ofxOscBlockOverhead : 0;
 }
 
 template <typename T> size_t heapBytes(const std::vector<T>& items) {
-    return items.capacity() ? items.capacity() * sizeof(T) + blockOverhead : 0;
+    return items.capacity() ? items.capacity() * sizeof(T) + ofxOscBlockOverhead : 0;
 }
 } // namespace
 

@@ -11,6 +11,10 @@ class OutboundPacketStream;
 
 enum ofxOscArgType { OFXOSC_TYPE_INT32, OFXOSC_TYPE_FLOAT, OFXOSC_TYPE_STRING };
 
+// What the allocator adds to each block it hands out (glibc: a size word, 16-byte steps); the
+// memory a received message or the queue holding it counts.
+inline constexpr size_t ofxOscBlockOverhead = 16;
+
 // One OSC message: an address and typed arguments in order. Reading an argument that does
 // not exist, or a string as a number, gives 0 (a string from a number the empty string);
 // numbers convert between int and float, a float read as int truncated and kept within the

@@ -3,15 +3,18 @@
 #include <algorithm>
 
 namespace {
-// What the allocator adds to each block it hands out (glibc: a size word, 16-byte steps).
-constexpr size_t blockOverhead = 16;
 // A node of a list or of a map: two or three links and a colour beside the value.
 constexpr size_t nodeLinks = 4 * sizeof(void*);
 } // namespace
 
+uint64_t ofxOscQueue::senderOf(uint32_t host, int port) {
+    bool loopback = host >> 24 == 127;
+    return static_cast<uint64_t>(host) << 16 | (loopback ? static_cast<uint16_t>(port) : 0);
+}
+
 size_t ofxOscQueue::cost(const std::vector<ofxOscMessage>& messages) {
-    size_t bytes = sizeof(Datagram) + nodeLinks + blockOverhead +
-                   messages.capacity() * sizeof(ofxOscMessage) + blockOverhead;
+    size_t bytes = sizeof(Datagram) + nodeLinks + ofxOscBlockOverhead +
+                   messages.capacity() * sizeof(ofxOscMessage) + ofxOscBlockOverhead;
     for (const ofxOscMessage& m : messages)
         bytes += m.memoryUsed() - sizeof m;
     return bytes;
@@ -20,7 +23,7 @@ size_t ofxOscQueue::cost(const std::vector<ofxOscMessage>& messages) {
 bool ofxOscQueue::push(uint64_t sender, std::vector<ofxOscMessage>&& messages) {
     if (messages.empty())
         return true;
-    constexpr size_t senderRecord = sizeof(Senders::value_type) + nodeLinks + blockOverhead;
+    constexpr size_t senderRecord = sizeof(Senders::value_type) + nodeLinks + ofxOscBlockOverhead;
     size_t bytes = cost(messages);
     bool known = senders.count(sender) != 0;
     if (!makeRoom(sender, bytes + (known ? 0 : senderRecord))) {

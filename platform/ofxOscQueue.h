@@ -8,9 +8,10 @@
 #include <map>
 #include <vector>
 
-// Received OSC messages waiting for their reader, kept per sender (a source address and port)
-// and bounded by the memory they hold, so that one sender's flood neither grows the program
-// nor locks another sender out:
+// Received OSC messages waiting for their reader, kept per sender and bounded by the memory
+// they hold, so that one sender's flood neither grows the program nor locks another sender out.
+// A sender is a source host, however many ports it sends from; on loopback a host and port,
+// so that the instances on this machine count apart (senderOf).
 // - senders take turns: each message taken is the oldest of the next sender in turn, so a
 //   sender's messages keep their order and every sender is served however much another sent;
 // - when a datagram does not fit, the newest datagrams of the sender holding the most are
@@ -22,6 +23,8 @@ class ofxOscQueue {
 public:
     explicit ofxOscQueue(size_t maxBytes) : maxBytes(maxBytes) {}
 
+    // The sender of a datagram from host (IPv4, host byte order) and port.
+    static uint64_t senderOf(uint32_t host, int port);
     // Queues the messages of one datagram from sender; false when it was dropped.
     bool push(uint64_t sender, std::vector<ofxOscMessage>&& messages);
     // Moves the next message into message; false when none waits.

@@ -107,11 +107,6 @@ bool ofxOscReceiver::setup(int port) {
     return true;
 }
 
-bool ofxOscReceiver::hasWaitingMessages() {
-    std::lock_guard<std::mutex> guard(queueMutex);
-    return queue.messages() != 0;
-}
-
 size_t ofxOscReceiver::waitingMessages() {
     std::lock_guard<std::mutex> guard(queueMutex);
     return queue.messages();
@@ -151,8 +146,8 @@ void ofxOscReceiver::receiveLoop() {
         int port = ntohs(from.sin_port);
         if (senderFilter && !senderFilter(host, port))
             continue;
-        uint64_t sender = static_cast<uint64_t>(ntohl(from.sin_addr.s_addr)) << 16 | port;
-        parse(buffer.data(), static_cast<size_t>(n), host, port, sender);
+        parse(buffer.data(), static_cast<size_t>(n), host, port,
+              ofxOscQueue::senderOf(ntohl(from.sin_addr.s_addr), port));
     }
 }
 

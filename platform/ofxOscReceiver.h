@@ -19,8 +19,8 @@
 //
 // A sender filter, when given, is asked about each datagram's source before anything else
 // is done with it: a refused datagram is read and forgotten. The messages waiting are kept
-// within a memory bound, senders taking turns (ofxOscQueue); the datagrams dropped for want
-// of room are counted.
+// within a memory bound, senders (source hosts) taking turns (ofxOscQueue); the datagrams
+// dropped for want of room are counted.
 //
 // Threads: setSenderFilter, setup and the destructor on the owner's thread, the filter given
 // before setup. A socket thread of its own reads the datagrams, calls the filter and fills
@@ -46,7 +46,6 @@ public:
     // Binds the port (1..65535) and starts reading. False, with nothing started, when the port
     // is invalid or in use; the caller reports it.
     bool setup(int port);
-    bool hasWaitingMessages();
     size_t waitingMessages();
     // Moves the next waiting message into message; false when none waits.
     bool getNextMessage(ofxOscMessage* message);

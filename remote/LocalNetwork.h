@@ -10,8 +10,9 @@
 // netmask. Read again when older than refreshMs, never more often; a failed read keeps the
 // last result.
 //
-// Threads: any (the main thread and the discovery thread). mutex guards the cached lists and is
-// innermost; the interfaces are read without it.
+// Threads: any: the main thread, the discovery thread, and the OSC receiver's socket thread
+// (isLocal, through SenderCheck::accepts, for each datagram). mutex guards the cached lists and
+// the time of their reading and is innermost; the interfaces are read without it.
 class LocalNetwork {
 public:
     static constexpr int refreshMs = 5000;

@@ -165,7 +165,16 @@ std::string Replicator::myAddress() {
 void Replicator::invoke() {
     if (!receiver)
         return;
+    handleWaiting();
+    // After the messages: whatever was dropped before the last one handled is in this report.
     reportDrops();
+}
+
+size_t Replicator::waitingMessages() {
+    return receiver ? receiver->waitingMessages() : 0;
+}
+
+void Replicator::handleWaiting() {
     // Only what waits now: messages arriving meanwhile are the next frame's.
     size_t waiting = receiver->waitingMessages();
     if (waiting == 0)
@@ -195,10 +204,11 @@ bool Replicator::acceptsSender(const std::string& host) {
 
 void Replicator::reportDrops() {
     uint64_t dropped = receiver->droppedDatagrams();
-    if (dropped == reportedDrops || !dropReports.due())
-        return;
-    std::cout << "OSC input full: " << dropped - reportedDrops << " datagrams dropped" << std::endl;
-    reportedDrops = dropped;
+    drops.count(dropped - countedDrops);
+    countedDrops = dropped;
+    std::string line = drops.take();
+    if (!line.empty())
+        std::cout << line << std::endl;
 }
 
 bool Replicator::isLiveHost(const std::string& host) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DropReport.h"
 #include "LocalNetwork.h"
 #include "OscTarget.h"
 #include "SenderCheck.h"
@@ -45,8 +46,6 @@ public:
 
     // The longest the frame spends on the received messages; the rest wait for the next frame.
     static constexpr int drainBudgetMs = 20;
-    // Datagrams dropped by a full receiver queue are reported at most this often.
-    static constexpr int dropReportEveryMs = 1000;
 
     // oscQueueBytes: the memory the received messages waiting for the frame may hold.
     explicit Replicator(size_t oscQueueBytes = ofxOscReceiver::defaultMaxQueuedBytes)
@@ -54,9 +53,12 @@ public:
     ~Replicator() override;
 
     void init(testApp* app, ofxIniSettings& settings);
-    // Handles the OSC messages received before the call, within drainBudgetMs; main thread,
-    // once per frame.
+    // Handles the OSC messages received before the call, within drainBudgetMs, then reports
+    // the datagrams the receiver dropped; main thread, once per frame.
     void invoke();
+    // The OSC messages received and not yet handled; 0 without a receiver. Any thread (the
+    // receiver guards its queue).
+    size_t waitingMessages();
 
     // Finds or makes the record of a peer ("a.b.c.d:port"), marks it heard from now and
     // returns its sender; null for another text or when the table is full of live peers.
@@ -113,6 +115,9 @@ private:
     bool evictStale();
     // Socket thread: whether a datagram from host is read (see SenderCheck).
     bool acceptsSender(const std::string& host);
+    // Main thread: the messages waiting now, within drainBudgetMs.
+    void handleWaiting();
+    // Main thread: counts the receiver's new drops and prints the line when one is due.
     void reportDrops();
     // The sender of a discovery message, when it is a valid node that is not this instance.
     bool announced(const ofxOscMessage& message, std::string& node);
@@ -133,6 +138,7 @@ private:
     std::unique_ptr<ofxOscReceiver> receiver;
     LocalNetwork network;
     SenderCheck check{network};
-    ReportThrottle dropReports{dropReportEveryMs};
-    uint64_t reportedDrops = 0; // main thread
+    // Main thread only: the datagrams the receiver dropped, reported once a second at most.
+    DropReport drops{"OSC input full: ", " datagrams dropped"};
+    uint64_t countedDrops = 0; // main thread only
 };

@@ -1,8 +1,8 @@
 #include "app/CommandQueue.h"
-#include "app/DropReport.h"
 #include "app/MidiInputThread.h"
 #include "app/MidiQueueBound.h"
 #include "platform/ofClock.h"
+#include "remote/DropReport.h"
 #include "support/HeadlessApp.h"
 #include "support/MidiMessages.h"
 
@@ -207,6 +207,11 @@ TEST_F(InputQueues, DropsAreReportedAtMostOnceASecond) {
         EXPECT_EQ(report.dueInMs(), row.dueMs) << ofGetElapsedTimeMillis();
         EXPECT_EQ(report.take(), row.line) << ofGetElapsedTimeMillis();
     }
+    // Drops counted several at once, the number inside the wording.
+    DropReport worded("lost ", " things");
+    worded.count(40);
+    worded.count(2);
+    EXPECT_EQ(worded.take(), "lost 42 things");
 }
 
 // The input thread held by a slow dispatch while two ports flood it: the queue keeps to its

@@ -1,3 +1,4 @@
+#include "platform/ofxOscQueue.h"
 #include "platform/ofxOscReceiver.h"
 #include "support/OscDatagram.h"
 #include "support/OscTestReceiver.h"
@@ -385,5 +386,55 @@ TEST(OscReceiver, AFloodKeepsItsBoundAndLeavesRoomForAnother) {
         EXPECT_EQ(kept, oldest) << c.what;
         EXPECT_EQ(kept.size() + receiver.droppedDatagrams(), static_cast<size_t>(flood)) << c.what;
         EXPECT_EQ(receiver.queuedBytes(), 0u) << c.what;
+    }
+}
+
+struct HostCase {
+    const char* what;
+    uint32_t floodHost; // host byte order
+    uint32_t otherHost;
+    bool otherKept;
+};
+
+// A thousand sockets of one host each queue one small datagram, then another sender's larger
+// one arrives. A host counts as one sender however many ports it uses, so its newest datagrams
+// make room; on loopback each port counts apart (the instances of this machine), so there the
+// larger datagram is the one dropped.
+TEST(OscReceiver, ASenderIsAHostExceptOnLoopback) {
+    constexpr size_t bound = 16 * 1024;
+    constexpr int ports = 1000;
+    const HostCase cases[] = {
+        {"one host on many ports", 0x0a000001, 0x0a000002, true},
+        {"loopback ports", 0x7f000001, 0x7f000001, false},
+    };
+    for (const HostCase& c : cases) {
+        ofxOscQueue queue(bound);
+        for (int port = 1; port <= ports; ++port) {
+            std::vector<ofxOscMessage> datagram{numbered("/flood", port)};
+            queue.push(ofxOscQueue::senderOf(c.floodHost, 10000 + port), std::move(datagram));
+        }
+        std::vector<ofxOscMessage> other{numbered("/probe", 0, 0, std::string(2000, 'p'))};
+        EXPECT_EQ(queue.push(ofxOscQueue::senderOf(c.otherHost, 9000), std::move(other)),
+                  c.otherKept)
+            << c.what;
+        EXPECT_LE(queue.bytes(), bound) << c.what;
+        bool probeTaken = false;
+        int lastFlood = 0;
+        bool inOrder = true;
+        ofxOscMessage got;
+        while (queue.pop(got)) {
+            if (got.getAddress() == "/probe") {
+                probeTaken = true;
+            } else {
+                inOrder = inOrder && got.getArgAsInt32(0) == lastFlood + 1;
+                lastFlood = got.getArgAsInt32(0);
+            }
+        }
+        EXPECT_EQ(probeTaken, c.otherKept) << c.what;
+        // The flood kept its oldest datagrams, in order.
+        EXPECT_TRUE(inOrder) << c.what;
+        EXPECT_EQ(static_cast<uint64_t>(lastFlood) + queue.dropped(),
+                  static_cast<uint64_t>(ports) + (c.otherKept ? 0 : 1))
+            << c.what;
     }
 }

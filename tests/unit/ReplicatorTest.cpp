@@ -394,8 +394,12 @@ TEST(Replicator, EachFrameHandlesMessagesWithinItsBudget) {
     constexpr int peers = 12;
     for (int i = 0; i < peers; ++i)
         peer.send(oscDatagram(oscText("/te/te", te(41000 + i))), port);
-    // Delivery on loopback is at once; the socket thread reads them meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // All wait before the first frame, however late a loaded machine's socket thread reads them.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (replicator->waitingMessages() < static_cast<size_t>(peers) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(replicator->waitingMessages(), static_cast<size_t>(peers));
     size_t most = replicator->drainBudgetMs * 1000 / stepMicros - 1;
     size_t known = 0;
     for (int frame = 0; frame < 100 && known < peers; ++frame) {

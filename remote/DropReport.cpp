@@ -5,7 +5,7 @@
 std::string DropReport::take() {
     if (dueInMs() != 0)
         return std::string();
-    std::string line = lead + std::to_string(dropped);
+    std::string line = lead + std::to_string(dropped) + tail;
     dropped = 0;
     reported = true;
     reportedAt = ofGetElapsedTimeMillis();
