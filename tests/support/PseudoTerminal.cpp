@@ -6,9 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 
 PseudoTerminal::PseudoTerminal() {
     master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -26,6 +26,10 @@ PseudoTerminal::PseudoTerminal() {
 }
 
 PseudoTerminal::~PseudoTerminal() {
+    if (stalled >= 0) {
+        tcflow(stalled, TCOON);
+        close(stalled);
+    }
     closeMaster();
 }
 
@@ -53,24 +57,28 @@ std::vector<uint8_t> PseudoTerminal::receive(size_t count, int timeoutMs) {
     return bytes;
 }
 
-size_t PseudoTerminal::fill() {
-    int writer = open(slavePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (writer < 0)
-        throw std::runtime_error("pseudo-terminal slave does not open");
-    const uint8_t filler[4096] = {};
-    size_t written = 0;
-    auto lastTaken = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - lastTaken < std::chrono::milliseconds(200)) {
-        ssize_t n = write(writer, filler, sizeof filler);
-        if (n > 0) {
-            written += static_cast<size_t>(n);
-            lastTaken = std::chrono::steady_clock::now();
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    close(writer);
-    return written;
+void PseudoTerminal::stall() {
+    if (stalled >= 0)
+        return;
+    stalled = open(slavePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (stalled < 0 || tcflow(stalled, TCOOFF) != 0)
+        throw std::runtime_error("pseudo-terminal output does not stop");
+}
+
+bool PseudoTerminal::takesBytes() {
+    if (stalled < 0)
+        throw std::logic_error("only a stalled device is asked whether it takes bytes");
+    const uint8_t zero = 0;
+    return write(stalled, &zero, 1) == 1;
+}
+
+void PseudoTerminal::resume() {
+    if (stalled < 0)
+        return;
+    if (tcflow(stalled, TCOON) != 0)
+        throw std::runtime_error("pseudo-terminal output does not restart");
+    close(stalled);
+    stalled = -1;
 }
 
 void PseudoTerminal::closeMaster() {

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -74,16 +75,21 @@ std::vector<ofxMidiMessage> flood(unsigned seed, int from, int messages) {
     return all;
 }
 
-// Two input ports flooding at once, each from its own thread.
-int floodFromTwoPorts(ofxMidiListener& queue, unsigned seed, int messages) {
+// Two input ports flooding at once, each from its own thread; progress, if given, counts the
+// messages sent so far.
+int floodFromTwoPorts(ofxMidiListener& queue, unsigned seed, int messages,
+                      std::atomic<int>* progress = nullptr) {
     int sent = 0;
     std::vector<std::thread> ports;
     for (int port = 0; port < 2; ++port) {
         std::vector<ofxMidiMessage> all = flood(seed + port, port * 60, messages);
         sent += static_cast<int>(all.size());
-        ports.emplace_back([&queue, all]() mutable {
-            for (ofxMidiMessage& m : all)
+        ports.emplace_back([&queue, all, progress]() mutable {
+            for (ofxMidiMessage& m : all) {
                 queue.newMidiMessage(m);
+                if (progress)
+                    ++*progress;
+            }
         });
     }
     for (std::thread& port : ports)
@@ -261,22 +267,58 @@ TEST_F(InputQueues, InputThreadFloodedWhileHeld) {
     EXPECT_EQ(said, expected);
 }
 
-// Ports flood the input thread while it hands the messages on as they come, slowly: no note
-// is left hanging whichever messages were dropped.
+// The dropped count of each line said; -1 for a line that is no drop report.
+std::vector<int> droppedCounts(const std::string& said) {
+    const std::string start = "MIDI input queue full, messages dropped: ";
+    std::istringstream text(said);
+    std::vector<int> counts;
+    for (std::string line; std::getline(text, line);)
+        counts.push_back(
+            line.compare(0, start.size(), start) == 0 ? std::stoi(line.substr(start.size())) : -1);
+    return counts;
+}
+
+// Ports flood the input thread while it hands the messages on slowly as they come. It is held
+// until more have come than the queue takes, so drops are certain; the rest of the flood meets
+// the running thread (whether that drops more depends on timing, so only the count is checked:
+// this is a race check under ThreadSanitizer). Every drop is counted and said, and no note is
+// left hanging whichever messages were dropped.
 TEST_F(InputQueues, InputThreadFloodedWhileRunning) {
+    const int beyondBound = static_cast<int>(MidiInputThread::capacity + MidiQueueBound::pitches);
     Target target;
     target.slow = true;
     MidiInputThread input;
     CaptureStdout();
     input.start(&target);
-    floodFromTwoPorts(input, 21, 2 * MidiInputThread::capacity);
+    ofxMidiMessage hold = midiMessage(MIDI_CONTROL_CHANGE, 1, 1, 127, 0);
+    input.newMidiMessage(hold);
+    bool handedOn = target.waitUntilHeld();
+    std::atomic<int> progress{0};
+    int flooded = 0;
+    std::thread ports(
+        [&] { flooded = floodFromTwoPorts(input, 21, 2 * MidiInputThread::capacity, &progress); });
+    while (progress <= beyondBound)
+        std::this_thread::yield();
+    target.release();
+    ports.join();
     ofxMidiMessage last = lastOne();
     input.newMidiMessage(last);
-    bool handedOn = target.waitFor(last);
+    handedOn = handedOn && target.waitFor(last);
+    // Drops after the first line wait a second to be said; a message wakes the thread to say them.
+    clock.advance(DropReport::everyMs);
+    ofxMidiMessage wake = midiMessage(MIDI_CONTROL_CHANGE, 1, 2, 0, 0);
+    input.newMidiMessage(wake);
+    handedOn = handedOn && target.waitFor(wake);
     input.stop();
     std::string said = GetCapturedStdout();
     ASSERT_TRUE(handedOn) << said;
     std::vector<ofxMidiMessage> got = target.take();
+    const int sent = 1 + flooded + 2;
+    std::vector<int> counts = droppedCounts(said);
+    EXPECT_GE(counts.size(), 1u) << said;
+    EXPECT_LE(counts.size(), 2u) << said;
+    EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), 0), sent - static_cast<int>(got.size()))
+        << said;
     EXPECT_EQ(sounding(got), std::vector<int>{});
     EXPECT_GT(count(got, MIDI_NOTE_ON), 0);
 }

@@ -319,16 +319,17 @@ TEST(SerialSender, StalledDeviceDelaysNeitherInputNorStop) {
             settingsOf("com=" + device.devicePath() + "\nserialBits=" + c.masks + "\n");
         sender.init(settings, &out);
         ASSERT_TRUE(sender.isOpen());
-        ASSERT_GT(device.fill(), 0u);
+        device.stall();
         queueChanges(sender, c.changes);
         device.send({0x01});
         EXPECT_TRUE(within(promptly, [] { return Conditions::isActive(5); }))
             << "the input byte was not acted on";
         // The backlog really waited all along: the device still takes nothing.
-        EXPECT_EQ(device.fill(), 0u);
+        EXPECT_FALSE(device.takesBytes());
         sender.stopThread();
         EXPECT_TRUE(within(promptly, [&] { return sender.hasEnded(); })) << "the stop waited";
         // A sender that waits for its device ends once the device takes its bytes.
+        device.resume();
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!sender.hasEnded() && std::chrono::steady_clock::now() < deadline)
             device.receive(1 << 16, 50);
@@ -386,7 +387,7 @@ TEST(SerialSender, StalledDeviceIsReportedOnceAndGetsTheLatestStateOrTheFirstCon
             settingsOf("com=" + device.devicePath() + "\nserialBits=" + c.masks + "\n");
         sender.init(settings, &out);
         ASSERT_TRUE(sender.isOpen());
-        size_t filled = device.fill();
+        device.stall();
         Bytes changes = queueChanges(sender, c.changes);
         Bytes expected = c.latestOnly
                              ? Bytes{changes.back()}
@@ -397,9 +398,8 @@ TEST(SerialSender, StalledDeviceIsReportedOnceAndGetsTheLatestStateOrTheFirstCon
         EXPECT_TRUE(within(std::chrono::seconds(3), [&] {
             return count(text.text(), stalled) > 0;
         })) << text.text();
-        Bytes got = device.receive(filled + expected.size());
-        ASSERT_GE(got.size(), filled);
-        EXPECT_EQ(Bytes(got.begin() + static_cast<std::ptrdiff_t>(filled), got.end()), expected);
+        device.resume();
+        EXPECT_EQ(device.receive(expected.size()), expected);
         EXPECT_EQ(device.receive(1, quietMs), Bytes{});
         EXPECT_EQ(count(text.text(), "stalled"), 1u) << text.text();
     }
