@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 PseudoTerminal::PseudoTerminal() {
     master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -79,6 +80,26 @@ void PseudoTerminal::resume() {
         throw std::runtime_error("pseudo-terminal output does not restart");
     close(stalled);
     stalled = -1;
+}
+
+size_t PseudoTerminal::fill() {
+    int writer = open(slavePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (writer < 0)
+        throw std::runtime_error("pseudo-terminal slave does not open");
+    const uint8_t filler[4096] = {};
+    size_t written = 0;
+    auto lastTaken = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - lastTaken < std::chrono::milliseconds(200)) {
+        ssize_t n = write(writer, filler, sizeof filler);
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+            lastTaken = std::chrono::steady_clock::now();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    close(writer);
+    return written;
 }
 
 void PseudoTerminal::closeMaster() {

@@ -23,6 +23,10 @@ public:
     // machine (a buffer filled up instead frees room a moment later, when the kernel moves its
     // bytes on). Nothing the program wrote before is lost or reordered.
     void stall();
+    // Another writer fills the way from the program to the device until no byte has gone in
+    // for 200 ms; then it takes bytes again only as receive reads them, as a slow device does.
+    // Returns the bytes written.
+    size_t fill();
     // Whether the stalled device takes a byte now: it must not (should it, a zero byte goes in
     // ahead of the program's next ones).
     bool takesBytes();
