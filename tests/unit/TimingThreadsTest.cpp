@@ -415,8 +415,9 @@ TEST(TimingThreadsLive, NotesOfSteppedMelodiesArriveOverOscWhileTheTempoChanges)
     players.stop();
     std::string printed = GetCapturedStdout();
     EXPECT_EQ(pitches, (std::vector<int>{60, 61, 62, 60, 61, 62}));
-    EXPECT_NE(printed.find("MidiPlayer thread started\n"), std::string::npos);
-    EXPECT_NE(printed.find("DrumPlayer thread started\n"), std::string::npos);
+    // The two threads start together, and their lines may interleave.
+    EXPECT_NE(printed.find("MidiPlayer thread started"), std::string::npos);
+    EXPECT_NE(printed.find("DrumPlayer thread started"), std::string::npos);
     for (int i = 0; i < 500 && master.getCount() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(master.getCount(), 0);
