@@ -276,9 +276,7 @@ void testApp::startClosing() {
 }
 
 void testApp::exit() {
-    // Before anything else: its open connections would hold up the end of the process.
-    webController.stop();
-    // Then, so no note comes through after the final note-offs below.
+    // First, so no note comes through after the final note-offs below.
     stopMidiInput();
     // A fatal start-up ends before the timing threads exist: there is nothing to close, and
     // no image to announce the end of.
