@@ -276,7 +276,9 @@ void testApp::startClosing() {
 }
 
 void testApp::exit() {
-    // First, so no note comes through after the final note-offs below.
+    // Before anything else: its open connections would hold up the end of the process.
+    webController.stop();
+    // Then, so no note comes through after the final note-offs below.
     stopMidiInput();
     // A fatal start-up ends before the timing threads exist: there is nothing to close, and
     // no image to announce the end of.

@@ -6,21 +6,35 @@
 #include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/ServerSocket.h>
 
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 namespace {
 constexpr int maxPort = 65535;
 constexpr int listenBacklog = 64;
+constexpr int stopWaitMs = 2000;
+constexpr int stopPollMs = 5;
 } // namespace
 
 WebController::~WebController() {
-    if (server)
-        server->stopAll(true);
+    stop();
+}
+
+void WebController::stop() {
+    if (!server)
+        return;
+    // Shuts every connection's socket down, so an idle one stops waiting at once.
+    server->stopAll(true);
+    for (int waited = 0; waited < stopWaitMs && server->currentConnections() > 0;
+         waited += stopPollMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(stopPollMs));
+    server.reset();
 }
 
 void WebController::init(testApp* app, ofxIniSettings& settings) {
     this->app = app;
-    server.reset();
+    stop();
     int port = settings.get("webport", 0);
     if (port == 0)
         return;

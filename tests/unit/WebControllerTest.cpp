@@ -1,9 +1,12 @@
 #include "remote/WebController.h"
 #include "remote/WebRequestHandler.h"
+#include "support/HeadlessApp.h"
 
+#include <Poco/Exception.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/NetException.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/Net/StreamSocket.h>
@@ -13,9 +16,11 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // Standard output goes to a file while it lives, so that a test can wait for a line that the
@@ -186,5 +191,61 @@ TEST(WebController, PortInUseOrInvalidIsReported) {
     Poco::Net::StreamSocket client(Poco::Net::SocketAddress("127.0.0.1", taken));
     Poco::Net::StreamSocket accepted = holder.acceptConnection();
     EXPECT_EQ(accepted.peerAddress().port(), client.address().port());
+}
+
+// The program with the test page on a port of its own.
+class WebOnExit : public HeadlessApp {
+protected:
+    std::string config() const override {
+        return "image=a.png\nwebport=" + std::to_string(port) + "\n";
+    }
+    int port = freePort();
+};
+
+// Whether the server has closed the connection: it reads the end, or a reset, well before
+// the keep-alive and request timeouts (10 s and more) would end it.
+bool closedByServer(Poco::Net::StreamSocket& socket) {
+    socket.setReceiveTimeout(Poco::Timespan(3, 0));
+    char buffer[256];
+    try {
+        return socket.receiveBytes(buffer, sizeof buffer) == 0;
+    } catch (const Poco::TimeoutException&) {
+        return false;
+    } catch (const Poco::Net::NetException&) {
+        return true;
+    }
+}
+
+// Idle connections, some kept alive after a request and some that never sent one, are closed
+// by the exit hook before it goes on, so that the process can end at once.
+TEST_F(WebOnExit, TheExitHookClosesOpenConnections) {
+    ASSERT_TRUE(app->webController.isRunning());
+    std::vector<std::unique_ptr<Poco::Net::HTTPClientSession>> kept;
+    for (int i = 0; i < 10; ++i) {
+        auto session = std::make_unique<Poco::Net::HTTPClientSession>("127.0.0.1", port);
+        session->setKeepAlive(true);
+        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/",
+                                       Poco::Net::HTTPMessage::HTTP_1_1);
+        request.setKeepAlive(true);
+        session->sendRequest(request);
+        Poco::Net::HTTPResponse response;
+        std::string body;
+        Poco::StreamCopier::copyToString(session->receiveResponse(response), body);
+        ASSERT_TRUE(response.getKeepAlive());
+        kept.push_back(std::move(session));
+    }
+    std::vector<Poco::Net::StreamSocket> silent;
+    for (int i = 0; i < 10; ++i)
+        silent.emplace_back(Poco::Net::SocketAddress("127.0.0.1", port));
+    auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    app->exit();
+    testing::internal::GetCapturedStdout();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(app->webController.isRunning());
+    for (auto& session : kept)
+        ASSERT_TRUE(closedByServer(session->socket()));
+    for (Poco::Net::StreamSocket& socket : silent)
+        ASSERT_TRUE(closedByServer(socket));
 }
 } // namespace
