@@ -522,8 +522,12 @@ std::string Controller::restoreMelodies(const char* name) {
     MelodyRestorer pass(*this, *app);
     // Nothing is applied unless every picture and tuning of the header can be loaded.
     bool restoring = pass.canLoad(lines);
-    for (size_t i = 0; restoring && i < lines.size(); ++i)
+    for (size_t i = 0; restoring && i < lines.size(); ++i) {
+        // A signal ends the program: the rest of a long restore must not hold it up.
+        if (ofExitRequested())
+            return "";
         restoring = pass.line(lines[i]);
+    }
     if (!restoring) {
         publish("cannot restore " + storedFile, ofColor::red);
         return "";

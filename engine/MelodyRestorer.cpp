@@ -6,6 +6,7 @@
 #include "MelodyLine.h"
 #include "Scale.h"
 #include "app/testApp.h"
+#include "platform/ofAppRunner.h"
 #include "platform/ofConsole.h"
 #include "platform/ofKeys.h"
 #include "platform/ofUtils.h"
@@ -145,6 +146,8 @@ bool MelodyRestorer::find(int id) {
 
 void MelodyRestorer::replay(const MelodyLine& line) {
     for (const MelodyLine::HistoryKey& k : line.historyKeys()) {
+        if (ofExitRequested())
+            return;
         // 'U' pads every playing melody at once: it is no key of this melody to repeat.
         if (k.key == 'U')
             continue;

@@ -52,17 +52,19 @@ void ofBitmapStringBatch::addLine(const std::string& line, double x, double y,
     // The raster position is kept in floats, and each glyph moves it by its advance.
     float rasterX = static_cast<float>(x);
     float rasterY = static_cast<float>(y);
-    int bottom = static_cast<int>(std::floor(rasterY + rasterEpsilon)) + g.boxY;
+    // Kept in floats: a string far off the window (a position past the range of an int) still
+    // lands off the window, whole pixels alike.
+    float bottom = std::floor(rasterY + rasterEpsilon) + g.boxY;
     for (unsigned char c : line) {
         if (g.inked[c]) {
             float left = std::floor(rasterX + rasterEpsilon) + g.boxX;
             float right = left + g.boxWidth;
-            float top = static_cast<float>(bottom + g.boxHeight);
+            float top = bottom + g.boxHeight;
             float s0 = static_cast<float>(c % columns * g.boxWidth) / g.textureWidth;
             float s1 = static_cast<float>((c % columns + 1) * g.boxWidth) / g.textureWidth;
             float t0 = static_cast<float>(c / columns * g.boxHeight) / g.textureHeight;
             float t1 = static_cast<float>((c / columns + 1) * g.boxHeight) / g.textureHeight;
-            float low = static_cast<float>(bottom);
+            float low = bottom;
             corners.push_back({left, low, s0, t0, {colour.r, colour.g, colour.b, colour.a}});
             corners.push_back({right, low, s1, t0, {colour.r, colour.g, colour.b, colour.a}});
             corners.push_back({right, top, s1, t1, {colour.r, colour.g, colour.b, colour.a}});

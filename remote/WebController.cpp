@@ -1,5 +1,6 @@
 #include "WebController.h"
 
+#include "remote/WebConnectionFactory.h"
 #include "remote/WebHTTPRequestHandler.h"
 
 #include <Poco/Exception.h>
@@ -24,12 +25,13 @@ WebController::~WebController() {
 void WebController::stop() {
     if (!server)
         return;
-    // Shuts every connection's socket down, so an idle one stops waiting at once.
-    server->stopAll(true);
+    server->stop();
+    connections->closeAll();
     for (int waited = 0; waited < stopWaitMs && server->currentConnections() > 0;
          waited += stopPollMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(stopPollMs));
     server.reset();
+    connections = nullptr;
 }
 
 void WebController::init(testApp* app, ofxIniSettings& settings) {
@@ -48,11 +50,13 @@ void WebController::init(testApp* app, ofxIniSettings& settings) {
         Poco::Net::ServerSocket socket;
         socket.bind(static_cast<Poco::UInt16>(port), true, false);
         socket.listen(listenBacklog);
-        server = std::make_unique<Poco::Net::HTTPServer>(new WebHTTPRequestHandler, socket,
-                                                         new Poco::Net::HTTPServerParams);
+        Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams;
+        connections = new WebConnectionFactory(params, new WebHTTPRequestHandler);
+        server = std::make_unique<Poco::Net::TCPServer>(connections, socket, params);
         server->start();
     } catch (const Poco::Exception& error) {
         server.reset();
+        connections = nullptr;
         std::cout << "cannot serve HTTP at " << port << ": " << error.displayText() << std::endl;
     }
 }

@@ -2,11 +2,12 @@
 
 #include "platform/ofxIniSettings.h"
 
-#include <Poco/Net/HTTPServer.h>
+#include <Poco/Net/TCPServer.h>
 
 #include <memory>
 
 class testApp;
+class WebConnectionFactory;
 
 // The HTTP test page server, started when "webport" names a port. It answers every request
 // with the same page (WebRequestHandler) and controls nothing.
@@ -35,5 +36,7 @@ public:
 
 private:
     testApp* app = nullptr;
-    std::unique_ptr<Poco::Net::HTTPServer> server;
+    std::unique_ptr<Poco::Net::TCPServer> server;
+    // Owned by the server; kept to close its connections.
+    WebConnectionFactory* connections = nullptr;
 };

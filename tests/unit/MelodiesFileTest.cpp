@@ -2,14 +2,18 @@
 #include "engine/DrumKit.h"
 #include "engine/Melody.h"
 #include "engine/Scale.h"
+#include "platform/ofAppRunner.h"
 #include "platform/ofKeys.h"
+#include "support/ChildProcess.h"
 #include "support/HeadlessApp.h"
 #include "support/PictureFolder.h"
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace {
@@ -267,6 +271,27 @@ TEST_F(StoredLines, ControlCharactersOfTheFileAreEscapedOnTheConsole) {
         for (char control : {'\x1b', '\x07', '\x01'})
             EXPECT_EQ(output.find(control), std::string::npos) << c.shown;
     }
+}
+
+// A termination signal during a long restore ends it at once, so the program can close:
+// neither a further line nor a further key of the line is applied.
+TEST_F(StoredLines, ATerminationSignalStopsTheRestore) {
+    int id = (*app->analyzer.melodies.begin())->id;
+    size_t notes = app->controller.getMelody(id)->notes.size();
+    writeAll("lines.txt", std::to_string(id) + "=" + std::string(200000, 'z') + "\n");
+    ChildResult r = runInChild([&] {
+        ofInstallSignalHandlers();
+        std::raise(SIGTERM);
+        CaptureStdout();
+        std::string name = app->controller.restoreMelodies("lines.txt");
+        GetCapturedStdout();
+        std::cout << "restored '" << name << "' notes "
+                  << app->controller.getMelody(id)->notes.size() << std::endl;
+        endChild(0);
+    });
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_NE(r.output.find("restored '' notes " + std::to_string(notes) + "\n"), std::string::npos)
+        << r.output;
 }
 
 // A stored history of 200,000 keys that each add notes restores in seconds: the melody grows

@@ -1,15 +1,19 @@
 #include "remote/WebController.h"
+#include "remote/WebConnectionFactory.h"
 #include "remote/WebRequestHandler.h"
 #include "support/HeadlessApp.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/Net/StreamSocket.h>
+#include <Poco/Net/TCPServerConnection.h>
 #include <Poco/StreamCopier.h>
 #include <gtest/gtest.h>
 
@@ -247,5 +251,32 @@ TEST_F(WebOnExit, TheExitHookClosesOpenConnections) {
         ASSERT_TRUE(closedByServer(session->socket()));
     for (Poco::Net::StreamSocket& socket : silent)
         ASSERT_TRUE(closedByServer(socket));
+}
+
+class NoHandlers : public Poco::Net::HTTPRequestHandlerFactory {
+public:
+    Poco::Net::HTTPRequestHandler*
+    createRequestHandler(const Poco::Net::HTTPServerRequest&) override {
+        return nullptr;
+    }
+};
+
+// Closing reaches a connection whether it was made before the close or only after it: a
+// worker thread can take a connection up just as the server stops, and that one must end
+// at once too rather than wait out its request timeout.
+TEST(WebConnectionFactory, ClosingReachesConnectionsMadeBeforeAndAfter) {
+    for (bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "made after the close" : "made before the close");
+        Poco::Net::ServerSocket listener(Poco::Net::SocketAddress("127.0.0.1", 0));
+        Poco::Net::StreamSocket client(listener.address());
+        WebConnectionFactory factory(new Poco::Net::HTTPServerParams, new NoHandlers);
+        if (closeFirst)
+            factory.closeAll();
+        std::unique_ptr<Poco::Net::TCPServerConnection> connection(
+            factory.createConnection(listener.acceptConnection()));
+        if (!closeFirst)
+            factory.closeAll();
+        EXPECT_TRUE(closedByServer(client));
+    }
 }
 } // namespace

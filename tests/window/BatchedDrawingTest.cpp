@@ -102,6 +102,14 @@ const std::vector<TextCase>& textCases() {
              text("right edge of the window", ofGetWidth() - 40.f, 80);
              text("bottom", 100, ofGetHeight() + 8.f);
          }},
+        {"far beyond every edge, past the range of an int",
+         [](const TextDrawer& text) {
+             text("on the window", 20, 40);
+             for (float far : {3e9f, -3e9f}) {
+                 text("far", 20, far);
+                 text("far", far, 60);
+             }
+         }},
         {"several lines",
          [](const TextDrawer& text) { text("first\nsecond line\n\nfourth", 30.5f, 40.5f); }},
     };
