@@ -14,6 +14,7 @@ int Analyzer::highest = 127;
 int Analyzer::maxnote = 5000;
 int Analyzer::maxpause = 8000;
 std::vector<NoteSplitter*> Analyzer::splitters;
+int Analyzer::analyses = 0;
 
 namespace {
 // The splitters live as long as the process; this frees them at its end.
@@ -74,6 +75,7 @@ int Analyzer::analyze(const ofImage& image) {
     shapeCount = 0;
     if (!image.isAllocated())
         return 0;
+    ++analyses;
 
     // Grey conversion and stretch give the same picture in every pass, so they are done
     // once, straight from the picture's pixels (a colour copy would only cost time); each

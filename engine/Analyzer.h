@@ -58,6 +58,8 @@ public:
     static int maxnote;
     static int maxpause;
     static std::vector<NoteSplitter*> splitters;
+    // Pictures analysed since the process began (main thread): lets tests count analyses.
+    static int analyses;
     static ofxCvContourFinder cf;
 
 private:

@@ -21,6 +21,9 @@ public:
 
     // True for a picture of that size that may be loaded.
     static bool fits(long long width, long long height);
+    // When set, called with the path of every file loadImage decodes: lets tests count the
+    // decodes of a picture. Set before the loads it watches, on the thread that loads.
+    static void (*decodeWatch)(const std::string& path);
 
     // Loads the file at that path. On failure (unreadable, not a picture, too large) the
     // image is left empty and the result is false.
