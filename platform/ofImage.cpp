@@ -66,6 +66,16 @@ void ofImage::setFromPixels(const unsigned char* data, int w, int h) {
     screenCopy.forget();
 }
 
+void ofImage::takePixels(ofImage& other) {
+    if (&other == this)
+        return;
+    clear();
+    pixels.swap(other.pixels);
+    width = other.width;
+    height = other.height;
+    other.clear();
+}
+
 void ofImage::clear() {
     textureCurrent = false;
     screenCopy.forget();

@@ -30,6 +30,8 @@ public:
     bool loadImage(const std::string& path);
     // Copies a picture of rows of width * 3 bytes, red first.
     void setFromPixels(const unsigned char* data, int width, int height);
+    // Takes over the other picture's pixels without copying them; the other is left empty.
+    void takePixels(ofImage& other);
     void clear();
 
     bool isAllocated() const { return !pixels.empty(); }
