@@ -8,6 +8,7 @@
 #include "platform/ofxIniSettings.h"
 
 #include <algorithm>
+#include <utility>
 
 int Analyzer::lowest = 0;
 int Analyzer::highest = 127;
