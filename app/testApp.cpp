@@ -409,35 +409,31 @@ bool testApp::canOpenImage(const std::string& name) {
 }
 
 bool testApp::openTriedImage(const std::string& name, const std::string& path, bool broadcast) {
-    // Tried apart first: the picture in use stays when the file is no picture, or one without
+    // Tried first: the picture in use stays when the file is no picture, or one without
     // shapes to play, which would end the program.
     return hasShapes(name, path) && openImage(name, path, broadcast);
 }
 
 bool testApp::hasShapes(const std::string& name, const std::string& path) {
-    ofImage trial;
-    if (name.size() > maxImageName || !trial.loadImage(path))
-        return false;
-    Analyzer probe;
-    probe.minShapeWidth = analyzer.minShapeWidth;
-    probe.minShapeHeight = analyzer.minShapeHeight;
-    return probe.analyze(trial) > 0;
+    return name.size() <= maxImageName && picture.read(path, analyzer) &&
+           !picture.shapes().shapes.empty();
 }
 
 bool testApp::openImage(const std::string& name, const std::string& path, bool broadcast) {
-    if (name.size() > maxImageName || !image.loadImage(path))
+    if (name.size() > maxImageName || !picture.read(path, analyzer))
         return false;
+    picture.install();
     std::cout << "image " << name << std::endl;
     info.publish("image: " + name, ofColor::gray, 2000);
     startOsc(name);
     {
-        // MIDI input that comes from here on is queued until the analysis is over.
+        // MIDI input that comes from here on is queued until the melodies are made.
         std::lock_guard<std::mutex> gate(loadGate);
         loading = true;
     }
     {
         AppLockGuard lock(&appLock);
-        int count = analyzer.analyze(image);
+        int count = analyzer.makeMelodies(picture.shapes());
         if (count == 0) {
             // Nothing that other threads still use may go with the process: the drum kit and
             // the controller let go of the old melodies and playback stops first.

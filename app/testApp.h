@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AnalysedPicture.h"
 #include "app/AppLockGuard.h"
 #include "app/CommandQueue.h"
 #include "app/FrameSnapshot.h"
@@ -189,7 +190,7 @@ public:
     bool showLines = false;
     std::atomic<bool> paused{false};
     std::atomic<bool> showInstruments{false};
-    // True while an image is analysed; changed under loadGate.
+    // True while the melodies of a new picture are made; changed under loadGate.
     std::atomic<bool> loading{false};
     // True from the first MIDI message queued while loading until the frame update has run
     // every queued command: live MIDI input is queued meanwhile too, so that it cannot overtake
@@ -207,6 +208,8 @@ public:
     PatternSet patterns;
     TabMenu tabMenu;
     ofImage image;
+    // The picture file read last with its shapes, installed into image when loaded.
+    AnalysedPicture picture{image};
     NoteLine noteLine;
     std::atomic<int> synthValue{0};
     MidiControl synthControls[8];
@@ -254,9 +257,10 @@ private:
     Melody* resolveMelody(int melodyId);
     // The loads from a path: false with nothing changed when the file is no picture (tuning).
     bool openImage(const std::string& name, const std::string& path, bool broadcast);
-    // Loads the picture only when a trial load finds shapes in it.
+    // Loads the picture only when it has shapes.
     bool openTriedImage(const std::string& name, const std::string& path, bool broadcast);
-    // Whether openImage would take the picture and find shapes in it, tried apart.
+    // Whether openImage would take the picture and find shapes in it; reads it into picture,
+    // where openImage finds it, and changes nothing else.
     bool hasShapes(const std::string& name, const std::string& path);
     bool openScale(const std::string& name, bool broadcast);
 

@@ -8,12 +8,14 @@
 #include "platform/ofxIniSettings.h"
 
 #include <algorithm>
+#include <utility>
 
 int Analyzer::lowest = 0;
 int Analyzer::highest = 127;
 int Analyzer::maxnote = 5000;
 int Analyzer::maxpause = 8000;
 std::vector<NoteSplitter*> Analyzer::splitters;
+int Analyzer::analyses = 0;
 
 namespace {
 // The splitters live as long as the process; this frees them at its end.
@@ -32,6 +34,14 @@ constexpr int passes = 4;
 constexpr int thresholdStep = 51;
 constexpr int minContourArea = 10;
 constexpr int contoursPerPass = 10;
+
+// Whether some outline point lies off the centroid: the melody's largest distance from its
+// centre (Melody::setCenter) is then above 0.
+bool spreads(const PictureShape& shape) {
+    return std::any_of(shape.points.begin(), shape.points.end(), [&](const ofVec3f& p) {
+        return ofVec3f(p.x, p.y, 0).distance(shape.centroid) > 0;
+    });
+}
 } // namespace
 
 Analyzer::~Analyzer() {
@@ -68,12 +78,18 @@ void Analyzer::init(ofxIniSettings& settings) {
 }
 
 int Analyzer::analyze(const ofImage& image) {
-    deleteMelodies();
-    width = image.getWidth();
-    height = image.getHeight();
-    shapeCount = 0;
+    return makeMelodies(findShapes(image));
+}
+
+PictureShapes Analyzer::findShapes(const ofImage& image) {
+    PictureShapes found;
+    found.width = image.getWidth();
+    found.height = image.getHeight();
     if (!image.isAllocated())
-        return 0;
+        return found;
+    ++analyses;
+    int width = found.width;
+    int height = found.height;
 
     // Grey conversion and stretch give the same picture in every pass, so they are done
     // once, straight from the picture's pixels (a colour copy would only cost time); each
@@ -82,7 +98,6 @@ int Analyzer::analyze(const ofImage& image) {
     greyImage.contrastStretch();
 
     int id = 0;
-    int made = 0;
     for (int t = 1; t <= passes; t++) {
         passImage.threshold(greyImage, thresholdStep * t, false);
         cf.findContours(passImage, minContourArea, width * height / 2, contoursPerPass, true, true);
@@ -93,27 +108,44 @@ int Analyzer::analyze(const ofImage& image) {
             if (blob.boundingRect.width <= minShapeWidth &&
                 blob.boundingRect.height <= minShapeHeight)
                 continue;
-            ofColor c = image.getColor(static_cast<int>(blob.centroid.x),
-                                       static_cast<int>(blob.centroid.y));
-            if (addMelody(k, id, c))
-                made++;
-            id++;
+            PictureShape shape;
+            shape.id = id++;
+            shape.points.reserve(blob.pts.size());
+            for (const ofPoint& p : blob.pts)
+                shape.points.emplace_back(p.x, p.y, 0);
+            shape.rect = blob.boundingRect;
+            shape.centroid = blob.centroid;
+            shape.color = image.getColor(static_cast<int>(blob.centroid.x),
+                                         static_cast<int>(blob.centroid.y));
+            // Kept only when it makes a melody, so that the shapes tell how many melodies the
+            // picture gives; the id is used up either way.
+            if (spreads(shape))
+                found.shapes.push_back(std::move(shape));
         }
     }
-    shapeCount = id;
+    found.shapeCount = id;
     cf.reset();
+    return found;
+}
+
+int Analyzer::makeMelodies(const PictureShapes& found) {
+    deleteMelodies();
+    width = found.width;
+    height = found.height;
+    shapeCount = found.shapeCount;
+    int made = 0;
+    for (const PictureShape& shape : found.shapes)
+        if (addMelody(shape))
+            made++;
     return made;
 }
 
-Melody* Analyzer::addMelody(int contour, int id, ofColor color) {
-    const ofxCvBlob& blob = cf.blobs[contour];
-    Melody* m = new Melody(id);
-    m->points.reserve(blob.pts.size());
-    for (const ofPoint& p : blob.pts)
-        m->points.emplace_back(p.x, p.y, 0);
-    m->rect = blob.boundingRect;
-    ofVec3f centroid = blob.centroid;
-    m->setCenter(centroid, color);
+Melody* Analyzer::addMelody(const PictureShape& shape) {
+    Melody* m = new Melody(shape.id);
+    m->points = shape.points;
+    m->rect = shape.rect;
+    ofVec3f centroid = shape.centroid;
+    m->setCenter(centroid, shape.color);
     if (m->maxDist == 0) {
         delete m;
         return nullptr;

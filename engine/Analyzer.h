@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ofColor.h"
+#include "PictureShapes.h"
 #include "platform/ofxCvContourFinder.h"
 #include "platform/ofxCvGrayscaleImage.h"
 
@@ -30,9 +30,14 @@ public:
     void init(ofxIniSettings& settings);
     // Replaces the melodies with those of the picture (no notes yet); returns how many.
     int analyze(const ofImage& image);
-    // Makes the melody of contour k of the finder and appends it; null when the shape has
-    // no extent around its centroid.
-    Melody* addMelody(int contour, int id, ofColor color);
+    // The first half of analyze: the shapes of the picture, with this analyser's minimum shape
+    // size. Changes no melody, so it may run without appLock (on the main thread).
+    PictureShapes findShapes(const ofImage& image);
+    // The second half: replaces the melodies with those of the shapes; returns how many.
+    int makeMelodies(const PictureShapes& found);
+    // Makes the melody of one shape and appends it; null when the shape has no extent around
+    // its centroid.
+    Melody* addMelody(const PictureShape& shape);
     // Generates the notes of every melody, without a pattern.
     void generate(NoteDuration* duration);
     // Pads every playing melody without a pattern with rests to the longest playing loop.
@@ -58,6 +63,8 @@ public:
     static int maxnote;
     static int maxpause;
     static std::vector<NoteSplitter*> splitters;
+    // Pictures analysed since the process began (main thread): lets tests count analyses.
+    static int analyses;
     static ofxCvContourFinder cf;
 
 private:

@@ -7,6 +7,8 @@
 
 #include <new>
 
+void (*ofImage::decodeWatch)(const std::string& path) = nullptr;
+
 bool ofImage::loadImage(const std::string& path) {
     clear();
     // A picture too large is refused before it is decoded, when its header tells its size;
@@ -14,6 +16,8 @@ bool ofImage::loadImage(const std::string& path) {
     long long statedWidth, statedHeight;
     if (ofReadImageSize(path, statedWidth, statedHeight) && !fits(statedWidth, statedHeight))
         return false;
+    if (decodeWatch)
+        decodeWatch(path);
     cv::Mat decoded;
     try {
         // IMREAD_COLOR gives three 8-bit channels for grey, alpha and 16-bit files alike.
@@ -60,6 +64,16 @@ void ofImage::setFromPixels(const unsigned char* data, int w, int h) {
     height = h;
     textureCurrent = false;
     screenCopy.forget();
+}
+
+void ofImage::takePixels(ofImage& other) {
+    if (&other == this)
+        return;
+    clear();
+    pixels.swap(other.pixels);
+    width = other.width;
+    height = other.height;
+    other.clear();
 }
 
 void ofImage::clear() {

@@ -21,12 +21,17 @@ public:
 
     // True for a picture of that size that may be loaded.
     static bool fits(long long width, long long height);
+    // When set, called with the path of every file loadImage decodes: lets tests count the
+    // decodes of a picture. Set before the loads it watches, on the thread that loads.
+    static void (*decodeWatch)(const std::string& path);
 
     // Loads the file at that path. On failure (unreadable, not a picture, too large) the
     // image is left empty and the result is false.
     bool loadImage(const std::string& path);
     // Copies a picture of rows of width * 3 bytes, red first.
     void setFromPixels(const unsigned char* data, int width, int height);
+    // Takes over the other picture's pixels without copying them; the other is left empty.
+    void takePixels(ofImage& other);
     void clear();
 
     bool isAllocated() const { return !pixels.empty(); }
