@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/AnalysedPicture.h"
-#include "app/AppLockGuard.h"
 #include "app/CommandQueue.h"
 #include "app/FrameSnapshot.h"
 #include "app/InfoString.h"
@@ -17,6 +16,7 @@
 #include "gui/Gui.h"
 #include "gui/NoteLine.h"
 #include "gui/TabMenu.h"
+#include "platform/AppLockGuard.h"
 #include "platform/ofBaseApp.h"
 #include "platform/ofImage.h"
 #include "platform/ofRectangle.h"

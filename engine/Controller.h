@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "Duration.h"
-#include "app/AppLockGuard.h"
 #include "app/MidiControl.h"
+#include "platform/AppLockGuard.h"
 #include "platform/ofColor.h"
 #include "platform/ofVec3f.h"
 

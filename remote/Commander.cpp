@@ -1,8 +1,8 @@
 #include "Commander.h"
 
-#include "app/AppLockGuard.h"
 #include "app/testApp.h"
 #include "engine/StringTrim.h"
+#include "platform/AppLockGuard.h"
 #include "platform/ofAppRunner.h"
 #include "platform/ofClock.h"
 #include "platform/ofKeys.h"

@@ -1,4 +1,4 @@
-#include "app/AppLockGuard.h"
+#include "platform/AppLockGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/AppLockGuard.h"
 #include "engine/Melody.h"
+#include "platform/AppLockGuard.h"
 #include "platform/ofClock.h"
 #include "platform/ofxMidiMessage.h"
 #include "remote/Commander.h"

@@ -1,5 +1,5 @@
-#include "app/AppLockGuard.h"
 #include "engine/Melody.h"
+#include "platform/AppLockGuard.h"
 #include "support/HeadlessApp.h"
 #include "support/MidiFileReader.h"
 
