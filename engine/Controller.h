@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "Duration.h"
-#include "app/MidiControl.h"
+#include "MidiControl.h"
 #include "platform/AppLockGuard.h"
 #include "platform/ofColor.h"
 #include "platform/ofVec3f.h"
