@@ -1,9 +1,9 @@
 #include "testApp.h"
 
+#include "engine/Conditions.h"
 #include "engine/Melody.h"
 #include "platform/ofConsole.h"
 #include "platform/ofxMidiMessage.h"
-#include "remote/Conditions.h"
 
 #include <iostream>
 #include <sstream>

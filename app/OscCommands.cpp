@@ -1,7 +1,7 @@
 #include "testApp.h"
 
+#include "engine/Conditions.h"
 #include "engine/Melody.h"
-#include "remote/Conditions.h"
 #include "remote/PeerText.h"
 
 #include <iostream>

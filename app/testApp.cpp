@@ -3,6 +3,7 @@
 #include "app/MouseGesture.h"
 #include "app/RemoteFile.h"
 #include "engine/Chord.h"
+#include "engine/Conditions.h"
 #include "engine/DrumInfo.h"
 #include "engine/Melody.h"
 #include "engine/MidiInstruments.h"
@@ -19,7 +20,6 @@
 #include "playback/DrumPlayer.h"
 #include "playback/MidiPlayer.h"
 #include "playback/NoteMaster.h"
-#include "remote/Conditions.h"
 
 #include <Poco/Net/Net.h>
 

@@ -13,9 +13,9 @@
 //
 //   serial_stall_bench [runs per row, 5]
 
+#include "engine/Conditions.h"
 #include "platform/ofxIniSettings.h"
 #include "playback/SerialSender.h"
-#include "remote/Conditions.h"
 #include "support/PseudoTerminal.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "Analyzer.h"
 #include "Chord.h"
+#include "Conditions.h"
 #include "DrumInfo.h"
 #include "DrumKit.h"
 #include "Duration.h"
@@ -18,7 +19,6 @@
 #include "playback/NotePlayer.h"
 #include "playback/OscSender.h"
 #include "playback/SerialSender.h"
-#include "remote/Conditions.h"
 #include "remote/PeerText.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "SerialSender.h"
 
 #include "AllThreads.h"
+#include "engine/Conditions.h"
 #include "platform/ofClock.h"
 #include "platform/ofConsole.h"
 #include "platform/ofxIniSettings.h"
-#include "remote/Conditions.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "remote/Conditions.h"
+#include "engine/Conditions.h"
 #include "platform/ofxIniSettings.h"
 #include "platform/ofxMidiMessage.h"
 

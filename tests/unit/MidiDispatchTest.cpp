@@ -1,6 +1,6 @@
+#include "engine/Conditions.h"
 #include "engine/Melody.h"
 #include "platform/ofxMidiMessage.h"
-#include "remote/Conditions.h"
 #include "support/HeadlessApp.h"
 #include "support/MidiMessages.h"
 #include "support/OscTestReceiver.h"

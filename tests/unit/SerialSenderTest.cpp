@@ -1,8 +1,8 @@
 #include "playback/SerialSender.h"
+#include "engine/Conditions.h"
 #include "engine/Melody.h"
 #include "platform/ofxIniSettings.h"
 #include "playback/AllThreads.h"
-#include "remote/Conditions.h"
 #include "support/PseudoTerminal.h"
 
 #include <gtest/gtest.h>
