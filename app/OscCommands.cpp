@@ -2,7 +2,7 @@
 
 #include "engine/Conditions.h"
 #include "engine/Melody.h"
-#include "remote/PeerText.h"
+#include "engine/PeerText.h"
 
 #include <iostream>
 #include <sstream>

@@ -8,6 +8,7 @@
 #include "Duration.h"
 #include "MidiInstruments.h"
 #include "NoteSplitter.h"
+#include "PeerText.h"
 #include "Ptrn.h"
 #include "Scale.h"
 #include "platform/ofClock.h"
@@ -19,7 +20,6 @@
 #include "playback/NotePlayer.h"
 #include "playback/OscSender.h"
 #include "playback/SerialSender.h"
-#include "remote/PeerText.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,13 +4,13 @@
 #include "DrumKit.h"
 #include "Melody.h"
 #include "MelodyLine.h"
+#include "PeerText.h"
 #include "Scale.h"
 #include "app/testApp.h"
 #include "platform/ofAppRunner.h"
 #include "platform/ofConsole.h"
 #include "platform/ofKeys.h"
 #include "platform/ofUtils.h"
-#include "remote/PeerText.h"
 
 #include <algorithm>
 #include <iostream>

@@ -1,9 +1,9 @@
 #include "Gui.h"
 
 #include "app/testApp.h"
+#include "engine/PeerText.h"
 #include "platform/ofDirectory.h"
 #include "platform/ofxUIPanelList.h"
-#include "remote/PeerText.h"
 
 #include <algorithm>
 #include <filesystem>

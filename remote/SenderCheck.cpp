@@ -1,7 +1,7 @@
 #include "SenderCheck.h"
 
 #include "NodeAddress.h"
-#include "PeerText.h"
+#include "engine/PeerText.h"
 #include "platform/ofUtils.h"
 
 #include <iostream>

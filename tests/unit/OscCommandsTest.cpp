@@ -1,11 +1,11 @@
 #include "app/RemoteFile.h"
 #include "engine/Melody.h"
 #include "engine/Note.h"
+#include "engine/PeerText.h"
 #include "engine/Scale.h"
 #include "platform/ofClock.h"
 #include "platform/ofFileUtils.h"
 #include "platform/ofKeys.h"
-#include "remote/PeerText.h"
 #include "support/HeadlessApp.h"
 
 #include <opencv2/imgcodecs.hpp>

@@ -1,7 +1,7 @@
 #include "remote/Replicator.h"
+#include "engine/PeerText.h"
 #include "platform/ofClock.h"
 #include "remote/NodeAddress.h"
-#include "remote/PeerText.h"
 #include "remote/SenderCheck.h"
 #include "support/ChildProcess.h"
 #include "support/OscDatagram.h"
