@@ -25,10 +25,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cfloat>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -109,7 +107,7 @@ void testApp::setup() {
     DrumKit::initMelos(settings.get("drums", drums));
     avar = settings.get("avar", 100);
     pvar = settings.get("pvar", 1000);
-    tick2drum = getIniFloat(settings, "tick2drum", "1.0");
+    tick2drum = settings.getIniFloat("tick2drum", "1.0");
     oscSender.init(settings);
     std::cout << "OSC setup done" << std::endl;
     replicator.init(this, settings);
@@ -518,14 +516,6 @@ void testApp::stopOsc(const std::string& name) {
     message.setAddress("/te/stop");
     message.addStringArg(name);
     oscSender.sendMessage(message);
-}
-
-float testApp::getIniFloat(ofxIniSettings& settings, const char* key, const char* defaultText) {
-    double value = std::atof(settings.get(key, defaultText).c_str());
-    // Beyond the float range the conversion is undefined; infinity is what it would give.
-    if (std::fabs(value) > FLT_MAX)
-        return std::copysign(INFINITY, value);
-    return static_cast<float>(value);
 }
 
 void errorExit(const std::string& message) {

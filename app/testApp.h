@@ -145,10 +145,6 @@ public:
     void startOsc(const std::string& name);
     void stopOsc(const std::string& name);
 
-    // The key's text (or defaultText) read as a float the way atof reads it: a text that is
-    // no number gives 0.
-    static float getIniFloat(ofxIniSettings& settings, const char* key, const char* defaultText);
-
     // Step n of the tick's slow swing: tick = baseTick plus avar percent of it times a sine
     // that takes pvar / baseTick steps for a full turn. With pvar 0 or below tick is baseTick.
     void updatePeriod(int n);

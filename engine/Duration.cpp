@@ -1,7 +1,6 @@
 #include "Duration.h"
 
 #include "Melody.h"
-#include "app/testApp.h"
 #include "platform/ofxIniSettings.h"
 
 #include <climits>
@@ -9,9 +8,9 @@
 #include <iostream>
 
 void NoteDuration::init(ofxIniSettings& settings) {
-    dscaleShort = testApp::getIniFloat(settings, "dscale.short", "2.0");
-    dscaleMedium = testApp::getIniFloat(settings, "dscale.medium", "1.0");
-    dscaleLong = testApp::getIniFloat(settings, "dscale.long", "0.2");
+    dscaleShort = settings.getIniFloat("dscale.short", "2.0");
+    dscaleMedium = settings.getIniFloat("dscale.medium", "1.0");
+    dscaleLong = settings.getIniFloat("dscale.long", "0.2");
     cntShort = settings.get("cnt.short", 20);
     cntMedium = settings.get("cnt.medium", 50);
     cntLong = settings.get("cnt.long", 200);

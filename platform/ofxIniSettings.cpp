@@ -3,7 +3,9 @@
 #include "ofFileUtils.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -178,4 +180,12 @@ bool ofxIniSettings::writeBack(const std::string& key, const std::string& value)
         return false;
     }
     return true;
+}
+
+float ofxIniSettings::getIniFloat(const std::string& key, const char* defaultText) const {
+    double value = std::atof(get(key, defaultText).c_str());
+    // Beyond the float range the conversion is undefined; infinity is what it would give.
+    if (std::fabs(value) > FLT_MAX)
+        return std::copysign(INFINITY, value);
+    return static_cast<float>(value);
 }

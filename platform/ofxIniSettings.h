@@ -28,6 +28,9 @@ public:
     bool get(const std::string& key, bool defaultValue) const;
     std::string get(const std::string& key, const std::string& defaultValue) const;
     std::string get(const std::string& key, const char* defaultValue) const;
+    // The key's text (or defaultText) read as a float the way atof reads it: a text that is
+    // no number gives 0.
+    float getIniFloat(const std::string& key, const char* defaultText) const;
 
     // Where set() writes back; empty: nowhere.
     std::string outputFilename;

@@ -1,5 +1,4 @@
 #include "engine/Duration.h"
-#include "app/testApp.h"
 #include "engine/Melody.h"
 #include "platform/ofxIniSettings.h"
 
@@ -145,6 +144,6 @@ TEST(IniFloat, ReadsTextAsAtof) {
                  {"d", "0.25", 0.25f}, {"absent", "7", 7.0f}, {"e", "0", INFINITY},
                  {"f", "0", -INFINITY}};
     for (const auto& c : cases)
-        EXPECT_EQ(testApp::getIniFloat(settings, c.key, c.fallback), c.value) << c.key;
+        EXPECT_EQ(settings.getIniFloat(c.key, c.fallback), c.value) << c.key;
 }
 } // namespace
