@@ -738,12 +738,3 @@ float testApp::getDrumOffset() {
         return 0;
     return static_cast<float>(((double(now) - base) / amplitude + 1) * tick2drum);
 }
-
-int testApp::getSynchLevel(long time, int beatPeriod) {
-    long period = std::max(beatPeriod, 1);
-    long within = time % period;
-    if (within < 0)
-        within += period;
-    long position = within * 64 / period;
-    return 1 + (position % 2 == 0) + (position % 4 == 0) + (position % 8 == 0);
-}

@@ -151,10 +151,6 @@ public:
     // The drum timing offset in ms, 0..2 * tick2drum in step with the tick's swing; 0 while
     // nothing swings.
     float getDrumOffset();
-    // The metric weight 1..4 of time (ms) within the beat: of its 64 positions the multiples
-    // of 8 weigh 4, other multiples of 4 weigh 3, other even ones 2, odd ones 1. A period
-    // below 1 ms counts as 1 ms.
-    static int getSynchLevel(long time, int beatPeriod);
 
     Gui gui;
     ofxIniSettings settings;

@@ -37,6 +37,15 @@ int MidiPlayer::defaultChannel(int index) {
     return channels[index % (sizeof channels / sizeof channels[0])];
 }
 
+int MidiPlayer::getSynchLevel(long time, int beatPeriod) {
+    long period = std::max(beatPeriod, 1);
+    long within = time % period;
+    if (within < 0)
+        within += period;
+    long position = within * 64 / period;
+    return 1 + (position % 2 == 0) + (position % 4 == 0) + (position % 8 == 0);
+}
+
 void MidiPlayer::threadedFunction() {
     std::cout << "MidiPlayer thread started" << std::endl;
     wakeOnTime();
@@ -53,7 +62,7 @@ void MidiPlayer::threadedFunction() {
 void MidiPlayer::runPass(int tickMs) {
     ++loopCount;
     int beat = std::max(period->load(), 1);
-    int synchLevel = testApp::getSynchLevel(now(), beat);
+    int synchLevel = getSynchLevel(now(), beat);
     float envelopeValue = envelope->getValue(beat);
     if (!paused->load()) {
         // Console lines of the step (a printed serial control byte) wait until appLock is

@@ -33,6 +33,10 @@ public:
     // The default channel number of the melody at list position index: MIDI channels 2..16
     // and 1 in turn on port 0, never the drum channel 10.
     static int defaultChannel(int index);
+    // The metric weight 1..4 of time (ms) within the beat: of its 64 positions the multiples
+    // of 8 weigh 4, other multiples of 4 weigh 3, other even ones 2, odd ones 1. A period
+    // below 1 ms counts as 1 ms.
+    static int getSynchLevel(long time, int beatPeriod);
 
     Analyzer* analyzer;
     Envelope* envelope;
@@ -42,7 +46,7 @@ public:
     std::atomic<int>* period; // beat period, ms
     std::atomic<int>* tick;   // ms
     std::atomic<bool>* paused;
-    int startTime; // ms since program start at construction
+    int startTime;                 // ms since program start at construction
     std::atomic<int> loopCount{1}; // read by tests while the player runs
 
 protected:

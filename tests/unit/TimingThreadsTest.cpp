@@ -191,7 +191,7 @@ TEST_F(TimingThreads, MelodyStepsWeighTheMomentWithinTheBeat) {
     // The first pass starts the first note; every later pass of weight 4 moves on.
     int weighed4 = 0;
     for (int i = 1; i < passes; ++i)
-        weighed4 += testApp::getSynchLevel(long(start) + i * tick, beatPeriod) == 4;
+        weighed4 += MidiPlayer::getSynchLevel(long(start) + i * tick, beatPeriod) == 4;
     EXPECT_EQ(int(capture.notes().size()), 1 + weighed4);
     EXPECT_LT(1 + weighed4, passes);
 }
@@ -304,7 +304,7 @@ TEST(SynchLevel, WeightOfPositionsWithinTheBeat) {
         {1000, 64, 4}, {7, 1000, 4}, {LONG_MAX, 640, 3}, {125, 1000, 4}, {32, 1000, 2},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(testApp::getSynchLevel(c.time, c.period), c.level)
+        EXPECT_EQ(MidiPlayer::getSynchLevel(c.time, c.period), c.level)
             << c.time << " in " << c.period;
 }
 
