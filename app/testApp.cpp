@@ -153,8 +153,7 @@ void testApp::setup() {
     showLines = false;
     exitPromptTime = 0;
     lastTickTime = nowMs();
-    mp = new MidiPlayer(&analyzer, &envelope, &controller, &appLock, this, &beatPeriod, &tick,
-                        &paused);
+    mp = new MidiPlayer(&analyzer, &envelope, &controller, &appLock, &beatPeriod, &tick, &paused);
     mp->startThread(false, false);
     dp = new DrumPlayer(&drumKit, &envelope, &appLock, this, &beatPeriod, &paused);
     dp->startThread(false, false);

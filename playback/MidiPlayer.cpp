@@ -1,7 +1,6 @@
 #include "MidiPlayer.h"
 
 #include "PassPacer.h"
-#include "app/testApp.h"
 #include "engine/Analyzer.h"
 #include "engine/Controller.h"
 #include "engine/Envelope.h"
@@ -19,10 +18,10 @@ long now() {
 } // namespace
 
 MidiPlayer::MidiPlayer(Analyzer* analyzer, Envelope* envelope, Controller* controller,
-                       std::recursive_mutex* lock, testApp* app, std::atomic<int>* period,
-                       std::atomic<int>* tick, std::atomic<bool>* paused)
-    : analyzer(analyzer), envelope(envelope), controller(controller), lock(lock), app(app),
-      period(period), tick(tick), paused(paused), startTime(static_cast<int>(now())) {
+                       std::recursive_mutex* lock, std::atomic<int>* period, std::atomic<int>* tick,
+                       std::atomic<bool>* paused)
+    : analyzer(analyzer), envelope(envelope), controller(controller), lock(lock), period(period),
+      tick(tick), paused(paused), startTime(static_cast<int>(now())) {
     setThreadName("MidiPlayer");
 }
 

@@ -8,7 +8,6 @@
 class Analyzer;
 class Controller;
 class Envelope;
-class testApp;
 
 // The melody player thread: once per tick it steps every melody of the analyser's list (or
 // only the solo melody) with a default channel, the envelope factor, the tick and the beat
@@ -25,8 +24,8 @@ class testApp;
 class MidiPlayer : public ofThread {
 public:
     MidiPlayer(Analyzer* analyzer, Envelope* envelope, Controller* controller,
-               std::recursive_mutex* lock, testApp* app, std::atomic<int>* period,
-               std::atomic<int>* tick, std::atomic<bool>* paused);
+               std::recursive_mutex* lock, std::atomic<int>* period, std::atomic<int>* tick,
+               std::atomic<bool>* paused);
     // Stops and joins the thread, then prints the mean pass length in ms.
     ~MidiPlayer() override;
 
@@ -42,7 +41,6 @@ public:
     Envelope* envelope;
     Controller* controller;
     std::recursive_mutex* lock;
-    testApp* app;             // not read by the player
     std::atomic<int>* period; // beat period, ms
     std::atomic<int>* tick;   // ms
     std::atomic<bool>* paused;

@@ -36,7 +36,7 @@ ofxMidiMessage message(MidiStatus status, int a, int b) {
 TEST_F(MidiInputThreads, DispatchRunsBesideFramesAndTimingThreads) {
     SchedulerCapture capture; // notes stay unsent
     app->keyMapper.init(app->settings, app.get());
-    mp = new MidiPlayer(&app->analyzer, &app->envelope, &app->controller, &app->appLock, app.get(),
+    mp = new MidiPlayer(&app->analyzer, &app->envelope, &app->controller, &app->appLock,
                         &app->beatPeriod, &app->tick, &app->paused);
     dp = new DrumPlayer(&app->drumKit, &app->envelope, &app->appLock, app.get(), &app->beatPeriod,
                         &app->paused);
