@@ -71,7 +71,7 @@ void testApp::setup() {
     closingTime = 0;
     if (!settings.load("config.ini"))
         ofExit(1);
-    webController.init(this, settings);
+    webController.init(settings);
     setupTitle();
 
     ofDisableArbTex();

@@ -34,8 +34,7 @@ void WebController::stop() {
     connections = nullptr;
 }
 
-void WebController::init(testApp* app, ofxIniSettings& settings) {
-    this->app = app;
+void WebController::init(ofxIniSettings& settings) {
     stop();
     int port = settings.get("webport", 0);
     if (port == 0)

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-class testApp;
 class WebConnectionFactory;
 
 // The HTTP test page server, started when "webport" names a port. It answers every request
@@ -28,14 +27,13 @@ public:
     // connections to end; a second call does nothing.
     void stop();
 
-    // Keeps the application and starts the server on "webport" (0 or absent: none). A port
+    // Starts the server on "webport" (0 or absent: none). A port
     // that cannot be opened (in use, not allowed, out of range) is reported on standard output
     // and no server runs.
-    void init(testApp* app, ofxIniSettings& settings);
+    void init(ofxIniSettings& settings);
     bool isRunning() const { return server != nullptr; }
 
 private:
-    testApp* app = nullptr;
     std::unique_ptr<Poco::Net::TCPServer> server;
     // Owned by the server; kept to close its connections.
     WebConnectionFactory* connections = nullptr;

@@ -96,7 +96,7 @@ protected:
     void SetUp() override {
         port = freePort();
         settings.parse("webport=" + std::to_string(port));
-        web.init(nullptr, settings);
+        web.init(settings);
         ASSERT_TRUE(web.isRunning());
     }
     int port = 0;
@@ -168,7 +168,7 @@ TEST(WebController, NoServerWithoutAPort) {
         settings.parse(config);
         WebController web;
         testing::internal::CaptureStdout();
-        web.init(nullptr, settings);
+        web.init(settings);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_FALSE(web.isRunning()) << config;
     }
@@ -186,7 +186,7 @@ TEST(WebController, PortInUseOrInvalidIsReported) {
         settings.parse("webport=" + std::to_string(port));
         WebController web;
         testing::internal::CaptureStdout();
-        EXPECT_NO_THROW(web.init(nullptr, settings));
+        EXPECT_NO_THROW(web.init(settings));
         std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(printed.rfind("cannot serve HTTP at " + std::to_string(port) + ": ", 0), 0u)
             << printed;
