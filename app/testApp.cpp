@@ -30,7 +30,6 @@
 #include <filesystem>
 #include <iostream>
 
-Panning panning;
 MidiPlayer* mp = nullptr;
 DrumPlayer* dp = nullptr;
 

@@ -324,6 +324,5 @@ bool isLocalOnlyKey(int key);
 // hook waits for the timing threads, which take it.
 [[noreturn]] void errorExit(const std::string& message);
 
-extern Panning panning;
 extern MidiPlayer* mp;
 extern DrumPlayer* dp;

@@ -19,6 +19,8 @@ const float keyStep = 0.05f;
 const float cameraMove = 0.05f + 1e-6f;
 } // namespace
 
+Panning panning;
+
 void Panning::init(ofxIniSettings& settings, OscSender* sender) {
     camera = settings.get("pan.camera", false);
     transitionMs = settings.get("pan.transition", 1000);
