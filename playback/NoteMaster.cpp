@@ -19,6 +19,10 @@ private:
 };
 } // namespace
 
+// Its thread starts during static initialisation; it reaches no other unit's global before
+// the first note is handed over.
+NoteMaster master;
+
 NoteMaster::NoteMaster() {
     // A forked child (the tests run code in one) has no scheduler thread: the thread is
     // stopped across the fork, so the child neither inherits a lock held by it nor sees a

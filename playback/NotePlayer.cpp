@@ -17,8 +17,6 @@ MidiOutEx* MidiOut::midis[MidiOut::maxPorts] = {};
 int MidiOut::num = 0;
 std::atomic<int> MidiOut::selected{0};
 
-NoteMaster master;
-
 NotePlayer::NotePlayer(SenderSet senders, int id, int channel, int delay, int duration, int note,
                        int velocity, float bend, ofVec3f pos)
     : senders(senders), pos(pos), id(id), channel(channel), delay(delay), duration(duration),
