@@ -7,6 +7,7 @@
 #include "app/MidiInputThread.h"
 #include "app/MidiKeyMapper.h"
 #include "engine/Analyzer.h"
+#include "engine/CollectionApp.h"
 #include "engine/Controller.h"
 #include "engine/DrumKit.h"
 #include "engine/Envelope.h"
@@ -14,6 +15,7 @@
 #include "engine/Panning.h"
 #include "engine/PatternSet.h"
 #include "gui/Gui.h"
+#include "gui/GuiApp.h"
 #include "gui/NoteLine.h"
 #include "gui/TabMenu.h"
 #include "platform/AppLockGuard.h"
@@ -27,12 +29,15 @@
 #include "platform/ofxOscMessage.h"
 #include "playback/AudioSampler.h"
 #include "playback/DrumPlayer.h"
+#include "playback/DrumTiming.h"
 #include "playback/MidiOut.h"
 #include "playback/MidiPlayer.h"
 #include "playback/OscSender.h"
 #include "playback/SerialSender.h"
 #include "remote/Commander.h"
+#include "remote/CommanderApp.h"
 #include "remote/Replicator.h"
+#include "remote/ReplicatorApp.h"
 #include "remote/ReportThrottle.h"
 #include "remote/WebController.h"
 
@@ -52,7 +57,13 @@
 // which appLock guards. appLock also guards the melody list while an image is analysed or the
 // frame copies what it draws of the melodies (it draws without the lock). Inside loadGate only
 // the command queue's mutex is taken.
-class testApp : public ofBaseApp, public ofxMidiListener {
+class testApp : public ofBaseApp,
+                public ofxMidiListener,
+                public CollectionApp,
+                public DrumTiming,
+                public CommanderApp,
+                public ReplicatorApp,
+                public GuiApp {
 public:
     // Longest image name the program accepts; a longer one is refused, never cut.
     static constexpr size_t maxImageName = 255;
@@ -84,7 +95,7 @@ public:
     // One OSC command from a peer or a controller, on the main thread: applied like the local
     // action, never mirrored back, with a notice on the info line. False for an address that
     // is no command, which is written to standard output at most once a second.
-    bool newOscMessage(ofxOscMessage& msg);
+    bool newOscMessage(ofxOscMessage& msg) override;
     static constexpr int unknownOscReportEveryMs = 1000;
 
     // Begins the closing phase: the timing threads end and the scheduler plays out its notes
@@ -94,33 +105,30 @@ public:
     // (which holds no lock) begins it.
     void requestClosing();
 
-    // Bit of a key code that marks a key received from a peer.
-    static constexpr int peerKeyFlag = 0x8000;
-
     // The value interface: every numbered setting changes through these. A negative melody
     // id means the current melody. A value its target cannot hold is ignored with a line on
     // standard output. The call goes to the peers when broadcast asks and is always recorded.
-    void setValue(int id, float x, int melodyId, bool broadcast);
-    void setStrValue(int id, std::string text, int melodyId, bool broadcast);
+    void setValue(int id, float x, int melodyId, bool broadcast) override;
+    void setStrValue(int id, std::string text, int melodyId, bool broadcast) override;
     // The step changes of the function keys, clamped to their ranges.
     void adjustVolume(Melody* melody, int delta, bool broadcast);
     void adjustTick(int delta, bool broadcast);
     void adjustPeriod(int delta, bool broadcast);
-    void select(int melodyId);
+    void select(int melodyId) override;
     // Replays a click on the image point x, y.
-    void goTo(float x, float y);
+    void goTo(float x, float y) override;
     // False for the keys peers and the command file may not press.
-    bool isAllowed(int key);
+    bool isAllowed(int key) override;
     // Writes a fresh routes file and "tconfig.ini", what a remote-control node needs to know
     // of this instance, and shows on the info line whether it was saved; with no "oscListen"
     // port it refuses and writes nothing. Main thread; the caller must not hold appLock.
     void saveTecConfig();
     // Sends the current melody's route, its outline points, to the peer at nodeAddress.
-    void sendCurrentRouteTo(const char* nodeAddress);
+    void sendCurrentRouteTo(const char* nodeAddress) override;
 
     // A picture or tuning that cannot be loaded ends the program.
-    void loadImage(const std::string& name, bool broadcast);
-    void loadScale(const std::string& name, bool broadcast);
+    void loadImage(const std::string& name, bool broadcast) override;
+    void loadScale(const std::string& name, bool broadcast) override;
     // The same for a name from the network, which only names a picture of the data folder or a
     // tuning of the working folder; not passed on. False when the file is refused or cannot be
     // loaded, or a picture has no shapes: the picture and the tuning in force stay.
@@ -128,11 +136,32 @@ public:
     bool loadRemoteScale(const std::string& name);
     // The picture or tuning a melodies file names, passed on to the peers. False, with the
     // picture and the tuning in use kept, when it cannot be loaded or has no shapes.
-    bool loadFileImage(const std::string& name);
-    bool loadFileScale(const std::string& name);
+    bool loadFileImage(const std::string& name) override;
+    bool loadFileScale(const std::string& name) override;
     // Whether loadFileImage would load the picture; changes nothing.
-    bool canOpenImage(const std::string& name);
-    void loadStoredMelodies(const std::string& name);
+    bool canOpenImage(const std::string& name) override;
+    void loadStoredMelodies(const std::string& name) override;
+
+    // The parts of the program the collection, the panels, the command file and the replicator
+    // reach through their views of the application.
+    std::recursive_mutex& getAppLock() override { return appLock; }
+    void publishInfo(const std::string& text, ofColor color, int ms) override {
+        info.publish(text, color, ms);
+    }
+    int getMouseX() const override { return mouseX; }
+    int getMouseY() const override { return mouseY; }
+    void updateInstruments(Melody* melody) override { gui.updateInstruments(melody); }
+    void updateGui(bool rebuildPlaying) override { gui.updateGui(rebuildPlaying); }
+    Controller& getController() override { return controller; }
+    DrumKit& getDrumKit() override { return drumKit; }
+    Analyzer& getAnalyzer() override { return analyzer; }
+    MidiOut& getMidiOut() override { return midiOut; }
+    AudioSampler& getSampler() override { return sampler; }
+    std::string getImageName() const override { return imageName; }
+    bool isPaused() const override { return paused; }
+    int getBpm() const override { return bpm; }
+    int getBaseTick() const override { return baseTick; }
+    int getAlpha() const override { return alpha; }
 
     // The window rectangle the picture is drawn into.
     ofRectangle getImageRect();
@@ -150,7 +179,7 @@ public:
     void updatePeriod(int n);
     // The drum timing offset in ms, 0..2 * tick2drum in step with the tick's swing; 0 while
     // nothing swings.
-    float getDrumOffset();
+    float getDrumOffset() override;
 
     Gui gui;
     ofxIniSettings settings;
@@ -290,27 +319,6 @@ private:
     FrameSnapshot frame;
     // Lines about OSC addresses that are no command; main thread only.
     ReportThrottle unknownOscReports{unknownOscReportEveryMs};
-};
-
-// The numbered settings of the value interface.
-enum ValueId {
-    tickId = 1,
-    bpmId,
-    drumCountId,
-    drumTypeId,
-    echoId,
-    legatoId,
-    offsetId,
-    volumeId,
-    qualityId,
-    destId,
-    chordId,
-    deviceId,
-    alphaId,
-    displayModeId,
-    dynamicId,
-    channelId,
-    positionXId
 };
 
 // False for the keys that are never mirrored to the peers as keys.

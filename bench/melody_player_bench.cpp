@@ -11,7 +11,6 @@
 // shows the pass timing through the scheduler whatever way the player sleeps. The sleeps: a
 // pass begins when the player's sleep through the program clock ends, so that clock stamps
 // every return from a sleep (only the melody player sleeps through it here).
-#include "app/testApp.h"
 #include "engine/Analyzer.h"
 #include "engine/Controller.h"
 #include "engine/Envelope.h"
@@ -140,11 +139,10 @@ void run(StampingClock& clock, int tick, int melodies, int seconds, OscSender& o
     Envelope envelope;
     Controller controller;
     std::recursive_mutex appLock;
-    testApp app(nullptr);
     std::atomic<int> beatPeriod{1000}, tickMs{tick};
     std::atomic<bool> paused{false};
 
-    auto player = std::make_unique<MidiPlayer>(&analyzer, &envelope, &controller, &appLock, &app,
+    auto player = std::make_unique<MidiPlayer>(&analyzer, &envelope, &controller, &appLock,
                                                &beatPeriod, &tickMs, &paused);
     Steady::time_point begin = Steady::now();
     player->startThread(false, false);

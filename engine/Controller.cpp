@@ -1,12 +1,13 @@
 #include "Controller.h"
 
+#include "CollectionApp.h"
 #include "DrumInfo.h"
+#include "DrumKit.h"
 #include "Melody.h"
 #include "MelodyRestorer.h"
 #include "PatternSet.h"
 #include "Scale.h"
 #include "StringTrim.h"
-#include "app/testApp.h"
 #include "platform/ofAppRunner.h"
 #include "platform/ofConsole.h"
 #include "platform/ofFileUtils.h"
@@ -43,7 +44,7 @@ void Controller::init(ofxIniSettings& settings) {
     Melody::historyOn = settings.get("history", true);
 }
 
-void Controller::setImage(ofImage* picture, testApp* application) {
+void Controller::setImage(ofImage* picture, CollectionApp* application) {
     image = picture;
     app = application;
     ofConsoleOut() << "Controller::setImage " << image->getWidth() << " x " << image->getHeight()
@@ -53,12 +54,12 @@ void Controller::setImage(ofImage* picture, testApp* application) {
 }
 
 AppLockGuard Controller::lockCollection() {
-    return AppLockGuard(app ? &app->appLock : nullptr);
+    return AppLockGuard(app ? &app->getAppLock() : nullptr);
 }
 
 void Controller::publish(const std::string& text, ofColor color) {
     if (app)
-        app->info.publish(text, color, 2000);
+        app->publishInfo(text, color, 2000);
 }
 
 void Controller::exportMidi(Melody* m) {
@@ -117,8 +118,8 @@ Controller::Position Controller::nearestMelody() {
     int w = ofGetWidth(), h = ofGetHeight();
     if (w == 0 || h == 0 || !hasMelodies() || !image || !app)
         return current;
-    float x = image->getWidth() * (static_cast<float>(app->mouseX) / w);
-    float y = image->getHeight() * (static_cast<float>(app->mouseY) / h);
+    float x = image->getWidth() * (static_cast<float>(app->getMouseX()) / w);
+    float y = image->getHeight() * (static_cast<float>(app->getMouseY()) / h);
     Position nearest = current;
     float best = 1e38f;
     for (Position it = melodies->begin(); it != melodies->end(); ++it) {
@@ -283,7 +284,7 @@ void Controller::control(int key) {
             ofConsoleOut() << "controller " << key << std::endl;
     }
     if (app && (*current != before || (*current)->getDestName() != destBefore))
-        app->gui.updateInstruments(*current);
+        app->updateInstruments(*current);
 }
 
 void Controller::removeSelected() {
@@ -296,7 +297,7 @@ void Controller::removeSelected() {
         solo = nullptr;
     m->stop(nullptr);
     if (app)
-        app->drumKit.remove(m);
+        app->getDrumKit().remove(m);
     Position removed = current;
     selectNext();
     if (removedMelodies)
@@ -468,10 +469,10 @@ bool Controller::dumpMelodies(const char* prefix, const std::string& stamp) {
         auto lock = lockCollection();
         if (Scale::m_NumNotes != 0)
             text << "!scale=" << oneLine(Scale::m_ScaleFile) << '\n';
-        if (app && !app->imageName.empty())
-            text << "!image=" << oneLine(app->imageName) << '\n';
+        if (app && !app->getImageName().empty())
+            text << "!image=" << oneLine(app->getImageName()) << '\n';
         if (app)
-            text << "!bpm=" << app->bpm << "\n!tick=" << app->baseTick << '\n';
+            text << "!bpm=" << app->getBpm() << "\n!tick=" << app->getBaseTick() << '\n';
         if (melodies)
             for (Melody* m : *melodies)
                 if (m->instrument != -1 || m->isDrumming())

@@ -13,12 +13,12 @@
 #include <mutex>
 #include <string>
 
+class CollectionApp;
 class Melody;
 class PatternSet;
 class ofImage;
 class ofxIniSettings;
 class ofxMidiMessage;
-class testApp;
 
 // The application's handle on the melody collection (the analyser's list): which melody is
 // selected, which one plays solo, the collection's key commands and structural edits, the
@@ -44,7 +44,7 @@ public:
     // restore and the melodies' echo, rest and history settings.
     void init(ofxIniSettings& settings);
     // Keeps the analysed picture and the application; reports the picture's size and format.
-    void setImage(ofImage* image, testApp* app);
+    void setImage(ofImage* image, CollectionApp* app);
 
     Melody* getCurrentMelody();
     // The first melody with the id; null when none has it.
@@ -108,7 +108,7 @@ public:
     // Where a removed melody goes to be freed later; null: the list's owner frees it.
     std::list<Melody*>* removedMelodies = nullptr;
     Position current;
-    testApp* app = nullptr;
+    CollectionApp* app = nullptr;
     Melody* solo = nullptr;
     ofImage* image = nullptr;
     PatternSet* patterns = nullptr;

@@ -1,12 +1,14 @@
 #include "MelodyRestorer.h"
 
+#include "Analyzer.h"
+#include "CollectionApp.h"
 #include "Controller.h"
 #include "DrumKit.h"
 #include "Melody.h"
 #include "MelodyLine.h"
 #include "PeerText.h"
 #include "Scale.h"
-#include "app/testApp.h"
+#include "platform/AppLockGuard.h"
 #include "platform/ofAppRunner.h"
 #include "platform/ofConsole.h"
 #include "platform/ofKeys.h"
@@ -24,7 +26,7 @@ std::string shown(const std::string& text) {
 }
 } // namespace
 
-MelodyRestorer::MelodyRestorer(Controller& controller, testApp& app)
+MelodyRestorer::MelodyRestorer(Controller& controller, CollectionApp& app)
     : controller(controller), app(app) {}
 
 bool MelodyRestorer::canLoad(const std::vector<std::string>& lines) {
@@ -106,7 +108,7 @@ void MelodyRestorer::makeCopy(int id, int parentId) {
         ofConsoleOut() << "not found parent " << parentId << std::endl;
         return;
     }
-    AppLockGuard guard(&app.appLock);
+    AppLockGuard guard(&app.getAppLock());
     std::list<Melody*>* list = controller.melodies;
     Melody* parent = registered->second;
     // A copy restored before is used again rather than made twice; a parent deleted meanwhile
@@ -120,11 +122,11 @@ void MelodyRestorer::makeCopy(int id, int parentId) {
     copy->generate(parent->width, parent->height, nullptr, &controller.duration);
     list->push_back(copy);
     // Copies made later get ids of their own.
-    app.analyzer.shapeCount = std::max(app.analyzer.shapeCount, id + 1);
+    app.getAnalyzer().shapeCount = std::max(app.getAnalyzer().shapeCount, id + 1);
 }
 
 bool MelodyRestorer::find(int id) {
-    AppLockGuard guard(&app.appLock);
+    AppLockGuard guard(&app.getAppLock());
     std::list<Melody*>* list = controller.melodies;
     if (!list || atEnd) {
         atEnd = true;
@@ -161,7 +163,7 @@ void MelodyRestorer::replay(const MelodyLine& line) {
         }
         // Held until the key is pressed, so that the melody player cannot move the position
         // in between. The index written is that of the note after the new rest.
-        AppLockGuard guard(&app.appLock);
+        AppLockGuard guard(&app.getAppLock());
         if (Melody* m = controller.getMelody(line.id))
             m->setCurrentIdx(k.noteIndex - 1);
         press(k.key);
@@ -214,7 +216,7 @@ void MelodyRestorer::applyItem(int id, const std::string& key, const std::string
     } else if (key == "playing") {
         setState(id, nullptr, (ofToInt(value) & 1) != 0, 'p');
     } else {
-        AppLockGuard guard(&app.appLock);
+        AppLockGuard guard(&app.getAppLock());
         if (Melody* m = controller.getMelody(id))
             (key == "ch" ? m->instrument : m->ccFlags) = ofToInt(value);
     }
@@ -224,7 +226,7 @@ void MelodyRestorer::applyNumbers(const MelodyLine& line) {
     if (line.valuesRead == 0)
         return;
     {
-        AppLockGuard guard(&app.appLock);
+        AppLockGuard guard(&app.getAppLock());
         if (Melody* m = controller.getMelody(line.id)) {
             m->veloOffset = line.values[0];
             m->instrument = line.values[1];
@@ -248,7 +250,7 @@ void MelodyRestorer::applyNumbers(const MelodyLine& line) {
 void MelodyRestorer::setState(int id, bool Melody::*flag, bool wanted, int key) {
     bool now;
     {
-        AppLockGuard guard(&app.appLock);
+        AppLockGuard guard(&app.getAppLock());
         Melody* m = controller.getMelody(id);
         if (!m)
             return;

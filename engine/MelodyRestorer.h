@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+class CollectionApp;
 class Controller;
 class Melody;
 class MelodyLine;
-class testApp;
 
 // One pass of restoring a melodies file onto the collection, line by line: the header loads
 // the picture, tuning and tempo; each melody line makes its copy, finds its melody, replays
@@ -20,7 +20,7 @@ class testApp;
 // search position is a count of melodies, so a melody removed meanwhile leaves nothing dangling.
 class MelodyRestorer {
 public:
-    MelodyRestorer(Controller& controller, testApp& app);
+    MelodyRestorer(Controller& controller, CollectionApp& app);
 
     // Whether every picture and tuning the header of the file's lines names can be loaded,
     // tried without changing anything; reports the first that cannot. Asked before any line.
@@ -46,7 +46,7 @@ private:
     void press(int key);
 
     Controller& controller;
-    testApp& app;
+    CollectionApp& app;
     size_t position = 0;
     bool atEnd = false;
     // Melodies that are no copies, by the id of their line; null for a parent not found.

@@ -1,9 +1,11 @@
 #include "Gui.h"
 
-#include "app/testApp.h"
+#include "GuiApp.h"
+#include "engine/Controller.h"
 #include "engine/DrumKit.h"
 #include "engine/Melody.h"
 #include "engine/MidiInstruments.h"
+#include "platform/AppLockGuard.h"
 #include "platform/ofAppRunner.h"
 #include "platform/ofKeys.h"
 #include "playback/MidiOut.h"
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <utility>
 
 namespace {
 // name(0), name(1), ... up to the first empty one.
@@ -25,7 +28,7 @@ std::vector<std::string> namesUntilEmpty(const std::function<std::string(int)>& 
 
 Gui::~Gui() = default;
 
-void Gui::init(testApp* owner, ofxIniSettings&) {
+void Gui::init(GuiApp* owner, ofxIniSettings&) {
     instrumentsRadio = nullptr;
     app = owner;
     // Every panel starts as tall as the window and then shrinks to its widgets.
@@ -139,7 +142,7 @@ void Gui::addGlobalPanel(float height) {
     bpmSlider = addSlider(p, "BPM (F6/F7)", 20, 200, 60, 0);
     alphaSlider = addSlider(p, "ALPHA", 0, 255, 0, 0);
     std::vector<std::string> devices =
-        namesUntilEmpty([this](int j) { return app->midiOut.getMidiName(j); });
+        namesUntilEmpty([this](int j) { return app->getMidiOut().getMidiName(j); });
     deviceRadio = nullptr;
     if (devices.size() >= 2) {
         p.addSpacer(spacerWidth, 2);
@@ -290,8 +293,8 @@ void Gui::chooseEntry(ofxUIToggle* entry) {
             std::optional<int> melodyId;
             bool drumMode = false;
             {
-                AppLockGuard guard(&app->appLock);
-                if (Melody* melody = app->controller.getCurrentMelody()) {
+                AppLockGuard guard(&app->getAppLock());
+                if (Melody* melody = app->getController().getCurrentMelody()) {
                     melodyId = melody->id;
                     drumMode = melody->drumMode;
                 }
@@ -330,8 +333,8 @@ void Gui::chooseEntry(ofxUIToggle* entry) {
 }
 
 std::optional<int> Gui::currentMelodyId() {
-    AppLockGuard guard(&app->appLock);
-    Melody* melody = app->controller.getCurrentMelody();
+    AppLockGuard guard(&app->getAppLock());
+    Melody* melody = app->getController().getCurrentMelody();
     return melody ? std::optional<int>(melody->id) : std::nullopt;
 }
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+class GuiApp;
 class Replicator;
 class Melody;
-class testApp;
 
 // The on-screen control panels: a second keyboard whose buttons and toggles press key
 // commands, and whose sliders and lists set values. The gear panel's toggle shows and hides
@@ -37,7 +37,7 @@ public:
     Gui& operator=(const Gui&) = delete;
 
     // Builds the panels; the main panels start hidden. The settings are not read.
-    void init(testApp* owner, ofxIniSettings& settings);
+    void init(GuiApp* owner, ofxIniSettings& settings);
     // Asks for the instruments panel of the melody's destination at the next frame (MIDI
     // channels or sample folders; none for another destination). The melody is noted by its
     // id, so a melody deleted before that frame is not shown.
@@ -120,7 +120,7 @@ public:
     ofxUIRadio *imagesRadio = nullptr, *settingsRadio = nullptr;
     std::unique_ptr<ofxUISuperCanvas> networkCanvas;
     std::unique_ptr<ofxUISuperCanvas> routeCanvas;
-    testApp* app = nullptr;
+    GuiApp* app = nullptr;
     // Width of the wide spacers.
     int spacerWidth = 192;
     // A refresh was asked for while the melody panel was hidden (or before it existed).

@@ -1,6 +1,6 @@
 #include "Gui.h"
 
-#include "app/testApp.h"
+#include "GuiApp.h"
 #include "platform/ofAppRunner.h"
 #include "remote/Replicator.h"
 
@@ -23,7 +23,7 @@ void Gui::toggleNetwork(Replicator& replicator) {
         return;
     }
     if (replicator.getSenders(false).empty()) {
-        app->info.publish("not configured for network performance", ofColor::white, noticeMs);
+        app->publishInfo("not configured for network performance", ofColor::white, noticeMs);
         return;
     }
     networkCanvas = std::make_unique<ofxUISuperCanvas>("TE NETWORK", 0, 40, networkWidth,
@@ -45,7 +45,7 @@ bool Gui::assignRoute(int, Replicator& replicator) {
         return true;
     }
     if (replicator.getSenders(false).empty()) {
-        app->info.publish("no active TE Control nodes found", ofColor::white, noticeMs);
+        app->publishInfo("no active TE Control nodes found", ofColor::white, noticeMs);
         return true;
     }
     routeCanvas.reset();

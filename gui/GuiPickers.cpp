@@ -1,6 +1,6 @@
 #include "Gui.h"
 
-#include "app/testApp.h"
+#include "GuiApp.h"
 #include "engine/PeerText.h"
 #include "platform/ofDirectory.h"
 #include "platform/ofxUIPanelList.h"

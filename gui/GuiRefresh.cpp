@@ -1,12 +1,15 @@
 #include "Gui.h"
 
-#include "app/testApp.h"
+#include "GuiApp.h"
+#include "engine/Controller.h"
 #include "engine/DrumInfo.h"
 #include "engine/DrumKit.h"
 #include "engine/Melody.h"
 #include "engine/MidiInstruments.h"
 #include "engine/Scale.h"
+#include "platform/AppLockGuard.h"
 #include "platform/ofAppRunner.h"
+#include "playback/AudioSampler.h"
 #include "playback/MidiOut.h"
 
 #include <cstdio>
@@ -66,12 +69,12 @@ void Gui::refresh(bool rebuildPlaying) {
 
 Gui::Shown Gui::readShown() {
     Shown s;
-    AppLockGuard guard(&app->appLock);
-    s.paused = app->paused;
-    s.bpm = app->bpm;
-    s.baseTick = app->baseTick;
-    s.alpha = app->alpha;
-    Melody* m = app->controller.getCurrentMelody();
+    AppLockGuard guard(&app->getAppLock());
+    s.paused = app->isPaused();
+    s.bpm = app->getBpm();
+    s.baseTick = app->getBaseTick();
+    s.alpha = app->getAlpha();
+    Melody* m = app->getController().getCurrentMelody();
     if (!m)
         return s;
     s.hasMelody = true;
@@ -81,7 +84,7 @@ Gui::Shown Gui::readShown() {
     for (int i = 0; i < numCCToggles; ++i)
         s.ccLabels[i] = m->getCCLabel(ccToggles[i].group);
     s.reversed = m->reverse;
-    s.solo = app->controller.solo != nullptr;
+    s.solo = app->getController().solo != nullptr;
     s.volume = m->veloOffset;
     s.dynamic = m->dynamic;
     s.echo = m->echo;
@@ -89,7 +92,7 @@ Gui::Shown Gui::readShown() {
     s.quality = m->quality;
     s.instrument = m->instrument;
     if (m->drumState) {
-        Poco::FastMutex::ScopedLock kit(app->drumKit.mutex);
+        Poco::FastMutex::ScopedLock kit(app->getDrumKit().mutex);
         s.hits = m->drumState->hits;
         s.typeIndex = m->drumState->typeIndex;
     }
@@ -205,8 +208,8 @@ void Gui::updatePlaying() {
 
 Gui::PlayingLists Gui::readPlayingLists() {
     PlayingLists lists;
-    AppLockGuard guard(&app->appLock);
-    Controller& c = app->controller;
+    AppLockGuard guard(&app->getAppLock());
+    Controller& c = app->getController();
     if (!c.melodies || c.melodies->empty())
         return lists;
     const Melody* selected = *c.current;
@@ -242,14 +245,14 @@ void Gui::showInstruments(std::optional<int> melodyId) {
         finishPanel(*instrumentsCanvas);
     }
     if (deviceRadio)
-        deviceRadio->activateToggle(app->midiOut.getMidiName(-1));
+        deviceRadio->activateToggle(app->getMidiOut().getMidiName(-1));
 }
 
 std::string Gui::instrumentEntries(std::optional<int> melodyId, std::vector<std::string>& entries) {
     std::string dest;
     {
-        AppLockGuard guard(&app->appLock);
-        Melody* m = melodyId ? app->controller.getMelody(*melodyId) : nullptr;
+        AppLockGuard guard(&app->getAppLock());
+        Melody* m = melodyId ? app->getController().getMelody(*melodyId) : nullptr;
         if (m)
             dest = m->getDestName();
     }
@@ -261,7 +264,7 @@ std::string Gui::instrumentEntries(std::optional<int> melodyId, std::vector<std:
         return "INSTRUMENTS";
     }
     if (dest == "AUDIO") {
-        entries = app->sampler.getNames();
+        entries = app->getSampler().getNames();
         return "SAMPLES";
     }
     return "";

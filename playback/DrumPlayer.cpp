@@ -1,7 +1,7 @@
 #include "DrumPlayer.h"
 
+#include "DrumTiming.h"
 #include "PassPacer.h"
-#include "app/testApp.h"
 #include "engine/DrumKit.h"
 #include "engine/Envelope.h"
 #include "platform/ofClock.h"
@@ -10,7 +10,7 @@
 #include <iostream>
 
 DrumPlayer::DrumPlayer(DrumKit* drumKit, Envelope* envelope, std::recursive_mutex* lock,
-                       testApp* app, std::atomic<int>* period, std::atomic<bool>* paused)
+                       DrumTiming* app, std::atomic<int>* period, std::atomic<bool>* paused)
     : drumKit(drumKit), envelope(envelope), lock(lock), app(app), period(period), paused(paused) {
     setThreadName("DrumPlayer");
 }

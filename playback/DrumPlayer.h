@@ -6,8 +6,8 @@
 #include <mutex>
 
 class DrumKit;
+class DrumTiming;
 class Envelope;
-class testApp;
 
 // The drum player thread: polls the drum cycle 128 times per beat period, handing the drum
 // kit the phase of the beat, the envelope level, the drum timing offset and the period. The
@@ -20,7 +20,7 @@ class testApp;
 // 1 ms apart. Destroying the player wakes it from its sleep at once.
 class DrumPlayer : public ofThread {
 public:
-    DrumPlayer(DrumKit* drumKit, Envelope* envelope, std::recursive_mutex* lock, testApp* app,
+    DrumPlayer(DrumKit* drumKit, Envelope* envelope, std::recursive_mutex* lock, DrumTiming* app,
                std::atomic<int>* period, std::atomic<bool>* paused);
     // Stops and joins the thread.
     ~DrumPlayer() override;
@@ -28,7 +28,7 @@ public:
     DrumKit* drumKit;
     Envelope* envelope;
     std::recursive_mutex* lock;
-    testApp* app;
+    DrumTiming* app;
     std::atomic<int>* period; // beat period, ms
     std::atomic<bool>* paused;
 

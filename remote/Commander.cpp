@@ -1,6 +1,6 @@
 #include "Commander.h"
 
-#include "app/testApp.h"
+#include "CommanderApp.h"
 #include "engine/StringTrim.h"
 #include "platform/AppLockGuard.h"
 #include "platform/ofAppRunner.h"
@@ -136,7 +136,7 @@ bool Commander::run(char letter, const std::string& args, const std::string& sho
     case 'K': {
         int key;
         // A whole key code: the peer bit is not the file's to set. Other lines are skipped.
-        if (fields >> key && key >= 0 && key < testApp::peerKeyFlag && app->isAllowed(key)) {
+        if (fields >> key && key >= 0 && key < CommanderApp::peerKeyFlag && app->isAllowed(key)) {
             app->keyPressed(key);
             if (key == OF_KEY_ESC)
                 ofExit(0);
@@ -148,7 +148,7 @@ bool Commander::run(char letter, const std::string& args, const std::string& sho
         float x;
         if (fields >> id >> melodyId >> x) {
             app->setValue(id, x, melodyId, true);
-            app->gui.updateGui(true);
+            app->updateGui(true);
         }
         return true;
     }
@@ -157,7 +157,7 @@ bool Commander::run(char letter, const std::string& args, const std::string& sho
         size_t equals = args.find('=');
         if (fields >> id >> melodyId && equals != std::string::npos) {
             app->setStrValue(id, args.substr(equals + 1), melodyId, true);
-            app->gui.updateGui(true);
+            app->updateGui(true);
         }
         return true;
     }

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
+class CommanderApp;
 class ofxMidiMessage;
-class testApp;
 
 // The command file recorder and player: a performance written as one timed command per line
 // ("1500 K 112"), replayed later at the same times, and the interpreter of the text commands
@@ -53,7 +53,7 @@ public:
     // A note or controller message that reached the MIDI input dispatch.
     virtual void midi(const ofxMidiMessage& message);
 
-    testApp* app = nullptr;
+    CommanderApp* app = nullptr;
 
 private:
     // Reads the next command into nextTime, nextCmd and nextArgs, passing over blank lines;

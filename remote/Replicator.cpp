@@ -1,7 +1,7 @@
 #include "Replicator.h"
 
 #include "NodeAddress.h"
-#include "app/testApp.h"
+#include "ReplicatorApp.h"
 #include "platform/ofClock.h"
 #include "platform/ofUtils.h"
 #include "playback/AllThreads.h"
@@ -47,7 +47,7 @@ Replicator::~Replicator() {
     AllThreads::removeThread(this);
 }
 
-void Replicator::init(testApp* application, ofxIniSettings& settings) {
+void Replicator::init(ReplicatorApp* application, ofxIniSettings& settings) {
     app = application;
     oscListen = settings.get("oscListen", 0);
     if (oscListen != 0) {
@@ -375,7 +375,7 @@ void Replicator::sendTo(const std::string& node, const ofxOscMessage& m) {
 
 void Replicator::notice(const std::string& text, int rgb, int ms) {
     if (app)
-        app->info.publish(text, ofColor(rgb >> 16 & 0xff, rgb >> 8 & 0xff, rgb & 0xff), ms);
+        app->publishInfo(text, ofColor(rgb >> 16 & 0xff, rgb >> 8 & 0xff, rgb & 0xff), ms);
 }
 
 void Replicator::image(const std::string& name) {

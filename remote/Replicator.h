@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-class testApp;
+class ReplicatorApp;
 
 // The network side of one instance: the OSC receiver, peer discovery, the peer table and the
 // mirroring of actions to the live peers.
@@ -52,7 +52,7 @@ public:
         : oscQueueBytes(oscQueueBytes) {}
     ~Replicator() override;
 
-    void init(testApp* app, ofxIniSettings& settings);
+    void init(ReplicatorApp* app, ofxIniSettings& settings);
     // Handles the OSC messages received before the call, within drainBudgetMs, then reports
     // the datagrams the receiver dropped; main thread, once per frame.
     void invoke();
@@ -127,7 +127,7 @@ private:
     bool isLiveHost(const std::string& host);
     void notice(const std::string& text, int rgb, int ms);
 
-    testApp* app = nullptr;
+    ReplicatorApp* app = nullptr;
     int oscListen = 0;
     int discoveryInterval = INT_MAX;
     std::atomic<int> maxAge{60000};

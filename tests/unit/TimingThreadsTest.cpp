@@ -64,7 +64,7 @@ protected:
 
     std::unique_ptr<MidiPlayer> melodyPlayer() {
         return std::make_unique<MidiPlayer>(&analyzer, envelope.get(), &controller, &appLock,
-                                            app.get(), &beatPeriod, &tick, &paused);
+                                            &beatPeriod, &tick, &paused);
     }
 
     // Starts the player, lets it run until the clock has moved by at least millis, then
@@ -255,7 +255,7 @@ TEST(PassPacing, DeadlinesKeepTheirGridAndReAnchorAfterAStall) {
 struct LivePlayers {
     void start() {
         melodyPlayer = std::make_unique<MidiPlayer>(&analyzer, &envelope, &controller, &app.appLock,
-                                                    &app, &app.beatPeriod, &app.tick, &app.paused);
+                                                    &app.beatPeriod, &app.tick, &app.paused);
         drumPlayer = std::make_unique<DrumPlayer>(&kit, &envelope, &app.appLock, &app,
                                                   &app.beatPeriod, &app.paused);
         melodyPlayer->startThread(false, false);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/ofColor.h"
+
+#include <string>
+
+class ofxOscMessage;
+
+// What the replicator asks of the application object, which implements it, on the main
+// thread: the OSC command dispatch for a message that is no discovery message, and the info
+// line.
+class ReplicatorApp {
+public:
+    virtual bool newOscMessage(ofxOscMessage& msg) = 0;
+    virtual void publishInfo(const std::string& text, ofColor color, int ms) = 0;
+
+protected:
+    ~ReplicatorApp() = default;
+};
