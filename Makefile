@@ -1,9 +1,10 @@
 BUILD ?= build
 TSAN_BUILD ?= build-tsan
 ASAN_BUILD ?= build-asan
+CLANG_BUILD ?= build-clang
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run tsan asan test clean
+.PHONY: deps configure build run tsan asan clang-check test clean
 
 deps:
 	tools/install-deps.sh
@@ -32,15 +33,21 @@ asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_SANITIZE=address
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target te_unit_tests
 
-# Every test, then the unit tests again under ThreadSanitizer and under AddressSanitizer with
+# The program built with Clang in a tree of its own, whose thread-safety analysis checks the
+# lock contracts written in the headers (GUARDED_BY, REQUIRES, ...); a breach fails the build.
+clang-check: deps
+	cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_CXX_FLAGS=-Wthread-safety -Werror=thread-safety"
+	cmake --build $(CLANG_BUILD) -j $(JOBS) --target te
+
+# The lock contracts checked by Clang, every test, then the unit tests again under ThreadSanitizer and under AddressSanitizer with
 # UndefinedBehaviorSanitizer. RtMidi's JACK back end can crash
 # while a port closes (it tears a port down under a running process cycle), so a JACK test that
 # fails is run once more; a failure that repeats still fails.
-test: build tsan asan
+test: clang-check build tsan asan
 	tools/with-testbench.sh ctest --test-dir $(BUILD) -LE jack --output-on-failure -j $(JOBS)
 	tools/with-testbench.sh ctest --test-dir $(BUILD) -L jack --repeat until-pass:2 --output-on-failure -j $(JOBS)
 	tools/with-testbench.sh ctest --test-dir $(TSAN_BUILD) -L unit --output-on-failure -j $(JOBS)
 	tools/with-testbench.sh ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(TSAN_BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(TSAN_BUILD) $(ASAN_BUILD) $(CLANG_BUILD)

@@ -19,6 +19,8 @@
 #include "gui/NoteLine.h"
 #include "gui/TabMenu.h"
 #include "platform/AppLockGuard.h"
+#include "platform/Mutex.h"
+#include "platform/ThreadSafety.h"
 #include "platform/ofBaseApp.h"
 #include "platform/ofImage.h"
 #include "platform/ofRectangle.h"
@@ -144,7 +146,7 @@ public:
 
     // The parts of the program the collection, the panels, the command file and the replicator
     // reach through their views of the application.
-    std::recursive_mutex& getAppLock() override { return appLock; }
+    RecursiveMutex& getAppLock() override { return appLock; }
     void publishInfo(const std::string& text, ofColor color, int ms) override {
         info.publish(text, color, ms);
     }
@@ -234,7 +236,7 @@ public:
     NoteLine noteLine;
     std::atomic<int> synthValue{0};
     MidiControl synthControls[8];
-    std::recursive_mutex appLock;
+    RecursiveMutex appLock;
     Commander commander;
     // Where mirrored and recorded actions go; a test may put recording fakes here.
     Replicator* mirror = &replicator;
@@ -299,7 +301,8 @@ private:
     bool queueWhileLoading(const ofxMidiMessage& message);
     // The chain of handlers of a control change; the caller holds appLock (through
     // AppLockGuard, so the chain's console lines wait until it is released).
-    ControlOutcome controlChange(ofxMidiMessage& message, Melody* melody, int through);
+    ControlOutcome controlChange(ofxMidiMessage& message, Melody* melody, int through)
+        REQUIRES(appLock);
 
     // The lines of "tconfig.ini", naming routesName as the routes file.
     std::string tecConfigText(const std::string& routesName, int oscPort);
@@ -312,7 +315,7 @@ private:
     int openMidiInputs();
     // Copies what the frame shows of the melodies and the status lines; the caller holds
     // appLock.
-    void copyFrame(const MelodyFrame::View& view, bool paused);
+    void copyFrame(const MelodyFrame::View& view, bool paused) REQUIRES(appLock);
     void drawInstruments();
 
     // The frame's copy of what it draws; main thread only.

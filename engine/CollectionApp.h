@@ -3,19 +3,19 @@
 #include "ValueId.h"
 #include "platform/ofColor.h"
 
-#include <mutex>
 #include <string>
 
 class Analyzer;
 class DrumKit;
 class Melody;
+class RecursiveMutex;
 
 // What the melody collection (Controller) and a melodies file being restored (MelodyRestorer)
 // ask of the application object, which implements it. Each operation runs on its caller's
 // thread and guards itself as the application object says; getAppLock gives appLock.
 class CollectionApp {
 public:
-    virtual std::recursive_mutex& getAppLock() = 0;
+    virtual RecursiveMutex& getAppLock() = 0;
     // The info line.
     virtual void publishInfo(const std::string& text, ofColor color, int ms) = 0;
     // The last mouse position in window pixels.

@@ -53,8 +53,8 @@ void Controller::setImage(ofImage* picture, CollectionApp* application) {
     ofConsoleOut() << "pix bpchannel " << 8 << " bpp " << 3 << std::endl;
 }
 
-AppLockGuard Controller::lockCollection() {
-    return AppLockGuard(app ? &app->getAppLock() : nullptr);
+RecursiveMutex* Controller::collectionLock() {
+    return app ? &app->getAppLock() : nullptr;
 }
 
 void Controller::publish(const std::string& text, ofColor color) {
@@ -82,14 +82,14 @@ void Controller::highlightSelected(int frames) {
 }
 
 Melody* Controller::getCurrentMelody() {
-    auto lock = lockCollection();
+    AppLockGuard lock(collectionLock());
     if (solo)
         return solo;
     return hasMelodies() ? *current : nullptr;
 }
 
 Melody* Controller::getMelody(int id) {
-    auto lock = lockCollection();
+    AppLockGuard lock(collectionLock());
     if (!melodies)
         return nullptr;
     for (Melody* m : *melodies)
@@ -99,7 +99,7 @@ Melody* Controller::getMelody(int id) {
 }
 
 void Controller::setCurrentMelody(int id) {
-    auto lock = lockCollection();
+    AppLockGuard lock(collectionLock());
     if (melodies) {
         for (Position it = melodies->begin(); it != melodies->end(); ++it) {
             if ((*it)->id == id) {
@@ -114,7 +114,7 @@ void Controller::setCurrentMelody(int id) {
 }
 
 Controller::Position Controller::nearestMelody() {
-    auto lock = lockCollection();
+    AppLockGuard lock(collectionLock());
     int w = ofGetWidth(), h = ofGetHeight();
     if (w == 0 || h == 0 || !hasMelodies() || !image || !app)
         return current;
@@ -160,19 +160,19 @@ void Controller::searchUp(int mask) {
 }
 
 void Controller::prevPlaying(int mask) {
-    auto lock = lockCollection();
+    AppLockGuard lock(collectionLock());
     if (hasMelodies())
         searchUp(mask);
 }
 
 void Controller::nextPlaying(int mask) {
-    auto lock = lockCollection();
+    AppLockGuard lock(collectionLock());
     if (hasMelodies())
         searchDn(mask);
 }
 
 void Controller::stopAll() {
-    auto lock = lockCollection();
+    AppLockGuard lock(collectionLock());
     if (!melodies)
         return;
     for (Melody* m : *melodies)
@@ -180,7 +180,7 @@ void Controller::stopAll() {
 }
 
 void Controller::mouse(int x, int y, int) {
-    auto lock = lockCollection();
+    AppLockGuard lock(collectionLock());
     int w = ofGetWidth(), h = ofGetHeight();
     if (w == 0 || h == 0 || !hasMelodies() || !image)
         return;
@@ -191,7 +191,7 @@ void Controller::mouse(int x, int y, int) {
 }
 
 void Controller::mouseDbl(int, int, int) {
-    auto lock = lockCollection();
+    AppLockGuard lock(collectionLock());
     if (!hasMelodies())
         return;
     Position nearest = nearestMelody();
@@ -218,7 +218,7 @@ void Controller::selectNext() {
 }
 
 void Controller::control(int key) {
-    auto lock = lockCollection();
+    AppLockGuard lock(collectionLock());
     if (!hasMelodies())
         return;
     Melody* before = *current;
@@ -408,7 +408,7 @@ bool Controller::handle(ofxMidiMessage& message, int sliderIndex, bool editMode)
     if (sliderIndex >= 0)
         return false;
     if (editMode && qualityControl.handle(message)) {
-        auto lock = lockCollection();
+        AppLockGuard lock(collectionLock());
         Melody* group[maxGroup];
         int count;
         getGroup(group, count);
@@ -418,7 +418,7 @@ bool Controller::handle(ofxMidiMessage& message, int sliderIndex, bool editMode)
     }
     if (message.control != meloKnob)
         return false;
-    auto lock = lockCollection();
+    AppLockGuard lock(collectionLock());
     if (!hasMelodies())
         return true;
     if (solo) {
@@ -440,7 +440,7 @@ void Controller::selectByKnob(int value) {
 
 const char* Controller::info(float seconds) {
     static char buffer[256];
-    auto lock = lockCollection();
+    AppLockGuard lock(collectionLock());
     Melody* m = getCurrentMelody();
     if (!m) {
         buffer[0] = '\0';
@@ -466,7 +466,7 @@ bool Controller::dumpMelodies(const char* prefix, const std::string& stamp) {
     text.imbue(std::locale::classic());
     {
         // Gathered under the lock; written once it is released.
-        auto lock = lockCollection();
+        AppLockGuard lock(collectionLock());
         if (Scale::m_NumNotes != 0)
             text << "!scale=" << oneLine(Scale::m_ScaleFile) << '\n';
         if (app && !app->getImageName().empty())
@@ -541,7 +541,7 @@ bool Controller::dumpRoutes(const char* fileName, const char* imageName) {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     {
-        auto lock = lockCollection();
+        AppLockGuard lock(collectionLock());
         text << (image ? image->getWidth() : 0) << ',' << (image ? image->getHeight() : 0) << " | "
              << oneLine(imageName ? imageName : "") << '\n';
         if (melodies) {

@@ -119,7 +119,8 @@ public:
 
 private:
     bool hasMelodies() const { return melodies && !melodies->empty(); }
-    AppLockGuard lockCollection();
+    // appLock, which guards the collection; none without an application.
+    RecursiveMutex* collectionLock();
     void publish(const std::string& text, ofColor color);
     // Fills the melody's MIDI file under the lock; the file is written, and the outcome
     // shown, once appLock is released.

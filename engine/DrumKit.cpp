@@ -70,7 +70,7 @@ void DrumKit::tick(float phase, float volume, float offset, float period) {
     float duration = static_cast<float>(0.9 * period);
     while (position != target) {
         position = (position + 1) % numSlots;
-        Poco::FastMutex::ScopedLock guard(mutex);
+        MutexLock<Mutex> guard(mutex);
         drum(slots[position], volume, offset, duration);
     }
 }
@@ -86,17 +86,17 @@ void DrumKit::mustHaveDrum(Melody* m) {
 }
 
 void DrumKit::insert(Melody* m) {
-    Poco::FastMutex::ScopedLock guard(mutex);
+    MutexLock<Mutex> guard(mutex);
     insertLocked(m);
 }
 
 void DrumKit::remove(Melody* m) {
-    Poco::FastMutex::ScopedLock guard(mutex);
+    MutexLock<Mutex> guard(mutex);
     removeLocked(m);
 }
 
 void DrumKit::incMelody(Melody* m) {
-    Poco::FastMutex::ScopedLock guard(mutex);
+    MutexLock<Mutex> guard(mutex);
     mustHaveDrum(m);
     DrumInfo* d = m->drumState;
     if (d->hits != 0)
@@ -106,7 +106,7 @@ void DrumKit::incMelody(Melody* m) {
 }
 
 void DrumKit::decMelody(Melody* m) {
-    Poco::FastMutex::ScopedLock guard(mutex);
+    MutexLock<Mutex> guard(mutex);
     DrumInfo* d = m->drumState;
     if (!d || d->hits == 0)
         return;
@@ -117,7 +117,7 @@ void DrumKit::decMelody(Melody* m) {
 }
 
 void DrumKit::assignDrum(Melody* m) {
-    Poco::FastMutex::ScopedLock guard(mutex);
+    MutexLock<Mutex> guard(mutex);
     mustHaveDrum(m);
     removeLocked(m);
     if (m->drumState->hits != 0)
@@ -125,7 +125,7 @@ void DrumKit::assignDrum(Melody* m) {
 }
 
 void DrumKit::changeDrum(Melody* m) {
-    Poco::FastMutex::ScopedLock guard(mutex);
+    MutexLock<Mutex> guard(mutex);
     mustHaveDrum(m);
     DrumInfo* d = m->drumState;
     if (numDrumTypes > 0)
@@ -141,7 +141,7 @@ int DrumKit::minusDrum(Melody* m) {
 }
 
 void DrumKit::clear() {
-    Poco::FastMutex::ScopedLock guard(mutex);
+    MutexLock<Mutex> guard(mutex);
     for (DrumEvent& slot : slots)
         slot.clear();
 }
@@ -169,7 +169,7 @@ void DrumKit::removeLocked(Melody* m) {
 }
 
 int DrumKit::changeMaxHit(Melody* m, int delta) {
-    Poco::FastMutex::ScopedLock guard(mutex);
+    MutexLock<Mutex> guard(mutex);
     mustHaveDrum(m);
     return m->drumState->changeMaxHit(delta);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <Poco/Mutex.h>
+#include "platform/Mutex.h"
+#include "platform/ThreadSafety.h"
 
 #include <string>
 #include <vector>
@@ -82,12 +83,12 @@ public:
 
     // The slot fired last, 0..127.
     int position = 0;
-    Poco::FastMutex mutex;
-    DrumEvent slots[numSlots];
+    Mutex mutex;
+    DrumEvent slots[numSlots] GUARDED_BY(mutex);
 
 private:
     // The same with `mutex` held.
-    void insertLocked(Melody* m);
-    void removeLocked(Melody* m);
+    void insertLocked(Melody* m) REQUIRES(mutex);
+    void removeLocked(Melody* m) REQUIRES(mutex);
     int changeMaxHit(Melody* m, int delta);
 };

@@ -3,20 +3,20 @@
 #include "engine/ValueId.h"
 #include "platform/ofColor.h"
 
-#include <mutex>
 #include <string>
 
 class AudioSampler;
 class Controller;
 class DrumKit;
 class MidiOut;
+class RecursiveMutex;
 
 // What the control panels ask of the application object, which implements it: the key
 // handling, value interface and loads a panel press goes to, and the parts of the program a
 // refresh reads under appLock (getAppLock). Called on the main thread.
 class GuiApp {
 public:
-    virtual std::recursive_mutex& getAppLock() = 0;
+    virtual RecursiveMutex& getAppLock() = 0;
     // The info line.
     virtual void publishInfo(const std::string& text, ofColor color, int ms) = 0;
     virtual Controller& getController() = 0;

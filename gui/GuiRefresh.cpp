@@ -92,7 +92,7 @@ Gui::Shown Gui::readShown() {
     s.quality = m->quality;
     s.instrument = m->instrument;
     if (m->drumState) {
-        Poco::FastMutex::ScopedLock kit(app->getDrumKit().mutex);
+        MutexLock<Mutex> kit(app->getDrumKit().mutex);
         s.hits = m->drumState->hits;
         s.typeIndex = m->drumState->typeIndex;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "platform/ofConsole.h"
+#include "Mutex.h"
+#include "ThreadSafety.h"
+#include "ofConsole.h"
 
 #include <functional>
 #include <mutex>
@@ -11,14 +13,18 @@
 // this thread are printed only once the lock is released, and the file writes handed to
 // afterRelease are made then, so the timing threads never wait on the console or a file
 // through appLock.
-class AppLockGuard {
+// The thread-safety analysis knows that appLock is held in the scope; a plain recursive mutex
+// is held unchecked.
+class SCOPED_CAPABILITY AppLockGuard {
 public:
+    explicit AppLockGuard(RecursiveMutex* lock) ACQUIRE(lock) NO_THREAD_SAFETY_ANALYSIS
+        : AppLockGuard(static_cast<std::recursive_mutex*>(lock)) {}
     explicit AppLockGuard(std::recursive_mutex* lock) {
         ++depth;
         if (lock)
             held = std::unique_lock<std::recursive_mutex>(*lock);
     }
-    ~AppLockGuard() {
+    ~AppLockGuard() RELEASE() NO_THREAD_SAFETY_ANALYSIS {
         unlock();
         if (--depth > 0)
             return;
@@ -31,7 +37,7 @@ public:
     AppLockGuard& operator=(const AppLockGuard&) = delete;
 
     // Releases the lock early; the held-back lines and writes follow at the end of the scope.
-    void unlock() {
+    void unlock() RELEASE() NO_THREAD_SAFETY_ANALYSIS {
         if (held.owns_lock())
             held.unlock();
     }

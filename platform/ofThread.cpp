@@ -79,12 +79,13 @@ bool ofThread::startedInThisProcess() const {
     return ownerProcess == getpid();
 }
 
-bool ofThread::lock() {
+// Taken on one path and tried on the other, which the analysis cannot follow.
+bool ofThread::lock() NO_THREAD_SAFETY_ANALYSIS {
     if (blocking) {
         mutex.lock();
         return true;
     }
-    return mutex.tryLock();
+    return mutex.try_lock();
 }
 
 void ofThread::unlock() {

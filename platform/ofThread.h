@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Mutex.h"
+#include "ThreadSafety.h"
 #include "ofWakeSignal.h"
-
-#include <Poco/Mutex.h>
 
 #include <atomic>
 #include <cstdint>
@@ -36,8 +36,9 @@ public:
     bool hasEnded() const { return threadEnded.load(); }
     bool isCurrentThread() const { return std::this_thread::get_id() == thread.get_id(); }
 
-    bool lock();
-    void unlock();
+    // The mutex; a thread started without blocking may fail to get it (false).
+    bool lock() TRY_ACQUIRE(true, mutex);
+    void unlock() RELEASE(mutex);
 
     // Wakes the worker from sleepUntilMicros to look again.
     void wake() { wakeSignal.raise(); }
@@ -60,7 +61,7 @@ protected:
     // sleep ends within microseconds of its deadline.
     static void wakeOnTime();
 
-    Poco::FastMutex mutex;
+    Mutex mutex;
     bool blocking = true;
     bool verbose = false;
 

@@ -8,15 +8,6 @@
 
 namespace {
 NoteMaster* forkGuarded = nullptr;
-
-class ListLock {
-public:
-    explicit ListLock(NoteMaster& master) : master(master) { master.lock(); }
-    ~ListLock() { master.unlock(); }
-
-private:
-    NoteMaster& master;
-};
 } // namespace
 
 // Its thread starts during static initialisation; it reaches no other unit's global before
@@ -51,14 +42,14 @@ void NoteMaster::beforeFork() {
     scheduler->runningAtFork = scheduler->isThreadRunning();
     scheduler->waitForThread(true);
     scheduler->passLock.lock();
-    scheduler->lock();
+    scheduler->mutex.lock();
 }
 
 void NoteMaster::afterForkInParent() {
     NoteMaster* scheduler = forkGuarded;
     if (!scheduler || scheduler->isCurrentThread())
         return;
-    scheduler->unlock();
+    scheduler->mutex.unlock();
     scheduler->passLock.unlock();
     if (scheduler->runningAtFork)
         scheduler->startThread(true, false);
@@ -67,7 +58,7 @@ void NoteMaster::afterForkInParent() {
 void NoteMaster::afterForkInChild() {
     NoteMaster* scheduler = forkGuarded;
     if (scheduler && !scheduler->isCurrentThread()) {
-        scheduler->unlock();
+        scheduler->mutex.unlock();
         scheduler->passLock.unlock();
     }
 }
@@ -75,7 +66,7 @@ void NoteMaster::afterForkInChild() {
 void NoteMaster::play(NotePlayer* player) {
     bool sooner;
     {
-        ListLock lock(*this);
+        MutexLock<Mutex> lock(mutex);
         players.push_back(player);
         int64_t due = player->nextEventTime();
         sooner = due < plannedWake;
@@ -87,14 +78,14 @@ void NoteMaster::play(NotePlayer* player) {
 }
 
 int NoteMaster::getCount() {
-    ListLock lock(*this);
+    MutexLock<Mutex> lock(mutex);
     return static_cast<int>(players.size());
 }
 
 void NoteMaster::stopAll() {
     {
-        Poco::FastMutex::ScopedLock pass(passLock);
-        ListLock lock(*this);
+        MutexLock<Mutex> pass(passLock);
+        MutexLock<Mutex> lock(mutex);
         for (NotePlayer* player : players) {
             player->stop();
             delete player;
@@ -105,14 +96,17 @@ void NoteMaster::stopAll() {
 }
 
 int64_t NoteMaster::runPass(int64_t now) {
-    Poco::FastMutex::ScopedLock pass(passLock);
+    MutexLock<Mutex> pass(passLock);
     due.clear();
     int64_t next = now + longestSleep;
+    // The list's end marks a note that has ended; it stays the same for the list's life.
+    std::list<NotePlayer*>::iterator ended;
     {
         // One walk: the due notes are picked, the others only say when they are due.
-        ListLock lock(*this);
+        MutexLock<Mutex> lock(mutex);
         plannedWake = 0;
         handedOverDuringPass = INT64_MAX;
+        ended = players.end();
         for (auto it = players.begin(); it != players.end(); ++it) {
             int64_t at = (*it)->nextEventTime();
             if (at <= now)
@@ -127,12 +121,12 @@ int64_t NoteMaster::runPass(int64_t now) {
         int64_t left = (*it)->tick(now);
         if (left >= 0) {
             next = std::min(next, now + left);
-            it = players.end();
+            it = ended;
         }
     }
-    ListLock lock(*this);
+    MutexLock<Mutex> lock(mutex);
     for (auto it : due) {
-        if (it != players.end()) {
+        if (it != ended) {
             delete *it;
             players.erase(it);
         }

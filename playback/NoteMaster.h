@@ -45,7 +45,7 @@ public:
     // itself while that thread is stopped.
     int64_t runPass(int64_t now);
 
-    std::list<NotePlayer*> players;
+    std::list<NotePlayer*> players GUARDED_BY(mutex);
 
 protected:
     void threadedFunction() override;
@@ -53,18 +53,19 @@ protected:
 private:
     static constexpr int64_t longestSleep = 10000;
 
-    static void beforeFork();
-    static void afterForkInParent();
-    static void afterForkInChild();
+    // Take both locks before a fork and let them go after it, which the analysis cannot follow.
+    static void beforeFork() NO_THREAD_SAFETY_ANALYSIS;
+    static void afterForkInParent() NO_THREAD_SAFETY_ANALYSIS;
+    static void afterForkInChild() NO_THREAD_SAFETY_ANALYSIS;
 
-    Poco::FastMutex passLock;
+    Mutex passLock;
     // When the thread looks at the list next (microseconds); 0 while a pass runs.
-    int64_t plannedWake = 0;
+    int64_t plannedWake GUARDED_BY(mutex) = 0;
     // The earliest event of the notes handed over while a pass runs, which the pass takes
     // into its next wake-up.
-    int64_t handedOverDuringPass = INT64_MAX;
+    int64_t handedOverDuringPass GUARDED_BY(mutex) = INT64_MAX;
     // The scheduler thread's own: the notes due in the current pass.
-    std::vector<std::list<NotePlayer*>::iterator> due;
+    std::vector<std::list<NotePlayer*>::iterator> due GUARDED_BY(passLock);
     bool runningAtFork = false;
 };
 

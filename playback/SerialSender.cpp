@@ -62,7 +62,7 @@ void SerialSender::parseMasks(const std::string& text) {
 }
 
 uint8_t SerialSender::getState() {
-    std::lock_guard<std::mutex> guard(queueMutex);
+    MutexLock<Mutex> guard(queueMutex);
     return state;
 }
 
@@ -75,7 +75,7 @@ void SerialSender::queueControl(uint8_t byte) {
 
 void SerialSender::sendOn(int note, int /*velocity*/, int /*duration*/) {
     int pitchClass = ((note % pitchClasses) + pitchClasses) % pitchClasses;
-    std::lock_guard<std::mutex> guard(queueMutex);
+    MutexLock<Mutex> guard(queueMutex);
     state |= bits[pitchClass];
     if (active && hasBits) {
         statePending = true;
@@ -85,7 +85,7 @@ void SerialSender::sendOn(int note, int /*velocity*/, int /*duration*/) {
 
 void SerialSender::sendOff(int note) {
     int pitchClass = ((note % pitchClasses) + pitchClasses) % pitchClasses;
-    std::lock_guard<std::mutex> guard(queueMutex);
+    MutexLock<Mutex> guard(queueMutex);
     state &= static_cast<uint8_t>(~bits[pitchClass]);
     if (active && hasBits) {
         statePending = true;
@@ -96,7 +96,7 @@ void SerialSender::sendOff(int note) {
 void SerialSender::sendControl(int group, int value) {
     uint8_t byte = static_cast<uint8_t>(((group << 6) | (value & 0x3F)) & 0xFF);
     if (active && !hasBits) {
-        std::lock_guard<std::mutex> guard(queueMutex);
+        MutexLock<Mutex> guard(queueMutex);
         queueControl(byte);
         return;
     }
@@ -115,7 +115,7 @@ SerialSender::Output SerialSender::writeWaiting(uint64_t until) {
         uint8_t byte;
         bool isState;
         {
-            std::lock_guard<std::mutex> guard(queueMutex);
+            MutexLock<Mutex> guard(queueMutex);
             isState = statePending;
             if (isState) {
                 byte = state;
@@ -132,7 +132,7 @@ SerialSender::Output SerialSender::writeWaiting(uint64_t until) {
         if (result == 0) {
             // Not taken: the state waits again, unless a newer one already does.
             if (isState) {
-                std::lock_guard<std::mutex> guard(queueMutex);
+                MutexLock<Mutex> guard(queueMutex);
                 statePending = true;
             }
             return Output::someWait;
@@ -140,7 +140,7 @@ SerialSender::Output SerialSender::writeWaiting(uint64_t until) {
         takenAt = ofGetElapsedTimeMicros();
         if (!isState) {
             // Only this thread takes bytes off, so the front is still the byte written.
-            std::lock_guard<std::mutex> guard(queueMutex);
+            MutexLock<Mutex> guard(queueMutex);
             controls.pop_front();
         }
         // Bytes that keep coming hold up neither the next read nor a stop.
@@ -170,7 +170,7 @@ void SerialSender::reportGone() {
     console() << "serial device " << device << " went away (" << serial.lastError()
               << "); serial input and output are off" << std::endl;
     serial.close();
-    std::lock_guard<std::mutex> guard(queueMutex);
+    MutexLock<Mutex> guard(queueMutex);
     statePending = false;
     controls.clear();
 }

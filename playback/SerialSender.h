@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Mutex.h"
+#include "platform/ThreadSafety.h"
 #include "platform/ofSerial.h"
 #include "platform/ofThread.h"
 
@@ -79,7 +81,7 @@ private:
 
     void parseMasks(const std::string& text);
     // Queues a control byte for the device and wakes the thread; with queueMutex held.
-    void queueControl(uint8_t byte);
+    void queueControl(uint8_t byte) REQUIRES(queueMutex);
     // On the sender's thread: writes the waiting bytes as far as the device takes them now,
     // without waiting for it, and stops at the program time until or a stop.
     Output writeWaiting(uint64_t until);
@@ -98,11 +100,11 @@ private:
     bool hasBits = false;
     uint8_t bits[pitchClasses] = {};
 
-    std::mutex queueMutex;
-    uint8_t state = 0;
+    Mutex queueMutex;
+    uint8_t state GUARDED_BY(queueMutex) = 0;
     // The state has changed since it was last handed to the device.
-    bool statePending = false;
-    std::deque<uint8_t> controls;
+    bool statePending GUARDED_BY(queueMutex) = false;
+    std::deque<uint8_t> controls GUARDED_BY(queueMutex);
 
     // On the sender's thread only: when the device last took a byte or bytes began to wait for
     // it, whether bytes wait, and whether the stall was reported.

@@ -126,7 +126,7 @@ void Replicator::addRemote(const std::string& host, int port) {
     // The configured peers may steer this instance, as they could not be heard from otherwise.
     check.allow(target->sender->getHostAddress());
     target->configured = true;
-    Poco::FastMutex::ScopedLock guard(mutex);
+    MutexLock<Mutex> guard(mutex);
     if (targets.size() >= maxPeers && !targets.count(key))
         return;
     targets[key] = std::move(target);
@@ -213,7 +213,7 @@ void Replicator::reportDrops() {
 
 bool Replicator::isLiveHost(const std::string& host) {
     int64_t cutoff = now() - maxAge;
-    Poco::FastMutex::ScopedLock guard(mutex);
+    MutexLock<Mutex> guard(mutex);
     for (const auto& [key, target] : targets)
         if (target->isLive(cutoff) && key.compare(0, key.rfind(':'), host) == 0)
             return true;
@@ -241,7 +241,7 @@ void Replicator::discovered(const ofxOscMessage& m, const std::string& me) {
     notice("discovery from " + node, 0x222222, 2000);
     std::shared_ptr<ofxOscSender> sender;
     {
-        Poco::FastMutex::ScopedLock guard(mutex);
+        MutexLock<Mutex> guard(mutex);
         OscTarget* target = findOrMake(node);
         if (!target)
             return;
@@ -297,7 +297,7 @@ bool Replicator::evictStale() {
 
 std::shared_ptr<ofxOscSender> Replicator::updateSenders(const std::string& node, bool answered,
                                                         bool isControl) {
-    Poco::FastMutex::ScopedLock guard(mutex);
+    MutexLock<Mutex> guard(mutex);
     OscTarget* target = findOrMake(node);
     if (!target)
         return nullptr;
@@ -316,7 +316,7 @@ std::vector<std::string> Replicator::getSenders(bool all) {
     std::vector<std::string> inactive;
     bool anyAnswered = false;
     {
-        Poco::FastMutex::ScopedLock guard(mutex);
+        MutexLock<Mutex> guard(mutex);
         for (const auto& [node, target] : targets) {
             anyAnswered = anyAnswered || target->answered;
             if (!target->lastSeen) {
@@ -345,7 +345,7 @@ void Replicator::sendToAll(const ofxOscMessage& m) {
     int64_t cutoff = now() - maxAge;
     std::vector<std::shared_ptr<ofxOscSender>> live;
     {
-        Poco::FastMutex::ScopedLock guard(mutex);
+        MutexLock<Mutex> guard(mutex);
         std::set<uint64_t> endpoints;
         for (const auto& entry : targets) {
             const OscTarget& target = *entry.second;
@@ -360,7 +360,7 @@ void Replicator::sendToAll(const ofxOscMessage& m) {
 void Replicator::sendTo(const std::string& node, const ofxOscMessage& m) {
     std::shared_ptr<ofxOscSender> sender;
     {
-        Poco::FastMutex::ScopedLock guard(mutex);
+        MutexLock<Mutex> guard(mutex);
         auto found = targets.find(node);
         if (found != targets.end())
             sender = found->second->sender;

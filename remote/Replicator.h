@@ -110,9 +110,9 @@ private:
     void addRemotes(const std::string& list);
     void addRemote(const std::string& host, int port);
     // Under the lock: the record for node, made when missing and the table has room.
-    OscTarget* findOrMake(const std::string& node);
+    OscTarget* findOrMake(const std::string& node) REQUIRES(mutex);
     // Under the lock: removes the peer silent longest if it is not live and not configured.
-    bool evictStale();
+    bool evictStale() REQUIRES(mutex);
     // Socket thread: whether a datagram from host is read (see SenderCheck).
     bool acceptsSender(const std::string& host);
     // Main thread: the messages waiting now, within drainBudgetMs.
@@ -131,7 +131,7 @@ private:
     int oscListen = 0;
     int discoveryInterval = INT_MAX;
     std::atomic<int> maxAge{60000};
-    std::map<std::string, std::unique_ptr<OscTarget>> targets;
+    std::map<std::string, std::unique_ptr<OscTarget>> targets GUARDED_BY(mutex);
     ofxOscSender discoverySender;
     const size_t oscQueueBytes;
     // Its socket thread calls acceptsSender: the destructor ends it before anything else.

@@ -18,8 +18,11 @@ refuse "run builds nothing else" "cmake --build out -j 3$" "$run"
 refuse "run shows its progress" "/dev/null" "$run"
 refuse "packages install in sight" "/dev/null|-qq" "$(grep 'apt-get install' tools/install-deps.sh)"
 
-test=$(make -s -n test BUILD=out TSAN_BUILD=tsan ASAN_BUILD=asan JOBS=3)
+test=$(make -s -n test BUILD=out TSAN_BUILD=tsan ASAN_BUILD=asan CLANG_BUILD=clang JOBS=3)
 expect "test builds everything" "cmake --build out -j 3" "$test"
+expect "test checks the lock contracts with Clang" \
+    "cmake -S . -B clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \"-DCMAKE_CXX_FLAGS=-Wthread-safety -Werror=thread-safety\"" "$test"
+expect "test builds the program there" "cmake --build clang -j 3 --target te" "$test"
 expect "test configures the sanitizer tree" \
     "cmake -S . -B tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_SANITIZE=thread" "$test"
 expect "test builds only the unit tests there" \
