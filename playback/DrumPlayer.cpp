@@ -47,15 +47,12 @@ uint64_t DrumPlayer::runPass(int beat) {
     {
         std::lock_guard<std::recursive_mutex> guard(*lock);
         if (due && !paused->load()) {
-            int present = DrumKit::slotAt(inCycle, beat);
-            // Later than the planned slot lasts (a stall): the slots whose time went by are
-            // passed over, and only the slot of the present moment may still sound.
-            if (present != DrumKit::slotOf(plan.phase)) {
-                long from = DrumKit::slotStartMs(present, beat);
-                drumKit->skipTo(float((from + beat - 1) % beat) / float(beat));
-            }
-            // Otherwise the slots between the last pass and the planned one held no hit when
-            // it was planned (a change since would have woken the player).
+            // The slots of the present moment fire: the planned one, or after a stall the one
+            // the stall ended in. Those before it held no hit when the pass was planned (a
+            // change since would have woken the player), or their time went by in the stall
+            // and they are passed over, not fired late all at once.
+            long from = DrumKit::slotStartMs(DrumKit::slotAt(inCycle, beat), beat);
+            drumKit->skipTo(float((from + beat - 1) % beat) / float(beat));
             float offset = app->getDrumOffset();
             float volume = envelope->getValue(beat);
             drumKit->tick(phase, volume * 127, offset, static_cast<float>(beat));
@@ -79,6 +76,5 @@ uint64_t DrumPlayer::planNext(int beat, uint64_t nowMs, long inCycle) {
     int64_t atMs = std::max<int64_t>(int64_t(nowMs) - inCycle + at, 0);
     plan.atMicros = uint64_t(atMs) * 1000;
     plan.beat = beat;
-    plan.phase = float(at % beat) / float(beat);
     return plan.atMicros;
 }

@@ -61,7 +61,6 @@ private:
     struct Plan {
         uint64_t atMicros = noHit; // when its slot begins
         int beat = 0;              // the beat period it was planned with
-        float phase = 0;           // the phase of the beat at that time
     };
     Plan plan;
 
