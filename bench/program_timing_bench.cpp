@@ -9,7 +9,8 @@
 //
 // Then a run with induced stalls: the bench stops the program (SIGSTOP) for 130 ms a few
 // times and lets it go on (SIGCONT). Each note's phase is its time against the grid of ticks
-// of the first note of that run, taken within half a tick; the phase after each stall (the
+// of the first note of that run, taken within half a tick (so are the phases' changes: a move
+// of a whole tick does not show); the phase after each stall (the
 // median over the notes of 2 s, from 300 ms after it) is set against the phase before it, and
 // the drift over the run is the phase of its last seconds against that of its first.
 //
@@ -51,6 +52,11 @@ std::set<int> melodiesHeard(NoteOnReceiver& receiver) {
     for (const NoteOnArrival& a : receiver.taken())
         heard.insert(a.melody);
     return heard;
+}
+
+// ms within half a tick of 0: a phase is only known up to whole ticks.
+double wrapped(double ms, double tickMs) {
+    return ms - std::round(ms / tickMs) * tickMs;
 }
 
 double medianOf(std::vector<double> values) {
@@ -108,15 +114,17 @@ bool stallRun(pid_t pid, NoteOnReceiver& receiver, int tick) {
         double before = phaseMs(notes, anchor, tick, stalls[i] - phaseWindowNs, stalls[i]);
         int64_t after = stalls[i] + settleNs;
         double behind = phaseMs(notes, anchor, tick, after, after + phaseWindowNs);
-        worst = std::max(worst, std::fabs(behind - before));
+        double moved = wrapped(behind - before, tick);
+        worst = std::max(worst, std::fabs(moved));
         std::printf("  stall %zu: phase before %+.3f ms, after %+.3f ms, moved %+.3f ms\n", i + 1,
-                    before, behind, behind - before);
+                    before, behind, moved);
     }
     double start = phaseMs(notes, anchor, tick, first, first + phaseWindowNs);
     double end = phaseMs(notes, anchor, tick, last - phaseWindowNs, last + 1);
+    double drift = wrapped(end - start, tick);
     std::printf("  note-ons %zu over %.1f s; drift over the run %+.3f ms (phase %+.3f ms at the "
                 "start, %+.3f ms at the end)\n",
-                notes.size(), double(last - first) / 1e9, end - start, start, end);
+                notes.size(), double(last - first) / 1e9, drift, start, end);
     floor.print(stdout, "  the machine's floor meanwhile:");
     std::printf("  aims: each stall moves the phase <= 1 ms %s (worst %.3f ms), drift <= 1 ms %s\n",
                 worst <= 1 ? "met" : "missed", worst,
