@@ -133,8 +133,12 @@ bool testApp::runKey(int key, Melody* melody, bool fromPeer, bool instrumentsSho
         }
         return true;
     case '/': {
-        Poco::FastMutex::ScopedLock guard(envelope.mutex);
-        envelope.startMs = nowMs();
+        {
+            Poco::FastMutex::ScopedLock guard(envelope.mutex);
+            envelope.startMs = nowMs();
+        }
+        // The drum player plans its sleep on the beat; envelope.mutex is innermost.
+        drumKit.wakePlayer();
         return true;
     }
     case '<':
