@@ -249,7 +249,8 @@ private:
 
 void printRatio(const char* what, double ms, const char* against, double base, double aim) {
     if (ms > 0 && base > 0)
-        std::printf("%s: %.2f x %s (aim at most %.1f x)\n", what, ms / base, against, aim);
+        std::printf("%s: median %.2f ms, %.2f x %s (aim at most %.1f x)\n", what, ms, ms / base,
+                    against, aim);
 }
 } // namespace
 
