@@ -8,6 +8,7 @@
 #include "app/MidiControl.h"
 #include "app/MidiInputThread.h"
 #include "app/MidiKeyMapper.h"
+#include "app/PictureLayer.h"
 #include "engine/Analyzer.h"
 #include "engine/Controller.h"
 #include "engine/DrumKit.h"
@@ -202,6 +203,8 @@ public:
     int alpha = 0;
     bool aspect = false;
     ofTexture trails;
+    // The ground, picture and outlines of the frames that do not blend; main thread only.
+    PictureLayer pictureLayer;
     Analyzer analyzer;
     Controller controller;
     Envelope envelope;
@@ -289,9 +292,14 @@ private:
     void stopMidiInput();
     // Opens the configured MIDI inputs; the number opened.
     int openMidiInputs();
-    // Copies what the frame shows of the melodies and the status lines; the caller holds
-    // appLock.
+    // Copies what the frame shows of the melodies and the status lines, under appLock.
     void copyFrame(const MelodyFrame::View& view, bool paused);
+    // Where and how this frame draws the melodies: the picture's rectangle r, the window
+    // height h, the beat at this moment of the period.
+    MelodyFrame::View melodyView(const ofRectangle& r, int h, bool dark, int period);
+    // The picture into r in the current colour, and the status lines' band over it at
+    // fadeAlpha unless closing; w is the window width.
+    void drawPicture(const ofRectangle& r, int w, int fadeAlpha);
     void drawInstruments();
 
     // The frame's copy of what it draws; main thread only.

@@ -38,7 +38,19 @@ int Melody::echoDelay = 2000;
 int Melody::echoVelocity = -6;
 int Melody::echoPitch = 0;
 
-Melody::Melody(int id) : id(id), current(notes.end()) {}
+namespace {
+// Shape stamps of all melodies come from one sequence, so that none is ever used twice.
+std::atomic<uint64_t> lastShapeStamp{0};
+} // namespace
+
+Melody::Melody(int id) : id(id), current(notes.end()) {
+    shapeEdited();
+}
+
+void Melody::shapeEdited() {
+    stamp.store(lastShapeStamp.fetch_add(1, std::memory_order_relaxed) + 1,
+                std::memory_order_relaxed);
+}
 
 Melody::~Melody() {
     clear();
@@ -48,6 +60,7 @@ Melody::~Melody() {
 Melody* Melody::copy(int newId) {
     Melody* m = new Melody(newId);
     m->points = points;
+    m->shapeEdited();
     m->rect = rect;
     m->setCenter(center, color);
     if (m->maxDist == 0) {
@@ -94,6 +107,7 @@ void Melody::setCenter(ofVec3f& c, ofColor col) {
     }
     dynamic = maxDist != minDist ? (maxDist - minDist) / maxDist : 1.0f;
     color = col;
+    shapeEdited();
 }
 
 void Melody::extreme() {
@@ -119,6 +133,7 @@ void Melody::extreme() {
     }
     current = notes.begin();
     totalDur = sumDurations();
+    shapeEdited();
 }
 
 void Melody::clear() {
@@ -127,6 +142,7 @@ void Melody::clear() {
     notes.clear();
     current = notes.end();
     totalDur = 0;
+    shapeEdited();
 }
 
 SenderSet& Melody::getSenderSet() {
@@ -203,6 +219,7 @@ void Melody::generate(int w, int h, Ptrn* ptrn, NoteDuration* duration) {
         limitDurations();
     }
     countDurations();
+    shapeEdited();
 }
 
 void Melody::generateAllPoints(int, int h) {
@@ -216,6 +233,7 @@ void Melody::generateAllPoints(int, int h) {
         notes.push_back(new Note(p, stepOfHeight(p.y, h), 127, 0, d));
     }
     current = notes.begin();
+    shapeEdited();
 }
 
 void Melody::generateVert(int w, int h) {
@@ -235,6 +253,7 @@ void Melody::generateVert(int w, int h) {
         }
         runStart = runEnd;
     }
+    shapeEdited();
     if (notes.empty()) {
         std::cerr << "nothing!" << std::endl;
         current = notes.end();
@@ -648,6 +667,7 @@ void Melody::merge() {
     }
     limitDurations();
     countDurations();
+    shapeEdited();
 }
 
 void Melody::reduce() {
@@ -663,6 +683,7 @@ void Melody::reduce() {
         it = notes.erase(it);
     }
     countDurations();
+    shapeEdited();
 }
 
 bool Melody::mayGrowBy(size_t added, char key) {
@@ -706,6 +727,7 @@ bool Melody::split() {
         }
     }
     countDurations();
+    shapeEdited();
     return true;
 }
 
@@ -724,6 +746,7 @@ void Melody::removePauses() {
     notes.remove_if(pauseNote);
     current = notes.begin();
     countDurations();
+    shapeEdited();
 }
 
 namespace {
@@ -758,6 +781,7 @@ bool Melody::addPauses() {
         notes.push_back(restAt(notes.front(), notes.front()->dur));
     }
     countDurations();
+    shapeEdited();
     return true;
 }
 
@@ -777,6 +801,7 @@ void Melody::addPauses(int total) {
     notes.insert(std::next(longest), restAt(*longest, gap % (totalDur + 3)));
     limitDurations();
     countDurations();
+    shapeEdited();
 }
 
 void Melody::moveTo(ofVec3f& newCenter) {
@@ -791,6 +816,7 @@ void Melody::moveTo(ofVec3f& newCenter) {
     }
     center = newCenter;
     highlight = 5;
+    shapeEdited();
 }
 
 void Melody::goTo(float x, float y) {

@@ -716,4 +716,48 @@ TEST_F(MelodyEdit, EveryKeyAndEditOnAnEmptyMelody) {
         EXPECT_EQ(m.totalDur, 0);
     }
 }
+// The frame redraws a melody's shape only when its stamp changed: every edit of what the shape
+// shows changes it, and a new melody, a copy too, never shares one.
+TEST_F(MelodyEdit, EveryEditOfTheShapeChangesItsStamp) {
+    Analyzer::splitters.push_back(new NoteSplitter("12:1"));
+    ofVec3f near(25, 100);
+    struct Case {
+        const char* name;
+        std::function<void(Melody&)> edit;
+    } cases[] = {
+        {"setCenter", [&](Melody& m) { m.setCenter(near, ofColor::red); }},
+        {"extreme", [](Melody& m) { m.extreme(); }},
+        {"clear", [](Melody& m) { m.clear(); }},
+        {"generate", [](Melody& m) { m.generate(400, 508, nullptr, nullptr); }},
+        {"generateAllPoints", [](Melody& m) { m.generateAllPoints(400, 508); }},
+        {"generateVert", [](Melody& m) { m.generateVert(400, 508); }},
+        {"merge", [](Melody& m) { m.merge(); }},
+        {"reduce", [](Melody& m) { m.reduce(); }},
+        {"split", [](Melody& m) { m.split(); }},
+        {"removePauses", [](Melody& m) { m.removePauses(); }},
+        {"addPauses", [](Melody& m) { m.addPauses(); }},
+        {"addPauses to a length", [](Melody& m) { m.addPauses(500); }},
+        {"moveTo", [&](Melody& m) { m.moveTo(near); }},
+        {"key i moves up", [](Melody& m) { m.control('i'); }},
+        {"key j moves down", [](Melody& m) { m.control('j'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = melodyOf({{60, 4}, {-1, 2}, {64, 4}, {65, 4}, {67, 8}, {60, 4}, {62, 4}});
+        for (int i = 0; i < 7; ++i)
+            m->points.emplace_back(10.0f * i, 100 + (i % 2) * 10.0f);
+        uint64_t before = m->shapeStamp();
+        c.edit(*m);
+        EXPECT_NE(m->shapeStamp(), before);
+    }
+    Melody first(1), second(1);
+    EXPECT_NE(first.shapeStamp(), second.shapeStamp());
+    first.points = {ofVec3f(0, 0), ofVec3f(10, 0), ofVec3f(0, 10)};
+    ofVec3f centre(3, 3);
+    first.setCenter(centre, ofColor::red);
+    std::unique_ptr<Melody> copy(first.copy(2));
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->shapeStamp(), first.shapeStamp());
+    EXPECT_NE(copy->shapeStamp(), second.shapeStamp());
+}
 } // namespace
