@@ -731,11 +731,18 @@ void testApp::draw() {
     ofPopStyle();
 }
 
+int testApp::drumDotPosition() {
+    int beat = beatPeriod.load();
+    if (paused.load() || beat <= 0)
+        return drumKit.position;
+    return DrumKit::slotAt(envelope.getTimeInCycle(beat, ofGetElapsedTimeMillis()), beat);
+}
+
 void testApp::copyFrame(const MelodyFrame::View& view, bool pausedNow) {
     // Only the copy holds the lock: the timing threads never wait on the drawing.
     AppLockGuard guard(&appLock);
     frame.copyMelodies(analyzer.melodies, controller, view, showLines ? &noteLine : nullptr,
-                       drumKit.position);
+                       drumDotPosition());
     tabMenu.copy();
     if (!view.dark) {
         int bpmNow = bpm, tickNow = tick, baseTickNow = baseTick;

@@ -160,6 +160,10 @@ public:
     // of 8 weigh 4, other multiples of 4 weigh 3, other even ones 2, odd ones 1. A period
     // below 1 ms counts as 1 ms.
     static int getSynchLevel(long time, int beatPeriod);
+    // Where the drum cycle stands, 0..127, for its dot under the picture: the slot of the
+    // present moment on the beat, or while paused the slot the drums stopped at (the kit's
+    // own position moves only when a hit fires). Caller holds appLock.
+    int drumDotPosition();
 
     Gui gui;
     ofxIniSettings settings;

@@ -409,6 +409,23 @@ TEST_F(TimingThreads, DrumPlayerSleepsWithoutHitsAndPlaysTheFirstHitOnTheBeat) {
     ofSetClock(&clock);
 }
 
+// The drum cycle's dot under the picture moves on with the beat between hits, since the
+// kit's own position moves only when a hit fires; while paused it stays where the drums
+// stopped.
+TEST_F(TimingThreads, DrumDotFollowsTheBeatBetweenHits) {
+    app->beatPeriod = 1280; // 10 ms a slot
+    app->drumKit.position = 7;
+    int first = app->drumDotPosition();
+    for (int step = 1; step <= 3; ++step) {
+        clock.advance(100);
+        EXPECT_EQ(app->drumDotPosition(), (first + 10 * step) % DrumKit::numSlots) << step;
+    }
+    app->paused = true;
+    clock.advance(100);
+    EXPECT_EQ(app->drumDotPosition(), 7);
+    app->paused = false;
+}
+
 // The drum player on a clock whose third sleep overruns by a stall, hits in slots 16 and 80
 // of a 1280 ms beat: the hits whose time the stall let pass are not fired late, a hit of the
 // slot the stall ends in fires once (within its slot), and every other hit falls on the beat.
