@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -470,21 +469,21 @@ TEST_F(Collection, InfoTable) {
     addMany(2);
     (*at(0)->current)->played = 61;
     std::string status = at(0)->info(1.5f);
-    EXPECT_EQ(std::string(controller.info(1.5f)), status + " [5C#] ");
+    EXPECT_EQ(controller.info(1.5f), status + " [5C#] ");
 
     controller.solo = at(1);
     (*at(1)->current)->played = -1;
     status = at(1)->info(2);
-    EXPECT_EQ(std::string(controller.info(2)), status + " [P] ");
+    EXPECT_EQ(controller.info(2), status + " [P] ");
 
     at(1)->history = std::string(400, 'r');
-    EXPECT_EQ(std::strlen(controller.info(2)), 254u);
-    EXPECT_EQ(std::string(controller.info(2)), std::string(at(1)->info(2)).substr(0, 254));
+    EXPECT_EQ(controller.info(2).size(), 254u);
+    EXPECT_EQ(controller.info(2), at(1)->info(2).substr(0, 254));
 
     Melody* empty = add(false);
     controller.solo = empty;
     status = empty->info(0);
-    EXPECT_EQ(std::string(controller.info(0)), status + " [] ");
+    EXPECT_EQ(controller.info(0), status + " [] ");
 }
 
 TEST_F(Collection, UnknownKeys) {
@@ -583,7 +582,7 @@ TEST_F(Collection, EveryKeyOnAnEmptyMelody) {
     controller.current = position;
     controller.mouse(1, 1, 0);
     controller.stopAll();
-    EXPECT_STRNE(controller.info(1), "");
+    EXPECT_NE(controller.info(1), "");
 }
 
 TEST_F(Collection, NothingToControlBeforeThePictureIsLoaded) {
@@ -602,6 +601,6 @@ TEST_F(Collection, NothingToControlBeforeThePictureIsLoaded) {
     GetCapturedStdout();
     EXPECT_EQ(fresh.getCurrentMelody(), nullptr);
     EXPECT_EQ(fresh.getMelody(0), nullptr);
-    EXPECT_STREQ(fresh.info(1), "");
+    EXPECT_EQ(fresh.info(1), "");
 }
 } // namespace

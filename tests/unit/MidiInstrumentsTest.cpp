@@ -83,9 +83,9 @@ TEST_F(ProgramTable, PortsOutsideTheTableAreIgnored) {
 }
 
 TEST_F(ProgramTable, GetName) {
-    EXPECT_STREQ(MidiInstruments::getName(0, 1, false), "");
-    EXPECT_STREQ(MidiInstruments::getName(0, 38, true), "");
-    EXPECT_STREQ(MidiInstruments::getName(0, 0, false), "{OSC}");
+    EXPECT_EQ(MidiInstruments::getName(0, 1, false), "");
+    EXPECT_EQ(MidiInstruments::getName(0, 38, true), "");
+    EXPECT_EQ(MidiInstruments::getName(0, 0, false), "{OSC}");
 
     assign(0, "1,41,0,128,129,-1,32,110");
     assign(1, "74");
@@ -126,7 +126,7 @@ TEST_F(ProgramTable, GetName) {
         {0, 82, true, "{DRUMS}"},
     };
     for (const Row& r : rows)
-        EXPECT_STREQ(MidiInstruments::getName(r.port, r.channel, r.drums), r.name)
+        EXPECT_EQ(MidiInstruments::getName(r.port, r.channel, r.drums), r.name)
             << r.port << " " << r.channel << " " << r.drums;
 }
 
