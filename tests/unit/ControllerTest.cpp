@@ -9,6 +9,7 @@
 #include "platform/ofxMidiMessage.h"
 #include "support/OscLoopback.h"
 #include "support/PictureFolder.h"
+#include "support/ProcessStatics.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,8 @@ using testing::internal::GetCapturedStdout;
 class Collection : public testing::Test {
 protected:
     void SetUp() override {
+        resetProcessStatics();
         Melody::gtype = 0;
-        Melody::historyOn = false;
-        Melody::multiPause = true;
-        Analyzer::lowest = 0;
-        Analyzer::highest = 127;
         ASSERT_TRUE(image.loadImage(folder.write("picture.png", cv::Mat(100, 400, CV_8UC3))));
         CaptureStdout();
         controller.setImage(&image, &app);
@@ -42,12 +40,7 @@ protected:
     void TearDown() override {
         for (Melody* m : owned)
             delete m;
-        Melody::gtype = 1;
-        Melody::historyOn = false;
-        Melody::multiPause = true;
-        for (NoteSplitter* s : Analyzer::splitters)
-            delete s;
-        Analyzer::splitters.clear();
+        resetProcessStatics();
     }
 
     Melody* add(bool withNotes = true) {

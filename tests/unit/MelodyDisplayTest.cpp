@@ -7,6 +7,7 @@
 #include "engine/Note.h"
 #include "engine/Ptrn.h"
 #include "playback/MidiOut.h"
+#include "support/ProcessStatics.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ namespace {
 class MelodyDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        MidiInstruments::m_Instrs.fill(-1);
+        resetProcessStatics();
         MidiInstruments::m_InstrNum = 1;
         MidiInstruments::m_Instrs[0] = 41;
         MidiInstruments::m_Instrs[2] = 1;
@@ -33,11 +34,7 @@ protected:
         DrumKit::numDrumTypes = 4;
     }
 
-    void TearDown() override {
-        MidiInstruments::m_Instrs.fill(-1);
-        MidiInstruments::m_InstrNum = 0;
-        DrumKit::numDrumTypes = 0;
-    }
+    void TearDown() override { resetProcessStatics(); }
 };
 
 TEST_F(MelodyDisplay, InfoStatusLine) {

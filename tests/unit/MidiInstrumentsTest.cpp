@@ -1,5 +1,6 @@
 #include "engine/MidiInstruments.h"
 #include "playback/MidiOut.h"
+#include "support/ProcessStatics.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,8 @@ namespace {
 // Starts every test from the table of a program with no MIDI output opened yet.
 class ProgramTable : public ::testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-
-    static void reset() {
-        MidiInstruments::m_Instrs.fill(-1);
-        MidiInstruments::m_InstrNum = 0;
-    }
+    void SetUp() override { resetProcessStatics(); }
+    void TearDown() override { resetProcessStatics(); }
 
     // Assigns the programs to the port and gives what was written to standard output.
     std::string assign(int port, std::string programs) {
