@@ -142,10 +142,10 @@ bool testApp::runKey(int key, Melody* melody, bool fromPeer, bool instrumentsSho
         return true;
     }
     case '<':
-        MidiInstruments::m_Effect = std::max(0, MidiInstruments::m_Effect - 1);
+        MidiInstruments::stepEffect(-1);
         return true;
     case '>':
-        MidiInstruments::m_Effect = std::min(127, MidiInstruments::m_Effect + 1);
+        MidiInstruments::stepEffect(1);
         return true;
     case '?':
         AllThreads::dump();

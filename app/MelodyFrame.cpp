@@ -85,7 +85,8 @@ void MelodyFrame::copy(Melody& m, const View& view, Role role, NoteLine* staffVi
     if (view.displayMode == 0) {
         char text[64];
         std::snprintf(text, sizeof text, "(%i) %s d %i/%i", m.id,
-                      Note::noteString(n->counter > 0 ? n->played : n->note), n->dur, n->counter);
+                      Note::noteString(n->counter > 0 ? n->played : n->note).c_str(), n->dur,
+                      n->counter);
         label = text;
     }
     flashShown = m.drumState && m.drumState->hit;

@@ -600,10 +600,11 @@ void Melody::togglePortamento() {
 void Melody::toggleEffect() {
     effect = !effect;
     int value = effect ? 127 : 0;
+    int control = MidiInstruments::m_Effect;
     if (midiOut)
-        midiOut->sendControlChange(instrument, MidiInstruments::m_Effect, value);
-    ofConsoleOut() << "ch=" << std::hex << instrument << std::dec << " effect "
-                   << MidiInstruments::m_Effect << " val=" << value << std::endl;
+        midiOut->sendControlChange(instrument, control, value);
+    ofConsoleOut() << "ch=" << std::hex << instrument << std::dec << " effect " << control
+                   << " val=" << value << std::endl;
 }
 
 void Melody::moveBy(float dy) {
@@ -1043,8 +1044,8 @@ bool Melody::stepHighlight() {
     return highlight > 0;
 }
 
-const char* Melody::info(float seconds) {
-    static char buffer[5120];
+std::string Melody::info(float seconds) {
+    char buffer[5120];
     // However long the history, the status ends here and a pattern name still finds room.
     const size_t statusLength = 5019;
     char flags[6];
@@ -1066,42 +1067,34 @@ const char* Melody::info(float seconds) {
     return buffer;
 }
 
-const char* Melody::instrInfo() {
-    static char buffer[200];
-    const char* text;
-    if (instrument < 0) {
-        text = "undefined";
-    } else if (dest == DEST_OSC) {
-        std::snprintf(buffer, sizeof buffer, "OSC %i", instrument);
-        return buffer;
-    } else if (dest == DEST_SERIAL) {
-        text = "SER";
-    } else if (dest == DEST_AUDIO) {
-        text = "AUDIO";
-    } else {
-        int low = instrument & 0xff;
-        int channel = low == 0 ? 0 : ((low - 1) & 15) + 1;
-        text = MidiInstruments::getName(instrument >> 8, channel, drumMode);
-        if (!text || !*text)
-            text = "undefined";
-    }
-    std::snprintf(buffer, sizeof buffer, "%s", text);
-    return buffer;
+std::string Melody::instrInfo() {
+    if (instrument < 0)
+        return "undefined";
+    if (dest == DEST_OSC)
+        return "OSC " + std::to_string(instrument);
+    if (dest == DEST_SERIAL)
+        return "SER";
+    if (dest == DEST_AUDIO)
+        return "AUDIO";
+    int low = instrument & 0xff;
+    int channel = low == 0 ? 0 : ((low - 1) & 15) + 1;
+    std::string name = MidiInstruments::getName(instrument >> 8, channel, drumMode);
+    return name.empty() ? "undefined" : name;
 }
 
-const char* Melody::drumInfo() {
-    static char buffer[256];
+std::string Melody::drumInfo() {
+    char buffer[256];
     if (!drumState) {
         buffer[0] = '\0';
     } else if (dest == DEST_OSC || dest == DEST_MIDI_OSC) {
         std::snprintf(buffer, sizeof buffer, "OSC %i[%i]", drumState->typeIndex, drumState->hits);
     } else {
         bool drumChannel = instrument < 0 || (instrument & 15) == 10;
-        const char* name =
+        std::string name =
             drumChannel
                 ? MidiInstruments::getName(0, DrumKit::getDrumType(drumState->typeIndex), true)
                 : instrInfo();
-        std::snprintf(buffer, sizeof buffer, "%s[%i]", name, drumState->hits);
+        std::snprintf(buffer, sizeof buffer, "%s[%i]", name.c_str(), drumState->hits);
     }
     return buffer;
 }

@@ -73,12 +73,12 @@ public:
     // it still lasts, in which case the melody is drawn white this frame.
     bool stepHighlight();
     // The status line; seconds is the loop length.
-    const char* info(float seconds);
+    std::string info(float seconds);
     // The output's name: the program name of a MIDI channel, "OSC n", "SER", "AUDIO" or
     // "undefined".
-    const char* instrInfo();
+    std::string instrInfo();
     // Drum type and hits per cycle, as "name[hits]"; empty without a drum part.
-    const char* drumInfo();
+    std::string drumInfo();
     // Names of a Destination and of a chord mode; empty for values outside them.
     static std::string getDestName(int dest);
     std::string getDestName();

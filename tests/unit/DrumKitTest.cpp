@@ -9,6 +9,7 @@
 #include "playback/DrumPlayer.h"
 #include "playback/OscSender.h"
 #include "support/OscLoopback.h"
+#include "support/ProcessStatics.h"
 #include "support/ScheduledNote.h"
 #include "support/SchedulerCapture.h"
 
@@ -80,11 +81,11 @@ public:
 
 class DrumKitTest : public ::testing::Test {
 protected:
-    void SetUp() override { setTypes(defaultKit); }
-    void TearDown() override {
+    void SetUp() override {
+        resetProcessStatics();
         setTypes(defaultKit);
-        ofSetRandomSource(nullptr);
     }
+    void TearDown() override { resetProcessStatics(); }
 };
 
 TEST_F(DrumKitTest, ListsAreReadAndPrinted) {

@@ -48,11 +48,6 @@ protected:
         return std::string("image=") + TE_DATA_DIR + "/image1.jpg\nmultipause=false\n";
     }
 
-    void TearDown() override {
-        Melody::multiPause = true;
-        HeadlessApp::TearDown();
-    }
-
     void press(std::initializer_list<int> keys) {
         for (int key : keys)
             app->keyPressed(key);

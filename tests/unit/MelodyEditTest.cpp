@@ -5,6 +5,7 @@
 #include "platform/ofRandom.h"
 #include "playback/MidiOut.h"
 #include "support/OscLoopback.h"
+#include "support/ProcessStatics.h"
 
 #include <gtest/gtest.h>
 
@@ -62,24 +63,8 @@ std::vector<int> velosOf(const Melody& m) {
 // Restores the process-wide settings the edits read.
 class MelodyEdit : public testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override {
-        reset();
-        ofSetRandomSource(nullptr);
-        for (NoteSplitter* s : Analyzer::splitters)
-            delete s;
-        Analyzer::splitters.clear();
-    }
-    static void reset() {
-        Analyzer::lowest = 0;
-        Analyzer::highest = 127;
-        Analyzer::maxnote = 5000;
-        Analyzer::maxpause = 8000;
-        Melody::historyOn = false;
-        Melody::multiPause = true;
-        Melody::pauseDuration = 50;
-        MidiOut::selected = 0;
-    }
+    void SetUp() override { resetProcessStatics(); }
+    void TearDown() override { resetProcessStatics(); }
 };
 
 TEST_F(MelodyEdit, MergeTable) {
