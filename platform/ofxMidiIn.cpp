@@ -74,7 +74,7 @@ bool ofxMidiIn::openPort(int number) {
             portNumber = number;
             portName = name;
         }
-        jackPort = ofxMidiJack::shared().openInput(clientName + " input", name, received, this);
+        jackPort = ofxMidiJack::shared().openInput(name, received, this);
         open = jackPort != nullptr;
         return open;
     }

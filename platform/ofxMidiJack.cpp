@@ -30,9 +30,12 @@ const char* direction(bool input) {
 }
 
 // Writes what the program queued into the port's buffer for this cycle. A message the
-// buffer has no room for stays queued for the next cycle.
+// buffer has no room for stays queued for the next cycle. A port that no object holds sends
+// nothing.
 void giveOut(ofxMidiJackPort* port, void* buffer) {
     jack_midi_clear_buffer(buffer);
+    if (!port)
+        return;
     ofxMidiRing::Message message;
     while (port->ring.peek(message)) {
         if (jack_midi_event_write(buffer, 0, message.bytes, message.size) != 0)
@@ -88,10 +91,18 @@ bool ofxMidiJack::connectLocked() {
     cycleClient = client;
     clientPrefix = std::string(jack_get_client_name(client)) + ":";
     sampleRate = jack_get_sample_rate(client);
+    bool registered = true;
+    for (size_t slot = 0; slot < handles.size(); ++slot) {
+        bool input = slot >= portsEach;
+        std::string name = (input ? "MidiIn" : "MidiOut") + std::to_string(slot % portsEach);
+        handles[slot] = jack_port_register(client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                           input ? JackPortIsInput : JackPortIsOutput, 0);
+        registered = registered && handles[slot];
+    }
     jack_set_process_callback(client, process, this);
     jack_on_info_shutdown(client, serverGone, this);
-    if (jack_activate(client) != 0) {
-        std::cout << "MIDI: cannot activate the JACK client; going on without MIDI" << std::endl;
+    if (!registered || jack_activate(client) != 0) {
+        std::cout << "MIDI: cannot start the JACK client; going on without MIDI" << std::endl;
         jack_client_close(client);
         client = nullptr;
         return false;
@@ -115,14 +126,15 @@ int ofxMidiJack::process(jack_nframes_t frames, void* arg) {
     auto* self = static_cast<ofxMidiJack*>(arg);
     jack_nframes_t cycleStart = jack_last_frame_time(self->cycleClient);
     bool took = false;
-    for (std::atomic<ofxMidiJackPort*>& entry : self->cyclePorts) {
-        ofxMidiJackPort* port = entry.load(std::memory_order_acquire);
-        if (!port)
+    for (size_t slot = 0; slot < self->handles.size(); ++slot) {
+        ofxMidiJackPort* port = self->cyclePorts[slot].load(std::memory_order_acquire);
+        bool input = slot >= portsEach;
+        if (input && !port)
             continue;
-        void* buffer = jack_port_get_buffer(port->handle, frames);
+        void* buffer = jack_port_get_buffer(self->handles[slot], frames);
         if (!buffer)
             continue;
-        if (port->input)
+        if (input)
             took = takeIn(port, buffer, cycleStart) || took;
         else
             giveOut(port, buffer);
@@ -190,55 +202,38 @@ std::string ofxMidiJack::listedPort(bool receivers, int index) {
     return index >= 0 && index < static_cast<int>(names.size()) ? names[index] : std::string();
 }
 
-std::string ofxMidiJack::uniqueNameLocked(const std::string& wanted) {
-    // The client's name, a colon and the port's own name must fit JACK's limit.
-    size_t room = static_cast<size_t>(jack_port_name_size()) - clientPrefix.size() - 8;
-    std::string base = wanted.substr(0, room);
-    std::string name = base;
-    for (int n = 2; namesInUse.count(name); ++n)
-        name = base + "-" + std::to_string(n);
-    return name;
+ofxMidiJackPort* ofxMidiJack::openOutput(const std::string& target) {
+    return openPort(target, false, nullptr, nullptr);
 }
 
-ofxMidiJackPort* ofxMidiJack::openOutput(const std::string& ownName, const std::string& target) {
-    return openPort(ownName, target, false, nullptr, nullptr);
+ofxMidiJackPort* ofxMidiJack::openInput(const std::string& source, Deliver deliver, void* context) {
+    return openPort(source, true, deliver, context);
 }
 
-ofxMidiJackPort* ofxMidiJack::openInput(const std::string& ownName, const std::string& source,
-                                        Deliver deliver, void* context) {
-    return openPort(ownName, source, true, deliver, context);
-}
-
-ofxMidiJackPort* ofxMidiJack::openPort(const std::string& ownName, const std::string& other,
-                                       bool input, Deliver deliver, void* context) {
+ofxMidiJackPort* ofxMidiJack::openPort(const std::string& other, bool input, Deliver deliver,
+                                       void* context) {
     std::unique_lock<std::mutex> lock(mutex);
     if (!connectLocked())
         return nullptr;
-    size_t slot = 0;
-    while (slot < maxPorts && cyclePorts[slot].load())
+    size_t slot = input ? portsEach : 0;
+    size_t end = slot + portsEach;
+    while (slot < end && slotTaken[slot])
         ++slot;
-    if (slot == maxPorts) {
+    if (slot == end) {
         std::cout << direction(input) << ": too many ports open, " << other << " not opened"
                   << std::endl;
         return nullptr;
     }
-    std::string name = uniqueNameLocked(ownName);
-    jack_port_t* handle = jack_port_register(client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                             input ? JackPortIsInput : JackPortIsOutput, 0);
-    if (!handle) {
-        std::cout << direction(input) << ": cannot make the port " << name << std::endl;
-        return nullptr;
-    }
-    auto* port = new ofxMidiJackPort(input, name, other);
+    auto* port = new ofxMidiJackPort(input, other);
     port->jack = this;
-    port->handle = handle;
+    port->handle = handles[slot];
     port->slot = slot;
     port->deliver = deliver;
     port->context = context;
-    namesInUse.insert(name);
+    slotTaken[slot] = true;
     ports.push_back(port);
     cyclePorts[slot].store(port, std::memory_order_release);
-    std::string own = jack_port_name(handle);
+    std::string own = jack_port_name(port->handle);
     // By name: a port that another client adds or removes meanwhile cannot take its place.
     int result = input ? jack_connect(client, other.c_str(), own.c_str())
                        : jack_connect(client, own.c_str(), other.c_str());
@@ -248,6 +243,12 @@ ofxMidiJackPort* ofxMidiJack::openPort(const std::string& ownName, const std::st
         close(port);
         return nullptr;
     }
+    // The server puts a new connection in force at a cycle's start, later under a busy graph:
+    // what is sent before then (the programs chosen at start-up) would go nowhere.
+    auto until = Clock::now() + cycleWait;
+    while (jack_port_connected(port->handle) == 0 && running.load() && !gone.load() &&
+           Clock::now() < until)
+        std::this_thread::sleep_for(pollStep);
     return port;
 }
 
@@ -298,18 +299,18 @@ void ofxMidiJack::close(ofxMidiJackPort* port) {
     {
         std::lock_guard<std::mutex> guard(mutex);
         ports.erase(std::find(ports.begin(), ports.end(), port));
-        namesInUse.erase(port->ownName);
         if (gone.load())
             closeClientLocked();
         if (client && !passed) {
-            // A cycle that saw the port may not have ended: keep it, unused, for good.
+            // A cycle that saw the port may not have ended: keep it and its slot, unused.
             std::cout << direction(port->input) << ": JACK ran no cycle in time, the port to "
                       << port->other << " stays" << std::endl;
             stranded.push_back(port);
             return;
         }
         if (client)
-            jack_port_unregister(client, port->handle);
+            jack_port_disconnect(client, port->handle);
+        slotTaken[port->slot] = false;
     }
     delete port;
 }

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <set>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -21,10 +20,15 @@ class ofxMidiJackPort;
 // messages still queued have left). With no JACK server there are no ports; a server that
 // goes away is reported once and the program goes on without MIDI.
 //
+// Its JACK ports ("MidiOut0", "MidiIn0", ...) are all registered before the client is
+// activated and stay until it closes: libjack walks a client's port list on its notification
+// thread without a lock, so a port registered or unregistered later could crash it. Opening a
+// port connects a free one and gives it a ring; closing disconnects it.
+//
 // Outgoing messages wait in each port's ring until the next process cycle takes them. The
 // process callback never locks, allocates or prints: it finds the open ports in a fixed table
 // of atomic pointers and counts its cycles, so that a closing port is taken out of the table
-// and kept until a whole cycle has passed; only then is it unregistered and freed. Incoming
+// and kept until a whole cycle has passed; only then are its connection and ring let go. Incoming
 // messages are copied by the callback into the port's ring and handed out on this client's
 // delivery thread, which also prints the drop reports (at most once a second per port) and the
 // loss of the server.
@@ -40,8 +44,8 @@ public:
     // to the port's owner.
     using Deliver = void (*)(double deltatime, std::vector<unsigned char>* bytes, void* context);
 
-    // Ports open at once, over all the process's MIDI objects.
-    static constexpr size_t maxPorts = 64;
+    // Ports of each direction open at once, over all the process's MIDI objects.
+    static constexpr size_t portsEach = 16;
 
     static ofxMidiJack& shared();
 
@@ -53,13 +57,13 @@ public:
     // there is no such entry.
     std::string listedPort(bool receivers, int index);
 
-    // Registers a port named after ownName and connects it to the port named target; null,
-    // with the reason on standard output, when that fails.
-    ofxMidiJackPort* openOutput(const std::string& ownName, const std::string& target);
-    ofxMidiJackPort* openInput(const std::string& ownName, const std::string& source,
-                               Deliver deliver, void* context);
+    // Connects a free port of the client to the port named target, once the connection is in
+    // force; null, with the reason on standard output, when that fails.
+    ofxMidiJackPort* openOutput(const std::string& target);
+    ofxMidiJackPort* openInput(const std::string& source, Deliver deliver, void* context);
     // Lets the messages still queued on an output leave, takes the port out of the process
-    // cycle, waits for the cycle to pass, then unregisters and frees it. Null does nothing.
+    // cycle, waits for the cycle to pass, then disconnects it and frees its ring. Null does
+    // nothing.
     void close(ofxMidiJackPort* port);
     // Queues one whole message on an output port; a full ring drops it and counts the drop.
     // Called by one thread at a time per port; takes no lock.
@@ -78,9 +82,7 @@ private:
     bool connectLocked();
     // Ends the client after the server went away or at exit; the process cycle no longer runs.
     void closeClientLocked();
-    ofxMidiJackPort* openPort(const std::string& ownName, const std::string& other, bool input,
-                              Deliver deliver, void* context);
-    std::string uniqueNameLocked(const std::string& wanted);
+    ofxMidiJackPort* openPort(const std::string& other, bool input, Deliver deliver, void* context);
     std::vector<std::string>& listLocked(bool receivers);
     // Waits until a process cycle that begins after this call has ended, or the client is
     // closed; false when no cycle ran in time.
@@ -104,14 +106,18 @@ private:
     std::vector<ofxMidiJackPort*> ports;
     // Ports that a cycle may still have held when JACK stopped running cycles: never freed.
     std::vector<ofxMidiJackPort*> stranded;
-    std::set<std::string> namesInUse;
+    // Per slot: a port object holds it, from opening until closing has ended.
+    std::array<bool, 2 * portsEach> slotTaken{};
     std::vector<std::string> listings[2];
     bool listed[2] = {false, false};
 
     // Shared with the process callback and the shutdown callback. cycleClient is set before
     // the client is activated and never changes; goneReason is written before gone is set.
     jack_client_t* cycleClient = nullptr;
-    std::array<std::atomic<ofxMidiJackPort*>, maxPorts> cyclePorts{};
+    // Slots 0..portsEach-1 are outputs, the rest inputs; the handles are set before the
+    // client is activated and never change.
+    std::array<jack_port_t*, 2 * portsEach> handles{};
+    std::array<std::atomic<ofxMidiJackPort*>, 2 * portsEach> cyclePorts{};
     std::atomic<uint64_t> cycles{0};
     std::atomic<bool> running{false};
     std::atomic<bool> gone{false};

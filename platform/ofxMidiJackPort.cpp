@@ -2,7 +2,7 @@
 
 #include <utility>
 
-ofxMidiJackPort::ofxMidiJackPort(bool input, std::string ownName, std::string other)
-    : input(input), ownName(std::move(ownName)), other(std::move(other)), ring(ringBytes),
+ofxMidiJackPort::ofxMidiJackPort(bool input, std::string other)
+    : input(input), other(std::move(other)), ring(ringBytes),
       drops((input ? "MIDI in " : "MIDI out ") + this->other + ": queue full, messages dropped: ") {
 }

@@ -17,14 +17,14 @@
 // alone uses `drops`, `lastFrame` and `stamped`.
 class ofxMidiJackPort {
 public:
-    // Room for about four thousand short messages.
-    static constexpr size_t ringBytes = 1 << 15;
+    // Room for about a thousand short messages: a few cycles' worth of what a JACK port
+    // carries, so a flood is dropped rather than heard late.
+    static constexpr size_t ringBytes = 1 << 13;
 
-    ofxMidiJackPort(bool input, std::string ownName, std::string other);
+    ofxMidiJackPort(bool input, std::string other);
 
     const bool input;
-    // This port's own short name and the full name of the port it is connected to.
-    const std::string ownName;
+    // The full name of the port it is connected to.
     const std::string other;
     ofxMidiJack* jack = nullptr;
     jack_port_t* handle = nullptr;

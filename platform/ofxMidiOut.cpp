@@ -90,7 +90,7 @@ bool ofxMidiOut::openPort(int number) {
         std::string name = ofxMidiJack::shared().listedPort(true, number);
         if (name.empty())
             return false;
-        jackPort = ofxMidiJack::shared().openOutput(clientName, name);
+        jackPort = ofxMidiJack::shared().openOutput(name);
         open = jackPort != nullptr;
         portName = open ? name : std::string();
         return open;
