@@ -166,9 +166,7 @@ void ofxMidiJack::closeAtExit() {
         self->delivery.join();
     std::lock_guard<std::mutex> guard(self->mutex);
     // The last notes the program sent (its final note-offs) leave before the client goes.
-    for (ofxMidiJackPort* port : self->ports)
-        if (!port->input)
-            self->waitUntilSent(port);
+    self->waitUntilSent(self->ports);
     self->closeClientLocked();
     self->closedForGood = true;
 }
@@ -269,9 +267,14 @@ bool ofxMidiJack::waitForCycle() {
     return true;
 }
 
-void ofxMidiJack::waitUntilSent(ofxMidiJackPort* port) {
+void ofxMidiJack::waitUntilSent(const std::vector<ofxMidiJackPort*>& outputs) {
+    auto queued = [&] {
+        return std::any_of(outputs.begin(), outputs.end(), [](ofxMidiJackPort* port) {
+            return !port->input && !port->ring.empty();
+        });
+    };
     auto until = Clock::now() + sendWait;
-    while (!port->ring.empty()) {
+    while (queued()) {
         if (!running.load() || gone.load() || Clock::now() > until)
             return;
         std::this_thread::sleep_for(pollStep);
@@ -293,7 +296,7 @@ void ofxMidiJack::close(ofxMidiJackPort* port) {
         }
     }
     if (!port->input)
-        waitUntilSent(port);
+        waitUntilSent({port});
     cyclePorts[port->slot].store(nullptr, std::memory_order_release);
     bool passed = waitForCycle();
     {

@@ -87,9 +87,9 @@ private:
     // Waits until a process cycle that begins after this call has ended, or the client is
     // closed; false when no cycle ran in time.
     bool waitForCycle();
-    // Waits until the callback has taken every queued message of an output port and written
-    // them in a cycle that has passed.
-    void waitUntilSent(ofxMidiJackPort* port);
+    // Waits until the callback has taken every queued message of the output ports among these
+    // and written them in a cycle that has passed.
+    void waitUntilSent(const std::vector<ofxMidiJackPort*>& outputs);
     void deliveryLoop();
     // Delivers what the inputs took and gathers the reports due; nextReportMs: when the next
     // one falls due (-1: none waits).
