@@ -224,10 +224,10 @@ public:
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Helper() { stop(); }
-    void stop() {
+    void stop(int signal = SIGKILL) {
         if (pid <= 0)
             return;
-        kill(pid, SIGKILL);
+        kill(pid, signal);
         waitpid(pid, nullptr, 0);
         pid = -1;
     }
@@ -241,18 +241,24 @@ int lines(const std::string& path) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// A JACK server of the test's own, started and waited for.
+std::unique_ptr<Helper> startJackd(const std::string& server, const std::string& log) {
+    auto jackd = std::make_unique<Helper>(std::vector<std::string>{"jackd", "--no-realtime", "-n",
+                                                                   server, "-d", "dummy", "-r",
+                                                                   "48000", "-p", "512"},
+                                          server, log);
+    if (std::system(("jack_wait -s " + server + " -w -t 10 >/dev/null 2>&1").c_str()) != 0)
+        return nullptr;
+    return jackd;
+}
+
 // The server is killed outright while the program plays to it: the loss is reported once, the
-// program plays on without MIDI and closes cleanly when asked. The server has a name of its
-// own, always the same: one killed outright stays in JACK's registry of servers until a server
-// of that name starts again.
+// program plays on without MIDI and closes cleanly when asked.
 TEST(JackBackEnd, ServerKilledWhileNotesPlayIsReportedOnceAndTheProgramGoesOn) {
     const std::string server = "te-test-gone";
     std::string folder = makeTempFolder();
-    Helper jackd(
-        {"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "512"}, server,
-        folder + "/jackd.txt");
-    ASSERT_EQ(std::system(("jack_wait -s " + server + " -w -t 10 >/dev/null 2>&1").c_str()), 0)
-        << "jackd did not start";
+    std::unique_ptr<Helper> jackd = startJackd(server, folder + "/jackd.txt");
+    ASSERT_TRUE(jackd) << "jackd did not start";
     // A MIDI monitor on that server hears the program: one line for each message.
     Helper monitor({"stdbuf", "-oL", "jack_midi_dump", "te-gone-heard"}, server,
                    folder + "/heard.txt");
@@ -270,7 +276,7 @@ TEST(JackBackEnd, ServerKilledWhileNotesPlayIsReportedOnceAndTheProgramGoesOn) {
     bool played = false, playsOn = false;
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
         played = waitFor([&] { return lines(folder + "/heard.txt") >= 6; }, 30000ms);
-        jackd.stop();
+        jackd->stop();
         std::this_thread::sleep_for(1500ms);
         playsOn = isRunning(pid);
         ::kill(pid, SIGTERM);
@@ -279,6 +285,11 @@ TEST(JackBackEnd, ServerKilledWhileNotesPlayIsReportedOnceAndTheProgramGoesOn) {
         setenv("JACK_DEFAULT_SERVER", restore.c_str(), 1);
     else
         unsetenv("JACK_DEFAULT_SERVER");
+    monitor.stop();
+    // A server killed outright keeps its place in JACK's registry of servers, which has only a
+    // few, until a server of its name starts again: one that then ends cleanly gives it back.
+    if (std::unique_ptr<Helper> again = startJackd(server, folder + "/jackd-again.txt"))
+        again->stop(SIGTERM);
     EXPECT_TRUE(played) << r.output;
     EXPECT_TRUE(playsOn) << r.output;
     EXPECT_TRUE(r.exited) << r.output;
