@@ -28,14 +28,14 @@ class ofxMidiJackPort;
 // Outgoing messages wait in each port's ring until the next process cycle takes them. The
 // process callback never locks, allocates or prints: it finds the open ports in a fixed table
 // of atomic pointers and counts its cycles, so that a closing port is taken out of the table
-// and kept until a whole cycle has passed; only then are its connection and ring let go. Incoming
-// messages are copied by the callback into the port's ring and handed out on this client's
+// and kept until a whole cycle has passed; only then are its connection and ring let go.
+// Incoming messages are copied by the callback into the port's ring and handed out on this client's
 // delivery thread, which also prints the drop reports (at most once a second per port) and the
 // loss of the server.
 //
 // Threads: the port listings, open and close run on the program's threads (the main thread at
 // start-up and closing); `mutex` guards the client handle, the port list, the listings and the
-// names in use, and is never taken by the process callback. Deliveries run on the delivery
+// slots in use, and is never taken by the process callback. Deliveries run on the delivery
 // thread under `mutex`: a delivery target must not open or close ports. A forked child gets a
 // client of its own; it never touches its parent's.
 class ofxMidiJack {
