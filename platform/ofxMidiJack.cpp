@@ -243,11 +243,19 @@ ofxMidiJackPort* ofxMidiJack::openPort(const std::string& other, bool input, Del
     }
     // The server puts a new connection in force at a cycle's start, later under a busy graph:
     // what is sent before then (the programs chosen at start-up) would go nowhere.
-    auto until = Clock::now() + cycleWait;
-    while (jack_port_connected(port->handle) == 0 && running.load() && !gone.load() &&
-           Clock::now() < until)
-        std::this_thread::sleep_for(pollStep);
+    waitForConnection(port->handle, true);
     return port;
+}
+
+void ofxMidiJack::waitForConnection(jack_port_t* handle, bool connected) {
+    for (auto until = Clock::now() + cycleWait; Clock::now() < until;) {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            if (!client || gone.load() || (jack_port_connected(handle) > 0) == connected)
+                return;
+        }
+        std::this_thread::sleep_for(pollStep);
+    }
 }
 
 bool ofxMidiJack::waitForCycle() {
@@ -313,6 +321,12 @@ void ofxMidiJack::close(ofxMidiJackPort* port) {
         }
         if (client)
             jack_port_disconnect(client, port->handle);
+    }
+    // The slot is free once the server has put the disconnection in force: a port opened on
+    // it then knows its new connection from the old one.
+    waitForConnection(port->handle, false);
+    {
+        std::lock_guard<std::mutex> guard(mutex);
         slotTaken[port->slot] = false;
     }
     delete port;

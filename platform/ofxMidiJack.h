@@ -84,6 +84,9 @@ private:
     void closeClientLocked();
     ofxMidiJackPort* openPort(const std::string& other, bool input, Deliver deliver, void* context);
     std::vector<std::string>& listLocked(bool receivers);
+    // Waits (bounded) until the server has put the port's connection, or its disconnection,
+    // in force.
+    void waitForConnection(jack_port_t* handle, bool connected);
     // Waits until a process cycle that begins after this call has ended, or the client is
     // closed; false when no cycle ran in time.
     bool waitForCycle();
