@@ -38,7 +38,9 @@ void giveOut(ofxMidiJackPort* port, void* buffer) {
         return;
     ofxMidiRing::Message message;
     while (port->ring.peek(message)) {
-        if (jack_midi_event_write(buffer, 0, message.bytes, message.size) != 0)
+        // Checked first: libjack prints when a write does not fit.
+        if (jack_midi_max_event_size(buffer) < message.size ||
+            jack_midi_event_write(buffer, 0, message.bytes, message.size) != 0)
             break;
         port->ring.pop(message);
     }
