@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +23,26 @@ constexpr auto cycleWait = std::chrono::seconds(2);
 // Bounds the wait for a closing output's queued messages to leave.
 constexpr auto sendWait = std::chrono::seconds(1);
 constexpr auto pollStep = std::chrono::milliseconds(1);
+
+// Keeps the program's exit signals off the threads started in its scope (they inherit the
+// mask): libjack takes a read or wait that a signal interrupts for the loss of the server, and
+// the program's handlers do not restart calls.
+class ExitSignalsBlocked {
+public:
+    ExitSignalsBlocked() {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&blocked, signal);
+        pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    }
+    ~ExitSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+    ExitSignalsBlocked(const ExitSignalsBlocked&) = delete;
+    ExitSignalsBlocked& operator=(const ExitSignalsBlocked&) = delete;
+
+private:
+    sigset_t previous;
+};
 
 std::mutex instanceMutex;
 ofxMidiJack* instance = nullptr;
@@ -84,6 +106,8 @@ bool ofxMidiJack::connectLocked() {
     if (triedToConnect || closedForGood)
         return false;
     triedToConnect = true;
+    // libjack's threads and the delivery thread start within this scope.
+    ExitSignalsBlocked blocked;
     jack_status_t status;
     client = jack_client_open(clientName, JackNoStartServer, &status);
     if (!client) {
