@@ -33,12 +33,10 @@ asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target te_unit_tests
 
 # Every test, then the unit tests again under ThreadSanitizer and under AddressSanitizer with
-# UndefinedBehaviorSanitizer. RtMidi's JACK back end can crash
-# while a port closes (it tears a port down under a running process cycle), so a JACK test that
-# fails is run once more; a failure that repeats still fails.
+# UndefinedBehaviorSanitizer.
 test: build tsan asan
 	tools/with-testbench.sh ctest --test-dir $(BUILD) -LE jack --output-on-failure -j $(JOBS)
-	tools/with-testbench.sh ctest --test-dir $(BUILD) -L jack --repeat until-pass:2 --output-on-failure -j $(JOBS)
+	tools/with-testbench.sh ctest --test-dir $(BUILD) -L jack --output-on-failure -j $(JOBS)
 	tools/with-testbench.sh ctest --test-dir $(TSAN_BUILD) -L unit --output-on-failure -j $(JOBS)
 	tools/with-testbench.sh ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j $(JOBS)
 
