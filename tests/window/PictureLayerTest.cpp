@@ -57,21 +57,17 @@ public:
         }
     }
 
-    void update() override {
-        testApp::update();
-        ++updates;
-    }
-
+    // Each case at a drawing of its own, counted in drawings: under load the window may show
+    // late and update more than once between two drawings.
     void draw() override {
-        if (updates == 3 && !edited) {
-            edited = true;
+        ++draws;
+        if (draws == 3) {
             compare("edit", [this] {
                 Melody* m = melodyWithNotes();
                 if (m)
                     m->reduce();
             });
-        } else if (updates == 4 && !moved) {
-            moved = true;
+        } else if (draws == 4) {
             compare("move", [this] {
                 Melody* m = melodyWithNotes();
                 if (!m)
@@ -81,7 +77,7 @@ public:
                 // Drawn in its own colour, from the layer, not whitened over it.
                 m->highlight = 0;
             });
-        } else if (updates == 5 && !resizeAsked) {
+        } else if (draws == 5) {
             resizeAsked = true;
             testApp::draw();
             before = std::make_unique<BackBuffer>();
@@ -89,6 +85,7 @@ public:
         } else if (resizeAsked && !resized && ofGetWidth() == 640 && ofGetHeight() == 480) {
             resized = true;
             compareAfter("resize", *before);
+            glutLeaveMainLoop();
         } else {
             testApp::draw();
         }
@@ -144,14 +141,15 @@ private:
         report += line;
     }
 
-    int updates = 0;
-    bool edited = false, moved = false, resizeAsked = false, resized = false;
+    int draws = 0;
+    bool resizeAsked = false, resized = false;
     std::unique_ptr<BackBuffer> before;
     std::string report;
 };
 
 TEST(PictureLayer, ShowsTheNewStateAfterAnEditAMoveAndAResize) {
-    ChildResult r = runOverShapes([] { return new LayerProbe; }, 800, 600, 20);
+    // No frame limit: the probe ends the loop after its last case, however late the window shows.
+    ChildResult r = runOverShapes([] { return new LayerProbe; }, 800, 600, 0);
     ASSERT_TRUE(r.exited) << r.output;
     for (const char* name : {"edit", "move", "resize"}) {
         std::string label = std::string("case ") + name + ": ";
