@@ -14,7 +14,10 @@ std::string JackTestPort::prefix() {
 JackTestPort::JackTestPort(const std::string& portName)
     : fullName(prefix() + portName + ":in"),
       input(std::make_unique<JackTestClient>(prefix() + portName, "in", true)),
-      reader([this] { readLoop(); }) {}
+      reader([this] { readLoop(); }) {
+    if (!input->isOpen())
+        ADD_FAILURE() << input->problem();
+}
 
 JackTestPort::~JackTestPort() {
     stopping = true;

@@ -7,7 +7,10 @@
 
 JackTestSender::JackTestSender(const std::string& portName)
     : fullName(JackTestPort::prefix() + portName + ":out"),
-      output(std::make_unique<JackTestClient>(JackTestPort::prefix() + portName, "out", false)) {}
+      output(std::make_unique<JackTestClient>(JackTestPort::prefix() + portName, "out", false)) {
+    if (!output->isOpen())
+        ADD_FAILURE() << output->problem();
+}
 
 JackTestSender::~JackTestSender() {
     output->waitUntilSent();
