@@ -39,13 +39,11 @@ clang-check: deps
 	cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_CXX_FLAGS=-Wthread-safety -Werror=thread-safety"
 	cmake --build $(CLANG_BUILD) -j $(JOBS) --target te
 
-# The lock contracts checked by Clang, every test, then the unit tests again under ThreadSanitizer and under AddressSanitizer with
-# UndefinedBehaviorSanitizer. RtMidi's JACK back end can crash
-# while a port closes (it tears a port down under a running process cycle), so a JACK test that
-# fails is run once more; a failure that repeats still fails.
+# The lock contracts checked by Clang, every test, then the unit tests again under
+# ThreadSanitizer and under AddressSanitizer with UndefinedBehaviorSanitizer.
 test: clang-check build tsan asan
 	tools/with-testbench.sh ctest --test-dir $(BUILD) -LE jack --output-on-failure -j $(JOBS)
-	tools/with-testbench.sh ctest --test-dir $(BUILD) -L jack --repeat until-pass:2 --output-on-failure -j $(JOBS)
+	tools/with-testbench.sh ctest --test-dir $(BUILD) -L jack --output-on-failure -j $(JOBS)
 	tools/with-testbench.sh ctest --test-dir $(TSAN_BUILD) -L unit --output-on-failure -j $(JOBS)
 	tools/with-testbench.sh ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j $(JOBS)
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MidiQueueBound.h"
-#include "remote/DropReport.h"
+#include "platform/DropReport.h"
 
 #include <deque>
 #include <mutex>

@@ -18,6 +18,7 @@ void FrameSnapshot::copyMelodies(std::list<Melody*>& list, Controller& controlle
         melodies.resize(list.size());
     melodyCount = 0;
     anyDrumming = false;
+    shownShapes.clear();
     if (staffView)
         staffView->clear();
     for (Melody* m : list) {
@@ -27,6 +28,8 @@ void FrameSnapshot::copyMelodies(std::list<Melody*>& list, Controller& controlle
         MelodyFrame& frame = melodies[melodyCount++];
         frame.copy(*m, view, role, staffView);
         anyDrumming = anyDrumming || frame.drumming;
+        if (frame.shapeShows())
+            shownShapes.push_back(frame.layerShape());
     }
     drumPosition = position;
 }
@@ -52,10 +55,16 @@ void FrameSnapshot::copyStatus(Controller& controller, const MelodyFrame::View& 
     }
 }
 
-void FrameSnapshot::drawMelodies(bool moved) {
+void FrameSnapshot::drawMelodies(bool moved, bool shapesInLayer) {
     for (size_t i = 0; i < melodyCount; ++i)
-        melodies[i].draw(moved ? nullptr : &labels);
+        melodies[i].draw(moved ? nullptr : &labels, shapesInLayer);
     labels.draw();
+}
+
+void FrameSnapshot::drawLayerShapes() {
+    for (size_t i = 0; i < melodyCount; ++i)
+        if (melodies[i].shapeShows())
+            melodies[i].drawLayerShape();
 }
 
 void FrameSnapshot::drawStatus(const Envelope& envelope) {

@@ -34,8 +34,13 @@ public:
                     int tick, int baseTick, bool envelopeEditing);
 
     // Draws the melodies in list order. Their labels are gathered and drawn in batches where
-    // nothing moves the drawing: they are drawn as late as the order of drawing allows.
-    void drawMelodies(bool moved);
+    // nothing moves the drawing: they are drawn as late as the order of drawing allows. With
+    // shapesInLayer the shapes were drawn with drawLayerShapes into a layer under this drawing
+    // already: only highlighted ones are drawn again, with what moves.
+    void drawMelodies(bool moved, bool shapesInLayer = false);
+    // The shapes that show, in list order, as drawLayerShapes draws them.
+    const std::vector<MelodyFrame::LayerShape>& layerShapes() const { return shownShapes; }
+    void drawLayerShapes();
     void drawStatus(const Envelope& envelope);
 
     bool anyDrumming = false;
@@ -43,6 +48,7 @@ public:
 
 private:
     std::vector<MelodyFrame> melodies;
+    std::vector<MelodyFrame::LayerShape> shownShapes;
     LabelBatch labels;
     size_t melodyCount = 0;
     bool statusShown = false;

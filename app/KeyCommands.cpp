@@ -133,15 +133,19 @@ bool testApp::runKey(int key, Melody* melody, bool fromPeer, bool instrumentsSho
         }
         return true;
     case '/': {
-        Poco::FastMutex::ScopedLock guard(envelope.mutex);
-        envelope.startMs = nowMs();
+        {
+            Poco::FastMutex::ScopedLock guard(envelope.mutex);
+            envelope.startMs = nowMs();
+        }
+        // The drum player plans its sleep on the beat; envelope.mutex is innermost.
+        drumKit.wakePlayer();
         return true;
     }
     case '<':
-        MidiInstruments::m_Effect = std::max(0, MidiInstruments::m_Effect - 1);
+        MidiInstruments::stepEffect(-1);
         return true;
     case '>':
-        MidiInstruments::m_Effect = std::min(127, MidiInstruments::m_Effect + 1);
+        MidiInstruments::stepEffect(1);
         return true;
     case '?':
         AllThreads::dump();

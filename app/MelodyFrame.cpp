@@ -85,7 +85,8 @@ void MelodyFrame::copy(Melody& m, const View& view, Role role, NoteLine* staffVi
     if (view.displayMode == 0) {
         char text[64];
         std::snprintf(text, sizeof text, "(%i) %s d %i/%i", m.id,
-                      Note::noteString(n->counter > 0 ? n->played : n->note), n->dur, n->counter);
+                      Note::noteString(n->counter > 0 ? n->played : n->note).c_str(), n->dur,
+                      n->counter);
         label = text;
     }
     flashShown = m.drumState && m.drumState->hit;
@@ -97,12 +98,16 @@ void MelodyFrame::copy(Melody& m, const View& view, Role role, NoteLine* staffVi
     }
 }
 
-void MelodyFrame::draw(LabelBatch* labels) {
+void MelodyFrame::drawLayerShape() {
+    shape.draw(detailed, filled, false, shapeColor);
+}
+
+void MelodyFrame::draw(LabelBatch* labels, bool shapeInLayer) {
     // A square around (x, y) reaching r pixels, and a pixel or two for smoothed edges.
     auto around = [](float x, float y, float r) {
         return ofRectangle(x - r - 2, y - r - 2, 2 * r + 4, 2 * r + 4);
     };
-    if (shapeShown) {
+    if (shapeShown && (highlighted || !shapeInLayer)) {
         if (labels)
             labels->before(shape.area());
         shape.draw(detailed, filled, highlighted, shapeColor);

@@ -4,6 +4,7 @@
 #include "platform/ofColor.h"
 #include "platform/ofVec3f.h"
 
+#include <cstdint>
 #include <string>
 
 class LabelBatch;
@@ -31,13 +32,28 @@ public:
     };
     // The melody's part in the collection: the solo melody, the selected one, or another.
     enum class Role { solo, selected, other };
+    // What an offscreen layer of the shapes holds of the melody: its shape as the melody's
+    // stamp gives it, unhighlighted, in its colour.
+    struct LayerShape {
+        uint64_t stamp;
+        ofColor color;
+
+        bool operator==(const LayerShape& o) const { return stamp == o.stamp && color == o.color; }
+    };
 
     // Takes what the frame shows of the melody. Counts its highlight down and clears its drum
     // hit flag, as drawing it does. With a staff view, hands it the solo or selected melody.
     void copy(Melody& melody, const View& view, Role role, NoteLine* staffView);
     // Draws it; the label goes to labels when given, and they are drawn before anything of
-    // this melody that may cover one of them.
-    void draw(LabelBatch* labels);
+    // this melody that may cover one of them. With shapeInLayer the shape was drawn into the
+    // layer under this drawing already, and is drawn again only while highlighted (over the
+    // same pixels, which it then colours white).
+    void draw(LabelBatch* labels, bool shapeInLayer = false);
+    // Whether the shape shows this frame; layerShape says how the layer holds it.
+    bool shapeShows() const { return shapeShown; }
+    LayerShape layerShape() const { return {shape.stamp(), shapeColor}; }
+    // Draws the shape as the layer holds it.
+    void drawLayerShape();
 
     // How loud the marker shows a note: its velocity plus the melody's volume offset, which
     // may be any int, within 0..127.

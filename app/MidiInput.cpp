@@ -69,8 +69,9 @@ void testApp::newMidiMessage(ofxMidiMessage& received) {
                 mirror->midiControl(message.control, message.value);
             outcome = controlChange(message, melody, through);
             int tempo = bpm;
-            if (tempo > 0)
-                beatPeriod = 60000 / tempo;
+            // The drum player plans its sleep on the beat period.
+            if (tempo > 0 && beatPeriod.exchange(60000 / tempo) != 60000 / tempo)
+                drumKit.wakePlayer();
         }
     }
     if (outcome.valueId != 0)

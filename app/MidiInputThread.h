@@ -1,9 +1,9 @@
 #pragma once
 
 #include "MidiQueueBound.h"
+#include "platform/DropReport.h"
 #include "platform/ofThread.h"
 #include "platform/ofxMidiListener.h"
-#include "remote/DropReport.h"
 
 #include <condition_variable>
 #include <deque>

@@ -90,6 +90,7 @@ bool testApp::applyValue(int id, float x, Melody* melody) {
             return false;
         bpm = n;
         beatPeriod = 60000 / bpm;
+        drumKit.wakePlayer();
         return true;
     case drumCountId:
         if (!wholeIn(x, 0, DrumKit::numSlots, n))
@@ -197,6 +198,7 @@ void testApp::adjustPeriod(int delta, bool broadcast) {
     bpmControl.validate(value);
     bpm = std::clamp(value, 1, maxBpm);
     beatPeriod = 60000 / bpm;
+    drumKit.wakePlayer();
     reportValue(bpmId, bpm, -1, broadcast);
 }
 

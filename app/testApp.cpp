@@ -555,7 +555,31 @@ float textX(float x) {
 int textWidth(const std::string& text) {
     return 8 * static_cast<int>(text.size());
 }
+
+const char* const pausedText = "PAUSED - PRESS F5 TO CONTINUE";
 } // namespace
+
+MelodyFrame::View testApp::melodyView(const ofRectangle& r, int h, bool dark, int period) {
+    int now = nowMs();
+    float phase = period > 0 ? TWO_PI * (now % period) / period : 0;
+    return {r.x,
+            r.y,
+            image.getWidth() > 0 ? r.width / image.getWidth() : 0,
+            image.getHeight() > 0 ? r.height / image.getHeight() : 0,
+            h / 20,
+            displayMode,
+            dark,
+            std::sin(phase),
+            std::cos(phase)};
+}
+
+void testApp::drawPicture(const ofRectangle& r, int w, int fadeAlpha) {
+    image.draw(r.x, r.y, r.width, r.height);
+    if (closingTime == 0) {
+        ofSetColor(0, 0, 0, fadeAlpha);
+        ofRect(0, 0, w, 38);
+    }
+}
 
 void testApp::draw() {
     int w = ofGetWidth(), h = ofGetHeight();
@@ -577,68 +601,76 @@ void testApp::draw() {
         ofTranslate(-c.x, -c.y, 0);
     }
     bool dark = displayMode == 2 || displayMode == 3;
-    ofFill();
-    // The update clears the window, but not in the frames it skips (closing) or that the
-    // window system asks to repeat.
-    if (!dark && !ofIsFrameCleared()) {
-        ofSetColor(ofColor::black);
-        ofRect(0, 0, w, h);
-    }
-    ofSetColor(ofColor::white);
-    if (displayMode == 3)
-        ofRect(r.x - 1, r.y - 1, r.width + 2, r.height + 2);
+    bool closing = loading || closingTime != 0;
     // The trails show only through a blended picture: otherwise the opaque picture, or the
     // opaque black of the dark modes, covers them, and they are neither drawn nor kept.
     bool blending = displayMode != 0 && alpha != 0;
-    int fadeAlpha = 255;
-    if (blending) {
-        ofEnableAlphaBlending();
-        ofSetColor(255, 255, 255, alpha);
-        fadeAlpha = alpha;
-        trails.draw(r.x, r.y, r.width, r.height);
-    } else {
-        ofDisableAlphaBlending();
-    }
-    if (dark) {
-        ofSetColor(0, 0, 0, fadeAlpha);
-        ofRect(r.x, r.y, r.width, r.height);
-        envelope.draw(r.x, r.y + r.height - 10, r.width, 10);
-    } else {
-        image.draw(r.x, r.y, r.width, r.height);
-        if (closingTime == 0) {
-            ofSetColor(0, 0, 0, fadeAlpha);
-            ofRect(0, 0, w, 38);
-        }
-    }
-    if (loading || closingTime != 0) {
-        ofSetColor(ofColor::white);
-        std::string bye = settings.get("bye", "");
-        ofDrawBitmapString(bye, textX((w - textWidth(bye)) / 2.f), h - 20);
-        ofPopStyle();
-        return;
-    }
-    if (pausedNow) {
-        ofSetColor(ofColor::white);
-        ofDrawBitmapString("PAUSED - PRESS F5 TO CONTINUE", 60, 10);
-    }
-    int now = nowMs();
     int period = beatPeriod;
-    float phase = period > 0 ? TWO_PI * (now % period) / period : 0;
-    MelodyFrame::View view{r.x,
-                           r.y,
-                           image.getWidth() > 0 ? r.width / image.getWidth() : 0,
-                           image.getHeight() > 0 ? r.height / image.getHeight() : 0,
-                           h / 20,
-                           displayMode,
-                           dark,
-                           std::sin(phase),
-                           std::cos(phase)};
-    {
-        // Only the copy holds the lock: the timing threads never wait on the drawing.
-        AppLockGuard guard(&appLock);
+    MelodyFrame::View view = melodyView(r, h, dark, period);
+    // The ground, the picture and the outlines are kept in a layer while nothing under them
+    // changes from frame to frame: not under the blended trails, the dark modes' fading, or
+    // the moving panning view.
+    bool layered = false, copied = false;
+    if (!closing && !dark && !blending && !panView) {
         copyFrame(view, pausedNow);
+        copied = true;
+        ofDisableAlphaBlending();
+        ofFill();
+        PictureLayer::Scene scene{w, h, r, image.getStamp(), displayMode, pausedNow};
+        layered = pictureLayer.show(scene, frame.layerShapes(), [&] {
+            ofSetColor(ofColor::black);
+            ofRect(0, 0, w, h);
+            ofSetColor(ofColor::white);
+            drawPicture(r, w, 255);
+            if (pausedNow) {
+                ofSetColor(ofColor::white);
+                ofDrawBitmapString(pausedText, 60, 10);
+            }
+            frame.drawLayerShapes();
+        });
     }
-    frame.drawMelodies(panView);
+    if (!layered) {
+        ofFill();
+        // The update clears the window, but not in the frames it skips (closing) or that the
+        // window system asks to repeat.
+        if (!dark && !ofIsFrameCleared()) {
+            ofSetColor(ofColor::black);
+            ofRect(0, 0, w, h);
+        }
+        ofSetColor(ofColor::white);
+        if (displayMode == 3)
+            ofRect(r.x - 1, r.y - 1, r.width + 2, r.height + 2);
+        int fadeAlpha = 255;
+        if (blending) {
+            ofEnableAlphaBlending();
+            ofSetColor(255, 255, 255, alpha);
+            fadeAlpha = alpha;
+            trails.draw(r.x, r.y, r.width, r.height);
+        } else {
+            ofDisableAlphaBlending();
+        }
+        if (dark) {
+            ofSetColor(0, 0, 0, fadeAlpha);
+            ofRect(r.x, r.y, r.width, r.height);
+            envelope.draw(r.x, r.y + r.height - 10, r.width, 10);
+        } else {
+            drawPicture(r, w, fadeAlpha);
+        }
+        if (closing) {
+            ofSetColor(ofColor::white);
+            std::string bye = settings.get("bye", "");
+            ofDrawBitmapString(bye, textX((w - textWidth(bye)) / 2.f), h - 20);
+            ofPopStyle();
+            return;
+        }
+        if (pausedNow) {
+            ofSetColor(ofColor::white);
+            ofDrawBitmapString(pausedText, 60, 10);
+        }
+        if (!copied)
+            copyFrame(view, pausedNow);
+    }
+    frame.drawMelodies(panView, layered);
     if (showLines)
         noteLine.draw();
     if (blending)
@@ -687,9 +719,18 @@ void testApp::draw() {
     ofPopStyle();
 }
 
+int testApp::drumDotPosition() {
+    int beat = beatPeriod.load();
+    if (paused.load() || beat <= 0)
+        return drumKit.position;
+    return DrumKit::slotAt(envelope.getTimeInCycle(beat, ofGetElapsedTimeMillis()), beat);
+}
+
 void testApp::copyFrame(const MelodyFrame::View& view, bool pausedNow) {
+    // Only the copy holds the lock: the timing threads never wait on the drawing.
+    AppLockGuard guard(&appLock);
     frame.copyMelodies(analyzer.melodies, controller, view, showLines ? &noteLine : nullptr,
-                       drumKit.position);
+                       drumDotPosition());
     tabMenu.copy();
     if (!view.dark) {
         int bpmNow = bpm, tickNow = tick, baseTickNow = baseTick;

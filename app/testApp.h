@@ -6,6 +6,7 @@
 #include "app/InfoString.h"
 #include "app/MidiInputThread.h"
 #include "app/MidiKeyMapper.h"
+#include "app/PictureLayer.h"
 #include "engine/Analyzer.h"
 #include "engine/CollectionApp.h"
 #include "engine/Controller.h"
@@ -182,6 +183,10 @@ public:
     // The drum timing offset in ms, 0..2 * tick2drum in step with the tick's swing; 0 while
     // nothing swings.
     float getDrumOffset() override;
+    // Where the drum cycle stands, 0..127, for its dot under the picture: the slot of the
+    // present moment on the beat, or while paused the slot the drums stopped at (the kit's
+    // own position moves only when a hit fires). Caller holds appLock.
+    int drumDotPosition();
 
     Gui gui;
     ofxIniSettings settings;
@@ -225,6 +230,8 @@ public:
     int alpha = 0;
     bool aspect = false;
     ofTexture trails;
+    // The ground, picture and outlines of the frames that do not blend; main thread only.
+    PictureLayer pictureLayer;
     Analyzer analyzer;
     Controller controller;
     Envelope envelope;
@@ -313,9 +320,14 @@ private:
     void stopMidiInput();
     // Opens the configured MIDI inputs; the number opened.
     int openMidiInputs();
-    // Copies what the frame shows of the melodies and the status lines; the caller holds
-    // appLock.
-    void copyFrame(const MelodyFrame::View& view, bool paused) REQUIRES(appLock);
+    // Copies what the frame shows of the melodies and the status lines, under appLock.
+    void copyFrame(const MelodyFrame::View& view, bool paused) EXCLUDES(appLock);
+    // Where and how this frame draws the melodies: the picture's rectangle r, the window
+    // height h, the beat at this moment of the period.
+    MelodyFrame::View melodyView(const ofRectangle& r, int h, bool dark, int period);
+    // The picture into r in the current colour, and the status lines' band over it at
+    // fadeAlpha unless closing; w is the window width.
+    void drawPicture(const ofRectangle& r, int w, int fadeAlpha);
     void drawInstruments();
 
     // The frame's copy of what it draws; main thread only.

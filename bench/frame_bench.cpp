@@ -1,10 +1,14 @@
 // Frame time of the program (update plus draw, rendering finished) on the bundled picture and
 // on a picture of about 200 shapes, there also with the control panels, the list overlay and
-// the staff view shown, and the processor time the running program takes while idle. Needs a
-// display: run it under tools/with-testbench.sh from the build folder.
+// the staff view shown, and the processor time the running program takes while idle. Beside
+// them, in the same run, a trivial frame: the window cleared and one picture drawn over all of
+// it, nothing else. Needs a display: run it under tools/with-testbench.sh from the build
+// folder, as "bench/frame_bench [data folder] [program]".
 #include "app/testApp.h"
 #include "engine/Melody.h"
 #include "platform/ofAppRunner.h"
+#include "platform/ofGraphics.h"
+#include "platform/ofImage.h"
 #include "platform/ofKeys.h"
 #include "platform/ofxUIPanelList.h"
 
@@ -15,7 +19,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +30,57 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
+
+// Each run's median frame time goes to this file of the run's folder, for the summary.
+const char* const medianFile = "median.txt";
+
+// Update and drawing times of every frame drawn, with the rendering finished.
+class FrameTimes {
+public:
+    void startFrame() { start = Clock::now(); }
+    void endFrame() {
+        glFinish();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    void report() {
+        if (times.empty())
+            return;
+        std::sort(times.begin(), times.end());
+        double median = times[times.size() / 2];
+        std::printf("frames %zu: median %.2f ms, p95 %.2f ms, max %.2f ms\n", times.size(), median,
+                    times[times.size() * 95 / 100], times.back());
+        std::ofstream(medianFile) << median << "\n";
+    }
+
+private:
+    Clock::time_point start;
+    std::vector<double> times;
+};
+
+// The least a frame can be: the window cleared and a picture drawn over all of it.
+class TrivialApp : public ofBaseApp {
+public:
+    explicit TrivialApp(std::string picture) : picture(std::move(picture)) {}
+    void setup() override {
+        ofSetFrameRate(1000);
+        image.loadImage(picture);
+    }
+    void update() override {
+        times.startFrame();
+        ofBackground(ofColor::black);
+    }
+    void draw() override {
+        ofSetColor(ofColor::white);
+        image.draw(0, 0, ofGetWidth(), ofGetHeight());
+        times.endFrame();
+    }
+    void exit() override { times.report(); }
+
+private:
+    std::string picture;
+    ofImage image;
+    FrameTimes times;
+};
 
 class TimedApp : public testApp {
 public:
@@ -54,7 +111,7 @@ public:
         std::fflush(stdout);
     }
     void update() override {
-        start = Clock::now();
+        times.startFrame();
         testApp::update();
     }
     void draw() override {
@@ -63,21 +120,17 @@ public:
         // once.
         if (panels)
             ofxUIPanelList::draw();
-        glFinish();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        times.endFrame();
     }
     void exit() override {
-        std::sort(times.begin(), times.end());
-        std::printf("frames %zu: median %.2f ms, p95 %.2f ms, max %.2f ms\n", times.size(),
-                    times[times.size() / 2], times[times.size() * 95 / 100], times.back());
+        times.report();
         testApp::exit();
     }
 
     size_t melodyCount;
     bool panels;
     std::vector<int> keys;
-    Clock::time_point start;
-    std::vector<double> times;
+    FrameTimes times;
 };
 
 void writeManyShapes(const std::string& path) {
@@ -90,21 +143,33 @@ void writeManyShapes(const std::string& path) {
     cv::imwrite(path, picture);
 }
 
-void runFrames(const std::string& folder, const std::string& picture, size_t melodies, int frames,
-               bool panels = false, const std::vector<int>& keys = {}) {
+// Runs the application makeApp makes for that many frames in a full-screen window, in a child
+// process (one window loop per process); the median frame time in ms, 0 when none came.
+double runApp(const std::string& folder, const std::function<ofBaseApp*()>& makeApp, int frames) {
+    std::string median = folder + "/" + medianFile;
+    std::remove(median.c_str());
     std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0)
             _exit(9);
-        std::ofstream("config.ini") << "image=" << picture << "\nmidiout=none\n";
         ofAppGlutWindow window;
         ofSetFrameLimit(frames);
         ofSetupOpenGL(&window, 1280, 800, OF_FULLSCREEN);
-        ofRunApp(new TimedApp(melodies, panels, keys));
+        ofRunApp(makeApp());
         _exit(0);
     }
     waitpid(pid, nullptr, 0);
+    double ms = 0;
+    std::ifstream(median) >> ms;
+    return ms;
+}
+
+double runFrames(const std::string& folder, const std::string& picture, size_t melodies, int frames,
+                 bool panels = false, const std::vector<int>& keys = {}) {
+    std::ofstream(folder + "/config.ini") << "image=" << picture << "\nmidiout=none\n";
+    return runApp(
+        folder, [&] { return new TimedApp(melodies, panels, keys); }, frames);
 }
 
 double processorSeconds(pid_t pid) {
@@ -125,7 +190,7 @@ double processorSeconds(pid_t pid) {
     return (std::stod(fields[11]) + std::stod(fields[12])) / sysconf(_SC_CLK_TCK);
 }
 
-void idleProcessor(const std::string& program, const std::string& folder) {
+double idleProcessor(const std::string& program, const std::string& folder) {
     std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
@@ -143,7 +208,49 @@ void idleProcessor(const std::string& program, const std::string& folder) {
     double wall = std::chrono::duration<double>(Clock::now() - from).count();
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    std::printf("idle program: %.1f %% of one core\n", 100 * used / wall);
+    double percent = 100 * used / wall;
+    std::printf("idle program: %.1f %% of one core\n", percent);
+    return percent;
+}
+
+// The staff view loads its font by name from the data folder beside the running executable,
+// here beside this benchmark. Copied there for the run when it is missing; the folder made for
+// it and the copy are removed afterwards.
+class StaffFont {
+public:
+    explicit StaffFont(const std::string& data) {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        fs::path folder = fs::read_symlink("/proc/self/exe", error).parent_path() / "data";
+        fs::path target = folder / "STAFCPE_.TTF";
+        if (error || fs::exists(target, error))
+            return;
+        madeFolder = !fs::exists(folder, error) && fs::create_directory(folder, error);
+        if (fs::copy_file(fs::path(data) / "STAFCPE_.TTF", target, error)) {
+            copied = target;
+        } else {
+            std::printf("could not copy the staff font into %s: %s\n", folder.c_str(),
+                        error.message().c_str());
+        }
+        made = folder;
+    }
+    ~StaffFont() {
+        std::error_code error;
+        if (!copied.empty())
+            std::filesystem::remove(copied, error);
+        if (madeFolder)
+            std::filesystem::remove(made, error);
+    }
+
+private:
+    std::filesystem::path made, copied;
+    bool madeFolder = false;
+};
+
+void printRatio(const char* what, double ms, const char* against, double base, double aim) {
+    if (ms > 0 && base > 0)
+        std::printf("%s: median %.2f ms, %.2f x %s (aim at most %.1f x)\n", what, ms, ms / base,
+                    against, aim);
 }
 } // namespace
 
@@ -155,23 +262,36 @@ int main(int argc, char** argv) {
     char folder[] = "/tmp/te-frame-bench-XXXXXX";
     if (!mkdtemp(folder))
         return 1;
+    StaffFont font(data);
     std::string image = std::string(folder) + "/image1.jpg";
     std::ifstream in(data + "/image1.jpg", std::ios::binary);
     std::ofstream(image, std::ios::binary) << in.rdbuf();
     writeManyShapes(std::string(folder) + "/many.png");
 
+    std::printf("trivial frame: the picture of 200 shapes over the whole window\n");
+    double trivial = runApp(
+        folder, [] { return new TrivialApp("many.png"); }, 200);
     std::printf("bundled picture\n");
     runFrames(folder, "image1.jpg", 0, 200);
     std::printf("200 melodies\n");
-    runFrames(folder, "many.png", 200, 200);
+    double many = runFrames(folder, "many.png", 200, 200);
     std::printf("200 melodies, panels shown\n");
-    runFrames(folder, "many.png", 200, 200, true);
+    double panels = runFrames(folder, "many.png", 200, 200, true);
     // Tab shows the list of the playing melodies, h the staff view of the selected one.
     std::printf("200 melodies, list overlay and staff view shown\n");
-    runFrames(folder, "many.png", 200, 200, false, {OF_KEY_TAB, 'h'});
+    double overlay = runFrames(folder, "many.png", 200, 200, false, {OF_KEY_TAB, 'h'});
     std::printf("200 melodies, panels, list overlay and staff view shown\n");
-    runFrames(folder, "many.png", 200, 200, true, {OF_KEY_TAB, 'h'});
+    double all = runFrames(folder, "many.png", 200, 200, true, {OF_KEY_TAB, 'h'});
     std::ofstream(std::string(folder) + "/config.ini") << "image=image1.jpg\nmidiout=none\n";
-    idleProcessor(program, folder);
+    double idle = idleProcessor(program, folder);
+
+    std::printf("\ntrivial frame: median %.2f ms\n", trivial);
+    printRatio("200 melodies", many, "the trivial frame", trivial, 2);
+    printRatio("panels shown", panels, "the 200-melody frame", many, 1.3);
+    printRatio("list overlay and staff view shown", overlay, "the 200-melody frame", many, 1.3);
+    printRatio("panels, list overlay and staff view shown", all, "the 200-melody frame", many, 1.3);
+    std::printf("idle program: %.1f %% of one core (aim at most 6 %%)\n", idle);
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
     return 0;
 }

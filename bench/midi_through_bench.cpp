@@ -13,13 +13,10 @@
 //
 //   midi_through_bench <te executable> [notes, 500]
 
-#include "platform/ofxMidiApi.h"
 #include "support/BenchProgram.h"
 #include "support/JackNoteStamper.h"
 #include "support/MachineLoad.h"
 #include "support/NoteOnReceiver.h"
-
-#include <RtMidi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -106,17 +103,6 @@ Delays match(const std::vector<std::pair<int64_t, int>>& sent, int status, bool 
     }
     return d;
 }
-// The index of the port whose name contains name; -1 when there is none.
-template <class Rt> int portIndex(Rt& midi, const std::string& name) {
-    for (unsigned int i = 0; i < midi.getPortCount(); ++i)
-        if (midi.getPortName(i).find(name) != std::string::npos)
-            return static_cast<int>(i);
-    return -1;
-}
-
-void forward(double, std::vector<unsigned char>* message, void* out) {
-    static_cast<RtMidiOut*>(out)->sendMessage(message);
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -140,32 +126,26 @@ int main(int argc, char** argv) {
 
     std::string client = "thru" + std::to_string(getpid());
     JackNoteStamper heard(client + "-heard");
-    std::unique_ptr<RtMidiOut> keys;
-    try {
-        keys = std::make_unique<RtMidiOut>(ofxMidiSystemApi(), client + "-keys");
-        keys->openVirtualPort("out");
-    } catch (const RtMidiError& e) {
-        std::fprintf(stderr, "cannot open the sending port: %s\n", e.getMessage().c_str());
+    JackTestClient keys(client + "-keys", "out", false);
+    if (!keys.isOpen()) {
+        std::fprintf(stderr, "cannot open the sending port: %s\n", keys.problem().c_str());
         return 1;
     }
     if (!heard.isOpen())
         return 1;
+    // Declared in this order so that the input, which writes to the output's ring, closes first.
     JackNoteStamper floorHeard(client + "-floor-heard");
-    std::unique_ptr<RtMidiOut> floorOut;
-    std::unique_ptr<RtMidiIn> floorIn;
-    try {
-        floorOut = std::make_unique<RtMidiOut>(ofxMidiSystemApi(), client + "-floor-out");
-        floorOut->openPort(portIndex(*floorOut, floorHeard.name()));
-        floorIn = std::make_unique<RtMidiIn>(ofxMidiSystemApi(), client + "-floor-in");
-        floorIn->setCallback(forward, floorOut.get());
-        floorIn->openPort(portIndex(*floorIn, client + "-keys:out"));
-    } catch (const RtMidiError& e) {
-        std::fprintf(stderr, "cannot open the floor's ports: %s\n", e.getMessage().c_str());
+    JackTestClient floorOut(client + "-floor-out", "out", false);
+    JackTestClient floorIn(client + "-floor-in", "in", true, {false, &floorOut});
+    if (!floorOut.connect(floorHeard.name()) || !floorIn.connect(client + "-keys:out")) {
+        std::fprintf(stderr, "cannot open the floor's ports: %s%s\n", floorOut.problem().c_str(),
+                     floorIn.problem().c_str());
         return 1;
     }
+    // Only this thread sends, so the ring has one producer.
     auto send = [&](std::vector<unsigned char> bytes) {
         int64_t at = steadyNowNs();
-        keys->sendMessage(&bytes);
+        keys.ring.write(bytes.data(), bytes.size());
         return at;
     };
 
@@ -226,6 +206,10 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::vector<StampedMidi> arrivals = heard.taken();
     std::vector<StampedMidi> floorArrivals = floorHeard.taken();
+    // The floor's input had no room for these in its output's ring.
+    if (uint64_t dropped = floorOut.takeDropped())
+        std::fprintf(stderr, "the floor dropped %llu messages\n",
+                     static_cast<unsigned long long>(dropped));
     std::vector<NoteOnArrival> oscArrivals = osc.taken();
     bool running = waitpid(pid, nullptr, WNOHANG) == 0;
     endProgram(pid);
@@ -267,8 +251,10 @@ int main(int argc, char** argv) {
     std::printf("  the floor meanwhile (bare pass-through, two JACK clients):\n");
     floorOn.print("note-on", periodMs);
     floorOff.print("note-on of velocity 0", periodMs);
-    bool met = midiOn.p99() <= periodMs + 2 && midiOff.p99() <= periodMs + 2;
-    std::printf("  aim: MIDI p99 <= period + 2 ms (%.2f ms) %s\n", periodMs + 2,
+    bool met = midiOn.p99() <= floorOn.p99() + 1 && midiOff.p99() <= floorOff.p99() + 1;
+    std::printf("  aim: MIDI p99 within 1 ms of the floor's (note-on %+.2f ms, note-off %+.2f ms) "
+                "%s\n",
+                midiOn.p99() - floorOn.p99(), midiOff.p99() - floorOff.p99(),
                 met ? "met" : "missed");
     std::filesystem::remove_all(folder);
     return 0;

@@ -7,6 +7,13 @@
 // meanwhile (the floor any sleeping thread meets), and the processor time of the program and
 // its busiest threads over the run.
 //
+// Then a run with induced stalls: the bench stops the program (SIGSTOP) for 130 ms a few
+// times and lets it go on (SIGCONT). Each note's phase is its time against the grid of ticks
+// of the first note of that run, taken within half a tick (so are the phases' changes: a move
+// of a whole tick does not show); the phase after each stall (the
+// median over the notes of 2 s, from 300 ms after it) is set against the phase before it, and
+// the drift over the run is the phase of its last seconds against that of its first.
+//
 //   program_timing_bench <te executable> [seconds, 60] [tick ms, 100]
 
 #include "support/BenchProgram.h"
@@ -19,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,12 +40,96 @@
 
 namespace {
 constexpr int melodyCount = 40;
+constexpr int stallCount = 5;
+constexpr auto stallLength = std::chrono::milliseconds(130);
+constexpr auto stallEvery = std::chrono::seconds(4);
+// Phases are taken over this long before a stall and after it, from this long after it.
+constexpr int64_t phaseWindowNs = 2000000000;
+constexpr int64_t settleNs = 300000000;
 
 std::set<int> melodiesHeard(NoteOnReceiver& receiver) {
     std::set<int> heard;
     for (const NoteOnArrival& a : receiver.taken())
         heard.insert(a.melody);
     return heard;
+}
+
+// ms within half a tick of 0: a phase is only known up to whole ticks.
+double wrapped(double ms, double tickMs) {
+    return ms - std::round(ms / tickMs) * tickMs;
+}
+
+double medianOf(std::vector<double> values) {
+    if (values.empty())
+        return NAN;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The median phase, in ms, of the notes that arrived in [fromNs, toNs): each note's time from
+// anchorNs, within half a tick of a whole number of ticks.
+double phaseMs(const std::vector<NoteOnArrival>& notes, int64_t anchorNs, double tickMs,
+               int64_t fromNs, int64_t toNs) {
+    std::vector<double> phases;
+    double tickNs = tickMs * 1e6;
+    for (const NoteOnArrival& a : notes) {
+        if (a.atNs < fromNs || a.atNs >= toNs)
+            continue;
+        double since = double(a.atNs - anchorNs);
+        phases.push_back((since - std::round(since / tickNs) * tickNs) / 1e6);
+    }
+    return medianOf(phases);
+}
+
+// Stops the running program for 130 ms a few times and prints how its grid's phase came
+// through each stall and over the run. Returns false when the program ended meanwhile.
+bool stallRun(pid_t pid, NoteOnReceiver& receiver, int tick) {
+    std::printf("with %d stalls of %lld ms, one every %lld s:\n", stallCount,
+                static_cast<long long>(stallLength.count()),
+                static_cast<long long>(stallEvery.count()));
+    std::fflush(stdout);
+    receiver.clear();
+    SleepProbe floor;
+    std::vector<int64_t> stalls;
+    for (int i = 0; i < stallCount; ++i) {
+        std::this_thread::sleep_for(stallEvery);
+        stalls.push_back(steadyNowNs());
+        kill(pid, SIGSTOP);
+        std::this_thread::sleep_for(stallLength);
+        kill(pid, SIGCONT);
+    }
+    std::this_thread::sleep_for(stallEvery);
+    floor.stop();
+    if (waitpid(pid, nullptr, WNOHANG) != 0)
+        return false;
+    std::vector<NoteOnArrival> notes = receiver.taken();
+    if (notes.empty()) {
+        std::printf("  no notes\n");
+        return true;
+    }
+    int64_t anchor = notes.front().atNs;
+    int64_t first = anchor, last = notes.back().atNs;
+    double worst = 0;
+    for (size_t i = 0; i < stalls.size(); ++i) {
+        double before = phaseMs(notes, anchor, tick, stalls[i] - phaseWindowNs, stalls[i]);
+        int64_t after = stalls[i] + settleNs;
+        double behind = phaseMs(notes, anchor, tick, after, after + phaseWindowNs);
+        double moved = wrapped(behind - before, tick);
+        worst = std::max(worst, std::fabs(moved));
+        std::printf("  stall %zu: phase before %+.3f ms, after %+.3f ms, moved %+.3f ms\n", i + 1,
+                    before, behind, moved);
+    }
+    double start = phaseMs(notes, anchor, tick, first, first + phaseWindowNs);
+    double end = phaseMs(notes, anchor, tick, last - phaseWindowNs, last + 1);
+    double drift = wrapped(end - start, tick);
+    std::printf("  note-ons %zu over %.1f s; drift over the run %+.3f ms (phase %+.3f ms at the "
+                "start, %+.3f ms at the end)\n",
+                notes.size(), double(last - first) / 1e9, drift, start, end);
+    floor.print(stdout, "  the machine's floor meanwhile:");
+    std::printf("  aims: each stall moves the phase <= 1 ms %s (worst %.3f ms), drift <= 1 ms %s\n",
+                worst <= 1 ? "met" : "missed", worst,
+                std::fabs(end - start) <= 1 ? "met" : "missed");
+    return true;
 }
 
 } // namespace
@@ -112,9 +204,10 @@ int main(int argc, char** argv) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
     std::vector<NoteOnArrival> arrivals = receiver.taken();
     bool running = waitpid(pid, nullptr, WNOHANG) == 0;
-    endProgram(pid);
-    if (!running)
+    if (!running) {
+        endProgram(pid);
         return failRun("the program ended during the run", folder, -1);
+    }
 
     std::set<int> heard;
     for (const NoteOnArrival& a : arrivals)
@@ -133,9 +226,14 @@ int main(int argc, char** argv) {
     // Threads the program does not name are told apart by their rhythm.
     std::printf("processor time over the run; thread 1, the first started, is the scheduler's "
                 "(static initialisation); the melody player sleeps about %d times a second, the "
-                "drum player about %d (60 bpm)\n",
-                1000 / tick, 1000 / (1000 / 128));
+                "drum player only until a slot that holds a hit (none here)\n",
+                1000 / tick);
     ThreadTimes::printUse(stdout, threadsBefore, threadsAfter, wall, 0.01);
+    std::fflush(stdout);
+    running = stallRun(pid, receiver, tick);
+    endProgram(pid);
+    if (!running)
+        return failRun("the program ended during the stalls", folder, -1);
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -438,18 +438,16 @@ void Controller::selectByKnob(int value) {
     highlightSelected(5);
 }
 
-const char* Controller::info(float seconds) {
-    static char buffer[256];
+std::string Controller::info(float seconds) {
+    char buffer[256];
     AppLockGuard lock(collectionLock());
     Melody* m = getCurrentMelody();
-    if (!m) {
-        buffer[0] = '\0';
-        return buffer;
-    }
-    const char* status = m->info(seconds);
-    const char* pitch = m->hasNotes() ? Note::noteString((*m->current)->played) : "";
+    if (!m)
+        return "";
+    std::string status = m->info(seconds);
+    std::string pitch = m->hasNotes() ? Note::noteString((*m->current)->played) : "";
     // At most 254 characters, whatever the status holds.
-    std::snprintf(buffer, sizeof buffer - 1, "%s [%s] ", status, pitch);
+    std::snprintf(buffer, sizeof buffer - 1, "%s [%s] ", status.c_str(), pitch.c_str());
     return buffer;
 }
 

@@ -81,9 +81,9 @@ public:
     // The quality controller (in the envelope's edit mode) and the melody knob; false for a
     // message neither takes, and for a controller bound to an envelope level.
     bool handle(ofxMidiMessage& message, int sliderIndex, bool editMode);
-    // Status text of the current melody with the name of the pitch it last sent. Main thread
-    // only: the text lives in a static buffer until the next call.
-    const char* info(float seconds);
+    // Status text of the current melody with the name of the pitch it last sent, at most 254
+    // characters.
+    std::string info(float seconds);
 
     // The melodies file and the routes file. The text is gathered under the application lock
     // and written once it is released. A file that cannot be written is reported (console and

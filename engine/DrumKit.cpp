@@ -2,6 +2,7 @@
 
 #include "DrumInfo.h"
 #include "Melody.h"
+#include "platform/ofThread.h"
 #include "platform/ofUtils.h"
 
 #include <algorithm>
@@ -54,13 +55,56 @@ int DrumKit::getDrumType(int index) {
     return drumTypes[((index % numDrumTypes) + numDrumTypes) % numDrumTypes];
 }
 
-namespace {
-// The slot of the phase. Only the part of the phase within one beat counts: a target of 128
-// or more would never be reached.
-int slotOf(float phase) {
-    return static_cast<int>((phase - std::floor(phase)) * DrumKit::numSlots) % DrumKit::numSlots;
+// A target of 128 or more would never be reached.
+int DrumKit::slotOf(float phase) {
+    return static_cast<int>((phase - std::floor(phase)) * numSlots) % numSlots;
 }
-} // namespace
+
+int DrumKit::slotAt(long ms, int period) {
+    return slotOf(float(ms) / float(std::max(period, 1)));
+}
+
+long DrumKit::slotStartMs(int slot, int period) {
+    period = std::max(period, 1);
+    // The exact start, then the float rounding of slotAt settled either way.
+    long ms = std::min<long>(period, (long(slot) * period + numSlots - 1) / numSlots);
+    while (ms > 0 && slotAt(ms - 1, period) >= slot)
+        --ms;
+    while (ms < period && slotAt(ms, period) < slot)
+        ++ms;
+    return ms;
+}
+
+int DrumKit::nextHit(int slot) {
+    MutexLock<Mutex> guard(mutex);
+    for (int i = 1; i <= numSlots; ++i) {
+        int s = ((slot + i) % numSlots + numSlots) % numSlots;
+        if (!slots[s].empty())
+            return s;
+    }
+    return -1;
+}
+
+void DrumKit::setPlayer(ofThread* thread) {
+    MutexLock<Mutex> guard(mutex);
+    player = thread;
+}
+
+void DrumKit::dropPlayer(ofThread* thread) {
+    MutexLock<Mutex> guard(mutex);
+    if (player == thread)
+        player = nullptr;
+}
+
+void DrumKit::wakePlayer() {
+    MutexLock<Mutex> guard(mutex);
+    wakePlayerLocked();
+}
+
+void DrumKit::wakePlayerLocked() {
+    if (player)
+        player->wake();
+}
 
 void DrumKit::tick(float phase, float volume, float offset, float period) {
     // A phase that is no number fires nothing.
@@ -144,6 +188,7 @@ void DrumKit::clear() {
     MutexLock<Mutex> guard(mutex);
     for (DrumEvent& slot : slots)
         slot.clear();
+    wakePlayerLocked();
 }
 
 void DrumKit::insertLocked(Melody* m) {
@@ -161,11 +206,13 @@ void DrumKit::insertLocked(Melody* m) {
         int s = ((s0 + i * step) % numSlots + numSlots) % numSlots;
         slots[s].push_back(m);
     }
+    wakePlayerLocked();
 }
 
 void DrumKit::removeLocked(Melody* m) {
     for (DrumEvent& slot : slots)
         slot.erase(std::remove(slot.begin(), slot.end(), m), slot.end());
+    wakePlayerLocked();
 }
 
 int DrumKit::changeMaxHit(Melody* m, int delta) {

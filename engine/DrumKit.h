@@ -7,6 +7,7 @@
 #include <vector>
 
 class Melody;
+class ofThread;
 
 // One slot of the drum cycle: the melodies that strike in it (not owned). A melody with k hits
 // per cycle is listed in k slots.
@@ -21,7 +22,8 @@ using DrumEvent = std::vector<Melody*>;
 // helpers expect it held). Other threads read a melody's drum state under appLock, so a caller that
 // may give a melody its drum state holds appLock too. `position` is written by tick and skipTo
 // only and read by others under appLock. Lock order: appLock, then `mutex`, then the scheduler's
-// lock (a hit handed to the scheduler), then a MIDI port's mutex.
+// lock (a hit handed to the scheduler), then a MIDI port's mutex. `player` is guarded by `mutex`:
+// every change of the slots wakes it, since it sleeps until the next slot that holds a hit.
 class DrumKit {
 public:
     static const int maxDrumTypes = 57;
@@ -60,6 +62,24 @@ public:
     // Moves the position to the slot of phase without firing the slots passed, as after a
     // pause. Called like tick.
     void skipTo(float phase);
+    // The slot of phase; only the part of phase within one beat counts.
+    static int slotOf(float phase);
+    // The slot of the moment ms into a beat of period ms, as the phase float(ms) / period
+    // gives it.
+    static int slotAt(long ms, int period);
+    // The first ms of the beat (0..period) whose slot is slot or a later one: the time the slot
+    // fires. period when no ms of the beat falls in it or after it (a beat below 128 ms).
+    static long slotStartMs(int slot, int period);
+    // The first slot after slot, round the cycle up to slot itself, that holds a melody; -1
+    // when none does.
+    int nextHit(int slot);
+
+    // The thread to wake when the slots change (the drum player), or null; wakePlayer wakes it
+    // also for a new beat period or a restarted beat, which move the times of the slots.
+    void setPlayer(ofThread* thread);
+    // Forgets the thread if it is the one set.
+    void dropPlayer(ofThread* thread);
+    void wakePlayer();
 
     // Gives the melody a drum state when it has none.
     static void mustHaveDrum(Melody* m);
@@ -87,8 +107,11 @@ public:
     DrumEvent slots[numSlots] GUARDED_BY(mutex);
 
 private:
+    ofThread* player GUARDED_BY(mutex) = nullptr;
+
     // The same with `mutex` held.
     void insertLocked(Melody* m) REQUIRES(mutex);
     void removeLocked(Melody* m) REQUIRES(mutex);
+    void wakePlayerLocked() REQUIRES(mutex);
     int changeMaxHit(Melody* m, int delta);
 };

@@ -87,9 +87,16 @@ bool Envelope::handle(ofxMidiMessage& message) {
 }
 
 long Envelope::elapsedInCycle(long periodMs, bool moveStart) {
-    long period = std::max(periodMs, 1L);
     // Read before the lock so that waiting for it does not shift the position.
-    uint32_t now = clockLow32();
+    return elapsedInCycleAt(periodMs, clockLow32(), moveStart);
+}
+
+long Envelope::getTimeInCycle(long periodMs, uint64_t nowMs) {
+    return elapsedInCycleAt(periodMs, static_cast<uint32_t>(nowMs), false);
+}
+
+long Envelope::elapsedInCycleAt(long periodMs, uint32_t now, bool moveStart) {
+    long period = std::max(periodMs, 1L);
     Poco::FastMutex::ScopedLock lock(mutex);
     // The difference of the low 32 bits stays right when the clock passes 2^31 ms. It is
     // negative when another thread moved startMs past the time read above.

@@ -6,13 +6,14 @@
 #include <Poco/Mutex.h>
 
 #include <atomic>
+#include <cstdint>
 
 // A cyclic volume curve over the beat period: eight levels spread evenly over one beat,
 // joined by straight lines, the last leading back to the first. It also keeps the start of
 // the current beat cycle, the clock the drum cycle is measured from.
 //
 // Threads: getValue runs on the melody player thread, the drum player thread (inside appLock)
-// and the main thread; getRelativeTime on the drum player thread; handle on the MIDI input
+// and the main thread; getTimeInCycle on the drum player thread; handle on the MIDI input
 // thread; init, setSliders, setEnvelope and draw on the main thread (init before any of the
 // others start). mutex guards startMs and is innermost: nothing else is taken while it is
 // held. levels and editMode are shared without a lock, each element read and written whole.
@@ -43,6 +44,9 @@ public:
     float getValue(long periodMs);
     // Position 0..1 of the present moment in the current cycle; leaves startMs alone.
     float getRelativeTime(int periodMs);
+    // Position of the moment nowMs (program clock) in its cycle, in ms 0..period-1; leaves
+    // startMs alone. A period below 1 ms counts as 1 ms.
+    long getTimeInCycle(long periodMs, uint64_t nowMs);
     // Level at the position 0..1 (clamped) of the cycle, as a fraction of 127.
     float getVolumeInternal(float position) const;
 
@@ -64,4 +68,6 @@ public:
 private:
     // Position of the present moment in the cycle, in ms 0..period-1.
     long elapsedInCycle(long periodMs, bool moveStart);
+    // The same for the moment now (the low 32 bits of the program clock in ms).
+    long elapsedInCycleAt(long periodMs, uint32_t now, bool moveStart);
 };

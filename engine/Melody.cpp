@@ -38,7 +38,19 @@ int Melody::echoDelay = 2000;
 int Melody::echoVelocity = -6;
 int Melody::echoPitch = 0;
 
-Melody::Melody(int id) : id(id), current(notes.end()) {}
+namespace {
+// Shape stamps of all melodies come from one sequence, so that none is ever used twice.
+std::atomic<uint64_t> lastShapeStamp{0};
+} // namespace
+
+Melody::Melody(int id) : id(id), current(notes.end()) {
+    shapeEdited();
+}
+
+void Melody::shapeEdited() {
+    stamp.store(lastShapeStamp.fetch_add(1, std::memory_order_relaxed) + 1,
+                std::memory_order_relaxed);
+}
 
 Melody::~Melody() {
     clear();
@@ -48,6 +60,7 @@ Melody::~Melody() {
 Melody* Melody::copy(int newId) {
     Melody* m = new Melody(newId);
     m->points = points;
+    m->shapeEdited();
     m->rect = rect;
     m->setCenter(center, color);
     if (m->maxDist == 0) {
@@ -94,6 +107,7 @@ void Melody::setCenter(ofVec3f& c, ofColor col) {
     }
     dynamic = maxDist != minDist ? (maxDist - minDist) / maxDist : 1.0f;
     color = col;
+    shapeEdited();
 }
 
 void Melody::extreme() {
@@ -119,6 +133,7 @@ void Melody::extreme() {
     }
     current = notes.begin();
     totalDur = sumDurations();
+    shapeEdited();
 }
 
 void Melody::clear() {
@@ -127,6 +142,7 @@ void Melody::clear() {
     notes.clear();
     current = notes.end();
     totalDur = 0;
+    shapeEdited();
 }
 
 SenderSet& Melody::getSenderSet() {
@@ -203,6 +219,7 @@ void Melody::generate(int w, int h, Ptrn* ptrn, NoteDuration* duration) {
         limitDurations();
     }
     countDurations();
+    shapeEdited();
 }
 
 void Melody::generateAllPoints(int, int h) {
@@ -216,6 +233,7 @@ void Melody::generateAllPoints(int, int h) {
         notes.push_back(new Note(p, stepOfHeight(p.y, h), 127, 0, d));
     }
     current = notes.begin();
+    shapeEdited();
 }
 
 void Melody::generateVert(int w, int h) {
@@ -235,6 +253,7 @@ void Melody::generateVert(int w, int h) {
         }
         runStart = runEnd;
     }
+    shapeEdited();
     if (notes.empty()) {
         std::cerr << "nothing!" << std::endl;
         current = notes.end();
@@ -581,10 +600,11 @@ void Melody::togglePortamento() {
 void Melody::toggleEffect() {
     effect = !effect;
     int value = effect ? 127 : 0;
+    int control = MidiInstruments::m_Effect;
     if (midiOut)
-        midiOut->sendControlChange(instrument, MidiInstruments::m_Effect, value);
-    ofConsoleOut() << "ch=" << std::hex << instrument << std::dec << " effect "
-                   << MidiInstruments::m_Effect << " val=" << value << std::endl;
+        midiOut->sendControlChange(instrument, control, value);
+    ofConsoleOut() << "ch=" << std::hex << instrument << std::dec << " effect " << control
+                   << " val=" << value << std::endl;
 }
 
 void Melody::moveBy(float dy) {
@@ -648,6 +668,7 @@ void Melody::merge() {
     }
     limitDurations();
     countDurations();
+    shapeEdited();
 }
 
 void Melody::reduce() {
@@ -663,6 +684,7 @@ void Melody::reduce() {
         it = notes.erase(it);
     }
     countDurations();
+    shapeEdited();
 }
 
 bool Melody::mayGrowBy(size_t added, char key) {
@@ -706,6 +728,7 @@ bool Melody::split() {
         }
     }
     countDurations();
+    shapeEdited();
     return true;
 }
 
@@ -724,6 +747,7 @@ void Melody::removePauses() {
     notes.remove_if(pauseNote);
     current = notes.begin();
     countDurations();
+    shapeEdited();
 }
 
 namespace {
@@ -758,6 +782,7 @@ bool Melody::addPauses() {
         notes.push_back(restAt(notes.front(), notes.front()->dur));
     }
     countDurations();
+    shapeEdited();
     return true;
 }
 
@@ -777,6 +802,7 @@ void Melody::addPauses(int total) {
     notes.insert(std::next(longest), restAt(*longest, gap % (totalDur + 3)));
     limitDurations();
     countDurations();
+    shapeEdited();
 }
 
 void Melody::moveTo(ofVec3f& newCenter) {
@@ -791,6 +817,7 @@ void Melody::moveTo(ofVec3f& newCenter) {
     }
     center = newCenter;
     highlight = 5;
+    shapeEdited();
 }
 
 void Melody::goTo(float x, float y) {
@@ -1017,8 +1044,8 @@ bool Melody::stepHighlight() {
     return highlight > 0;
 }
 
-const char* Melody::info(float seconds) {
-    static char buffer[5120];
+std::string Melody::info(float seconds) {
+    char buffer[5120];
     // However long the history, the status ends here and a pattern name still finds room.
     const size_t statusLength = 5019;
     char flags[6];
@@ -1040,42 +1067,34 @@ const char* Melody::info(float seconds) {
     return buffer;
 }
 
-const char* Melody::instrInfo() {
-    static char buffer[200];
-    const char* text;
-    if (instrument < 0) {
-        text = "undefined";
-    } else if (dest == DEST_OSC) {
-        std::snprintf(buffer, sizeof buffer, "OSC %i", instrument);
-        return buffer;
-    } else if (dest == DEST_SERIAL) {
-        text = "SER";
-    } else if (dest == DEST_AUDIO) {
-        text = "AUDIO";
-    } else {
-        int low = instrument & 0xff;
-        int channel = low == 0 ? 0 : ((low - 1) & 15) + 1;
-        text = MidiInstruments::getName(instrument >> 8, channel, drumMode);
-        if (!text || !*text)
-            text = "undefined";
-    }
-    std::snprintf(buffer, sizeof buffer, "%s", text);
-    return buffer;
+std::string Melody::instrInfo() {
+    if (instrument < 0)
+        return "undefined";
+    if (dest == DEST_OSC)
+        return "OSC " + std::to_string(instrument);
+    if (dest == DEST_SERIAL)
+        return "SER";
+    if (dest == DEST_AUDIO)
+        return "AUDIO";
+    int low = instrument & 0xff;
+    int channel = low == 0 ? 0 : ((low - 1) & 15) + 1;
+    std::string name = MidiInstruments::getName(instrument >> 8, channel, drumMode);
+    return name.empty() ? "undefined" : name;
 }
 
-const char* Melody::drumInfo() {
-    static char buffer[256];
+std::string Melody::drumInfo() {
+    char buffer[256];
     if (!drumState) {
         buffer[0] = '\0';
     } else if (dest == DEST_OSC || dest == DEST_MIDI_OSC) {
         std::snprintf(buffer, sizeof buffer, "OSC %i[%i]", drumState->typeIndex, drumState->hits);
     } else {
         bool drumChannel = instrument < 0 || (instrument & 15) == 10;
-        const char* name =
+        std::string name =
             drumChannel
                 ? MidiInstruments::getName(0, DrumKit::getDrumType(drumState->typeIndex), true)
                 : instrInfo();
-        std::snprintf(buffer, sizeof buffer, "%s[%i]", name, drumState->hits);
+        std::snprintf(buffer, sizeof buffer, "%s[%i]", name.c_str(), drumState->hits);
     }
     return buffer;
 }

@@ -7,7 +7,9 @@
 #include "platform/ofVec3f.h"
 #include "platform/ofxMidiMessage.h"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
@@ -71,12 +73,12 @@ public:
     // it still lasts, in which case the melody is drawn white this frame.
     bool stepHighlight();
     // The status line; seconds is the loop length.
-    const char* info(float seconds);
+    std::string info(float seconds);
     // The output's name: the program name of a MIDI channel, "OSC n", "SER", "AUDIO" or
     // "undefined".
-    const char* instrInfo();
+    std::string instrInfo();
     // Drum type and hits per cycle, as "name[hits]"; empty without a drum part.
-    const char* drumInfo();
+    std::string drumInfo();
     // Names of a Destination and of a chord mode; empty for values outside them.
     static std::string getDestName(int dest);
     std::string getDestName();
@@ -188,6 +190,14 @@ public:
     int sumDurations() const;
     bool hasNotes() const { return !notes.empty(); }
 
+    // A number that changes with every edit of what the melody's shape shows (its outline
+    // points, its notes, their points, velocities and beats, its centre and origin) and that no
+    // other melody ever has, so the frame redraws a shape only when this number changed. Every
+    // edit here calls shapeEdited; code that sets those fields itself must call it too. Both
+    // run under the application lock; the number is atomic so that no reader sees it torn.
+    uint64_t shapeStamp() const { return stamp.load(std::memory_order_relaxed); }
+    void shapeEdited();
+
     DrumInfo* drumState = nullptr;
     int id;
     int originId = -1;
@@ -241,6 +251,7 @@ public:
     static int echoPitch;
 
 private:
+    std::atomic<uint64_t> stamp;
     // Whether an edit of the key may add that many notes. The first key refused after one that
     // was not writes one "ignored" line.
     bool mayGrowBy(size_t added, char key);

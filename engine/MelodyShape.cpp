@@ -20,23 +20,16 @@ void MelodyShape::copy(const Melody& m, float newX0, float newY0, float newSx, f
         sy = newSy;
         changed = true;
     }
-    if (m.points != points) {
-        points = m.points;
-        changed = true;
-    }
-    auto markOf = [](const Note* n) { return NoteMark{n->pt, n->velo != 0, n->synlev != 0}; };
-    bool sameNotes =
-        notes.size() == m.notes.size() &&
-        std::equal(notes.begin(), notes.end(), m.notes.begin(),
-                   [&](const NoteMark& mark, const Note* n) { return mark == markOf(n); });
-    if (!sameNotes) {
-        notes.clear();
-        for (const Note* n : m.notes)
-            notes.push_back(markOf(n));
-        changed = true;
-    }
+    if (m.shapeStamp() == copiedStamp)
+        return;
+    copiedStamp = m.shapeStamp();
+    points = m.points;
+    notes.clear();
+    for (const Note* n : m.notes)
+        notes.push_back(NoteMark{n->pt, n->velo != 0, n->synlev != 0});
     center = m.center;
     origin = m.origin;
+    changed = true;
 }
 
 void MelodyShape::rebuild() {

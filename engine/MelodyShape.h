@@ -6,14 +6,16 @@
 #include "platform/ofVec3f.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class Melody;
 
 // What a melody shows of its shape on the screen: its outline, the path through its notes, the
 // note dots and the centre cross. The frame copies it from the melody while it holds appLock
-// and draws it once the lock is released. The outline and the note path are kept as vertex
-// arrays, rebuilt only when the melody's points or notes or the picture's placement change.
+// and draws it once the lock is released. It is copied again only when the melody's shape
+// stamp says it was edited, and the outline and the note path are kept as vertex arrays,
+// rebuilt only then or when the picture's placement changes.
 //
 // Threads: main thread only; copy runs under appLock, draw without any lock.
 class MelodyShape {
@@ -28,6 +30,8 @@ public:
     void draw(bool detailed, bool filled, bool highlighted, ofColor color);
     // The window rectangle that all its drawing falls in, for what was copied last.
     ofRectangle area();
+    // The melody's shape stamp when it was copied last.
+    uint64_t stamp() const { return copiedStamp; }
 
 private:
     // What the drawing uses of a note.
@@ -35,10 +39,6 @@ private:
         ofVec3f pt;
         bool sounding; // velocity not 0: on the path and dotted
         bool onBeat;   // synlev not 0: a red dot when accented
-
-        bool operator==(const NoteMark& o) const {
-            return pt == o.pt && sounding == o.sounding && onBeat == o.onBeat;
-        }
     };
 
     float screenX(float x) const { return x0 + sx * x; }
@@ -47,6 +47,8 @@ private:
     void drawOutline();
 
     float x0 = 0, y0 = 0, sx = 0, sy = 0;
+    // No melody has stamp 0.
+    uint64_t copiedStamp = 0;
     std::vector<ofVec3f> points;
     std::vector<NoteMark> notes;
     ofVec3f center, origin;

@@ -3,7 +3,7 @@
 #include "platform/ofUtils.h"
 #include "playback/MidiOut.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <iostream>
 #include <iterator>
 
@@ -202,7 +202,7 @@ constexpr std::array<int, MidiInstruments::maxPorts * 16> allUnassigned() {
 
 int MidiInstruments::m_InstrNum = 0;
 std::array<int, MidiInstruments::maxPorts* 16> MidiInstruments::m_Instrs = allUnassigned();
-int MidiInstruments::m_Effect = 1;
+std::atomic<int> MidiInstruments::m_Effect{1};
 
 void MidiInstruments::assignChannels(int port, MidiOutEx& out, std::string& programs) {
     if (port < 0 || port >= maxPorts) {
@@ -224,8 +224,15 @@ void MidiInstruments::assignChannels(int port, MidiOutEx& out, std::string& prog
         m_InstrNum = port + 1;
 }
 
-const char* MidiInstruments::getName(int port, int channel, bool drums) {
-    static char buffer[256];
+void MidiInstruments::stepEffect(int step) {
+    int now = m_Effect;
+    int next;
+    do
+        next = step < 0 ? std::max(0, now + step) : std::min(127, now + step);
+    while (!m_Effect.compare_exchange_weak(now, next));
+}
+
+std::string MidiInstruments::getName(int port, int channel, bool drums) {
     const char* name = "";
     if (channel == 0)
         name = "{OSC}";
@@ -242,8 +249,7 @@ const char* MidiInstruments::getName(int port, int channel, bool drums) {
         if (program >= 1 && program <= 128)
             name = programNames[program - 1];
     }
-    std::snprintf(buffer, sizeof buffer, "%s", name);
-    return buffer;
+    return name;
 }
 
 int MidiInstruments::getProgram(int channelNumber) {

@@ -13,8 +13,8 @@ float Note::distance(ofVec3f p) const {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-const char* Note::noteString(int step) {
-    static char buffer[20];
+std::string Note::noteString(int step) {
+    char buffer[20];
     static const char* const names[] = {"C",  "C#", "D",  "D#", "E",  "F",
                                         "F#", "G",  "G#", "A",  "A#", "B"};
     static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";

@@ -2,6 +2,8 @@
 
 #include "platform/ofVec3f.h"
 
+#include <string>
+
 // One note of a melody's looping note list.
 class Note {
 public:
@@ -11,8 +13,7 @@ public:
     float distance(ofVec3f p) const;
 
     // Display text of a scale step ("P" for a rest, "5C#" in twelve steps, "2/H" in others).
-    // The text lives in one static buffer that the next call overwrites; main thread only.
-    static const char* noteString(int step);
+    static std::string noteString(int step);
 
     int note;         // scale step; below 0 a rest
     int played = 0;   // pitch last sent; -1 in rests the edits insert

@@ -123,7 +123,7 @@ void Gui::addDrumsPanel(float height) {
     for (int i = 0; i < DrumKit::numDrumTypes; ++i) {
         char entry[100];
         std::snprintf(entry, sizeof entry, "%d %s", i + 1,
-                      MidiInstruments::getName(0, DrumKit::getDrumType(i), true));
+                      MidiInstruments::getName(0, DrumKit::getDrumType(i), true).c_str());
         drums.push_back(entry);
     }
     drumsRadio = p.addRadio("DRUMS", drums, ofxUIFontSize::medium);

@@ -217,12 +217,12 @@ Gui::PlayingLists Gui::readPlayingLists() {
         bool solo = m == c.solo;
         int state = m->getPlayingState();
         if (state & (1 | 4)) {
-            lists.playing.push_back(melodyEntry(m->id, solo, m->instrInfo()));
+            lists.playing.push_back(melodyEntry(m->id, solo, m->instrInfo().c_str()));
             if (m == selected)
                 lists.playingSelection = lists.playing.back();
         }
         if (state & 2) {
-            lists.drumming.push_back(melodyEntry(m->id, solo, m->drumInfo()));
+            lists.drumming.push_back(melodyEntry(m->id, solo, m->drumInfo().c_str()));
             if (m == selected)
                 lists.drummingSelection = lists.drumming.back();
         }

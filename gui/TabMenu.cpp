@@ -52,7 +52,7 @@ void TabMenu::copy() {
             colour = 0x777777;
         char text[256];
         std::snprintf(text, sizeof text, "%2i%s%s", m->id, marker,
-                      shownMode == 1 ? m->instrInfo() : m->drumInfo());
+                      (shownMode == 1 ? m->instrInfo() : m->drumInfo()).c_str());
         // A volume set past the slider's ends still gives a bar within the row.
         int bar =
             shownMode == 1 && playing ? (std::clamp(m->veloOffset, -127, 127) + 127) / 16 : -1;

@@ -5,6 +5,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
 #include <new>
 
 void (*ofImage::decodeWatch)(const std::string& path) = nullptr;
@@ -62,8 +63,7 @@ void ofImage::setFromPixels(const unsigned char* data, int w, int h) {
     pixels.assign(data, data + static_cast<size_t>(w) * h * 3);
     width = w;
     height = h;
-    textureCurrent = false;
-    screenCopy.forget();
+    changed();
 }
 
 void ofImage::takePixels(ofImage& other) {
@@ -77,11 +77,18 @@ void ofImage::takePixels(ofImage& other) {
 }
 
 void ofImage::clear() {
-    textureCurrent = false;
-    screenCopy.forget();
+    changed();
     std::vector<unsigned char>().swap(pixels);
     width = 0;
     height = 0;
+}
+
+void ofImage::changed() {
+    // Each image belongs to one thread, but images of several threads share the sequence.
+    static std::atomic<uint64_t> lastStamp{0};
+    stamp = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    textureCurrent = false;
+    screenCopy.forget();
 }
 
 ofColor ofImage::getColor(int x, int y) const {

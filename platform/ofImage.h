@@ -4,6 +4,7 @@
 #include "ofScreenCopy.h"
 #include "ofTexture.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
     void clear();
 
     bool isAllocated() const { return !pixels.empty(); }
+    // Changes whenever the picture does (loaded, set or cleared), and is never the same for two
+    // pictures: a drawing kept from the picture is stale once it differs.
+    uint64_t getStamp() const { return stamp; }
     int getWidth() const { return width; }
     int getHeight() const { return height; }
     // Rows of width * 3 bytes, red first; null when empty.
@@ -54,4 +58,6 @@ private:
     ofTexture texture;
     bool textureCurrent = false;
     ofScreenCopy screenCopy;
+    uint64_t stamp = 0;
+    void changed();
 };

@@ -57,6 +57,10 @@ bool ofThread::waitUntilMicros(uint64_t deadline) {
     return ofWaitUntilMicros(deadline, &wakeSignal);
 }
 
+bool ofThread::sleepUntilMicrosOrWake(uint64_t deadline) {
+    return ofSleepUntilMicros(deadline, &wakeSignal);
+}
+
 void ofThread::wakeOnTime() {
     // The least slack the kernel takes: 1 ns.
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);

@@ -57,6 +57,9 @@ protected:
     // On the worker: one wait until deadline or the next wake(), which never moves a clock
     // moved by hand; true when woken.
     bool waitUntilMicros(uint64_t deadline);
+    // On the worker: one sleep until deadline or the next wake(); a clock moved by hand moves
+    // to deadline as in sleepUntilMicros unless the wake came first. True when woken.
+    bool sleepUntilMicrosOrWake(uint64_t deadline);
     // On the worker: timer expiries of this thread are not put off to save power, so that a
     // sleep ends within microseconds of its deadline.
     static void wakeOnTime();

@@ -1,6 +1,7 @@
 #include "ofxMidiIn.h"
 
 #include "ofxMidiApi.h"
+#include "ofxMidiJack.h"
 
 #include <RtMidi.h>
 
@@ -18,6 +19,10 @@ ofxMidiIn::~ofxMidiIn() {
     closePort();
 }
 
+bool ofxMidiIn::onJack() {
+    return ofxMidiSystemApi() == RtMidi::UNIX_JACK;
+}
+
 RtMidiIn* ofxMidiIn::midi() {
     if (!triedToConnect) {
         triedToConnect = true;
@@ -33,6 +38,8 @@ RtMidiIn* ofxMidiIn::midi() {
 }
 
 std::vector<std::string> ofxMidiIn::getPortList() {
+    if (onJack())
+        return ofxMidiJack::shared().listPorts(false);
     std::vector<std::string> names;
     RtMidiIn* in = midi();
     if (!in)
@@ -58,6 +65,19 @@ std::string ofxMidiIn::getPortName(int number) {
 
 bool ofxMidiIn::openPort(int number) {
     closePort();
+    if (onJack()) {
+        std::string name = ofxMidiJack::shared().listedPort(false, number);
+        if (name.empty())
+            return false;
+        {
+            std::lock_guard<std::mutex> guard(listenerMutex);
+            portNumber = number;
+            portName = name;
+        }
+        jackPort = ofxMidiJack::shared().openInput(name, received, this);
+        open = jackPort != nullptr;
+        return open;
+    }
     RtMidiIn* in = midi();
     std::string name = getPortName(number);
     if (!in || name.empty())
@@ -70,12 +90,18 @@ bool ofxMidiIn::openPort(int number) {
         return false;
     }
     open = in->isPortOpen();
+    std::lock_guard<std::mutex> guard(listenerMutex);
     portNumber = number;
     portName = name;
     return open;
 }
 
 void ofxMidiIn::closePort() {
+    if (jackPort) {
+        ofxMidiJack::shared().close(jackPort);
+        jackPort = nullptr;
+        open = false;
+    }
     if (!rtMidi || !open)
         return;
     try {

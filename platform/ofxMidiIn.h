@@ -8,12 +8,17 @@
 #include <vector>
 
 class RtMidiIn;
+class ofxMidiJackPort;
 
-// One MIDI input port of its own MIDI client, on RtMidi (see ofxMidiSystemApi). Library errors
-// are reported on standard output and never thrown; with no MIDI system there are no ports.
+// One MIDI input port: on the ALSA sequencer a port of its own RtMidi client, on JACK a port of
+// the program's one JACK client (ofxMidiJack), connected by name (see ofxMidiSystemApi).
+// Library errors are reported on standard output and never thrown; with no MIDI system there
+// are no ports.
 //
 // Threads: the port queries and open/close run on the main thread. Each received message is
-// parsed and handed to the listener on the library's input thread, one message at a time.
+// parsed and handed to the listener on the library's input thread (on JACK the client's
+// delivery thread, woken by the process cycle that took the message), one message at a time
+// over all the input ports. After removeListener returns the listener gets no more messages.
 class ofxMidiIn {
 public:
     explicit ofxMidiIn(const std::string& clientName = "ofxMidiIn Client");
@@ -26,6 +31,8 @@ public:
     std::string getPortName(int portNumber);
 
     // Connects to system port portNumber (closing any port opened before); false on failure.
+    // On JACK the number counts in the last port list made by any MIDI input object, and the
+    // port is connected by its name there.
     bool openPort(int portNumber);
     void closePort();
     bool isOpen() const { return open; }
@@ -38,15 +45,18 @@ public:
                                 const std::string& portName, double deltatime);
 
 private:
+    static bool onJack();
     RtMidiIn* midi();
     static void received(double deltatime, std::vector<unsigned char>* bytes, void* self);
 
     std::string clientName;
     std::unique_ptr<RtMidiIn> rtMidi;
+    ofxMidiJackPort* jackPort = nullptr;
     bool triedToConnect = false;
     bool open = false;
+    // Guards the listener and the opened port's number and name, which the deliveries read.
+    std::mutex listenerMutex;
     int portNumber = -1;
     std::string portName;
-    std::mutex listenerMutex;
     ofxMidiListener* listener = nullptr;
 };

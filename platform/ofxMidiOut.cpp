@@ -1,13 +1,12 @@
 #include "ofxMidiOut.h"
 
 #include "ofxMidiApi.h"
+#include "ofxMidiJack.h"
 
 #include <RtMidi.h>
 
 #include <algorithm>
-#include <chrono>
 #include <iostream>
-#include <thread>
 
 namespace {
 bool validChannel(int channel) {
@@ -35,13 +34,11 @@ void reportError(RtMidiError::Type type, const std::string& text, void* userData
 ofxMidiOut::ofxMidiOut(const std::string& clientName) : clientName(clientName) {}
 
 ofxMidiOut::~ofxMidiOut() {
-    bool wasOpen = open;
     closePort();
-    // RtMidi's JACK output frees its message buffer before it stops its client, while a process
-    // cycle that began before the port was closed may still be reading that buffer: let such a
-    // cycle end first (a cycle lasts about 10 ms).
-    if (wasOpen && ofxMidiSystemApi() == RtMidi::UNIX_JACK)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+bool ofxMidiOut::onJack() {
+    return ofxMidiSystemApi() == RtMidi::UNIX_JACK;
 }
 
 RtMidiOut* ofxMidiOut::midi() {
@@ -59,6 +56,8 @@ RtMidiOut* ofxMidiOut::midi() {
 }
 
 std::vector<std::string> ofxMidiOut::getPortList() {
+    if (onJack())
+        return ofxMidiJack::shared().listPorts(true);
     std::vector<std::string> names;
     RtMidiOut* out = midi();
     if (!out)
@@ -87,6 +86,15 @@ void ofxMidiOut::listPorts() {
 
 bool ofxMidiOut::openPort(int number) {
     closePort();
+    if (onJack()) {
+        std::string name = ofxMidiJack::shared().listedPort(true, number);
+        if (name.empty())
+            return false;
+        jackPort = ofxMidiJack::shared().openOutput(name);
+        open = jackPort != nullptr;
+        portName = open ? name : std::string();
+        return open;
+    }
     RtMidiOut* out = midi();
     std::string name = getPortName(number);
     if (!out || name.empty())
@@ -108,6 +116,10 @@ bool ofxMidiOut::openPort(int number) {
 }
 
 void ofxMidiOut::closePort() {
+    if (jackPort) {
+        ofxMidiJack::shared().close(jackPort);
+        jackPort = nullptr;
+    }
     if (rtMidi && rtMidi->isPortOpen()) {
         try {
             rtMidi->closePort();
@@ -122,6 +134,10 @@ void ofxMidiOut::closePort() {
 void ofxMidiOut::send(const unsigned char* bytes, size_t size) {
     if (!open)
         return;
+    if (jackPort) {
+        ofxMidiJack::send(jackPort, bytes, size);
+        return;
+    }
     try {
         rtMidi->sendMessage(bytes, size);
     } catch (const RtMidiError& e) {

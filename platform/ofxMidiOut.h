@@ -5,15 +5,19 @@
 #include <vector>
 
 class RtMidiOut;
+class ofxMidiJackPort;
 
-// One MIDI output port of its own MIDI client, on RtMidi (see ofxMidiSystemApi). Channels count
-// 1..16. A message that would be malformed is dropped: a channel outside 1..16, a note,
-// controller or program outside 0..127. Velocities and controller values are clamped to
+// One MIDI output port: on the ALSA sequencer a port of its own RtMidi client, on JACK a port
+// of the program's one JACK client (ofxMidiJack), connected by name (see ofxMidiSystemApi).
+// Channels count 1..16. A message that would be malformed is dropped: a channel outside 1..16, a
+// note, controller or program outside 0..127. Velocities and controller values are clamped to
 // 0..127, pitch bends to 0..16383. Library errors are reported on standard output and never
 // thrown; with no MIDI system there are simply no ports, and a port that is not open sends
 // nothing.
 //
-// Threads: not synchronised. The MIDI client is made on first use.
+// Threads: not synchronised; the owner serialises every call on one object. The MIDI client is
+// made on first use. On JACK a send only queues the message for the next process cycle, and
+// closing lets the messages queued before it leave first.
 class ofxMidiOut {
 public:
     explicit ofxMidiOut(const std::string& clientName = "ofxMidiOut Client");
@@ -28,6 +32,8 @@ public:
     void listPorts();
 
     // Connects to system port portNumber (closing any port opened before); false on failure.
+    // On JACK the number counts in the last port list made by any MIDI output object, and the
+    // port is connected by its name there.
     bool openPort(int portNumber);
     void closePort();
     bool isOpen() const { return open; }
@@ -42,11 +48,13 @@ public:
     void sendPitchBend(int channel, int value);
 
 private:
+    static bool onJack();
     RtMidiOut* midi();
     void send(const unsigned char* bytes, size_t size);
 
     std::string clientName;
     std::unique_ptr<RtMidiOut> rtMidi;
+    ofxMidiJackPort* jackPort = nullptr;
     bool triedToConnect = false;
     bool open = false;
     std::string portName;

@@ -13,40 +13,69 @@ DrumPlayer::DrumPlayer(DrumKit* drumKit, Envelope* envelope, std::recursive_mute
                        DrumTiming* app, std::atomic<int>* period, std::atomic<bool>* paused)
     : drumKit(drumKit), envelope(envelope), lock(lock), app(app), period(period), paused(paused) {
     setThreadName("DrumPlayer");
+    drumKit->setPlayer(this);
 }
 
 DrumPlayer::~DrumPlayer() {
     waitForThread(true);
+    drumKit->dropPlayer(this);
 }
 
 void DrumPlayer::threadedFunction() {
     std::cout << "DrumPlayer thread started" << std::endl;
     wakeOnTime();
-    PassPacer pacer(ofGetElapsedTimeMicros());
     while (isThreadRunning()) {
-        int beat = period->load();
-        runPass(beat);
-        // Below 128 ms a beat would give a step of 0 and the passes would run back to back.
-        uint64_t step = 1000 * uint64_t(std::max(beat / DrumKit::numSlots, 1));
-        if (!sleepUntilMicros(pacer.next(step, ofGetElapsedTimeMicros())))
-            break;
+        uint64_t next = runPass(period->load());
+        // A clock moved by hand is not moved by the idle sleep: a test that sets a drum part
+        // later still finds its beat where it left it.
+        if (next == noHit)
+            waitUntilMicros(ofGetElapsedTimeMicros() + idleSleep);
+        else
+            sleepUntilMicrosOrWake(next);
     }
 }
 
-void DrumPlayer::runPass(int beat) {
-    // Without a beat period there is no phase to fire the slots at.
-    if (paused->load() || beat <= 0) {
-        stalled = true;
-        return;
+uint64_t DrumPlayer::runPass(int beat) {
+    if (beat <= 0) {
+        plan = Plan();
+        return noHit;
     }
-    std::lock_guard<std::recursive_mutex> guard(*lock);
-    float offset = app->getDrumOffset();
-    float volume = envelope->getValue(beat);
-    float phase = envelope->getRelativeTime(beat);
-    // The slots passed while stalled are not fired late, all at once.
-    if (stalled)
-        drumKit->skipTo(phase);
-    else
-        drumKit->tick(phase, volume * 127, offset, static_cast<float>(beat));
-    stalled = false;
+    uint64_t nowMicros = ofGetElapsedTimeMicros();
+    uint64_t nowMs = nowMicros / 1000;
+    long inCycle = envelope->getTimeInCycle(beat, nowMs);
+    bool due = plan.atMicros != noHit && plan.beat == beat && nowMicros >= plan.atMicros;
+    float phase = float(inCycle) / float(beat);
+    {
+        std::lock_guard<std::recursive_mutex> guard(*lock);
+        if (due && !paused->load()) {
+            // The slots of the present moment fire: the planned one, or after a stall the one
+            // the stall ended in. Those before it held no hit when the pass was planned (a
+            // change since would have woken the player), or their time went by in the stall
+            // and they are passed over, not fired late all at once.
+            long from = DrumKit::slotStartMs(DrumKit::slotAt(inCycle, beat), beat);
+            drumKit->skipTo(float((from + beat - 1) % beat) / float(beat));
+            float offset = app->getDrumOffset();
+            float volume = envelope->getValue(beat);
+            drumKit->tick(phase, volume * 127, offset, static_cast<float>(beat));
+        } else {
+            // Woken by a change, or paused: a hit whose time has passed is not fired late.
+            drumKit->skipTo(phase);
+        }
+    }
+    return planNext(beat, nowMs, inCycle);
+}
+
+uint64_t DrumPlayer::planNext(int beat, uint64_t nowMs, long inCycle) {
+    int hit = drumKit->nextHit(DrumKit::slotAt(inCycle, beat));
+    if (hit < 0) {
+        plan = Plan();
+        return noHit;
+    }
+    long at = DrumKit::slotStartMs(hit, beat);
+    if (at <= inCycle)
+        at += beat;
+    int64_t atMs = std::max<int64_t>(int64_t(nowMs) - inCycle + at, 0);
+    plan.atMicros = uint64_t(atMs) * 1000;
+    plan.beat = beat;
+    return plan.atMicros;
 }

@@ -50,15 +50,16 @@ void MidiPlayer::threadedFunction() {
     wakeOnTime();
     PassPacer pacer(ofGetElapsedTimeMicros());
     while (isThreadRunning()) {
+        uint64_t missed = pacer.start(ofGetElapsedTimeMicros());
         // A tick of 0 or below would divide by 0 and run the passes back to back.
         int tickMs = std::max(tick->load(), 1);
-        runPass(tickMs);
+        runPass(tickMs, {missed, pacer.step(), pacer.point()});
         if (!sleepUntilMicros(pacer.next(1000 * uint64_t(tickMs), ofGetElapsedTimeMicros())))
             break;
     }
 }
 
-void MidiPlayer::runPass(int tickMs) {
+void MidiPlayer::runPass(int tickMs, const SkippedSteps& skipped) {
     ++loopCount;
     int beat = std::max(period->load(), 1);
     int synchLevel = getSynchLevel(now(), beat);
@@ -68,8 +69,29 @@ void MidiPlayer::runPass(int tickMs) {
         // released, so a slow terminal never holds up the other timing threads.
         ofDeferredConsole console;
         std::lock_guard<std::recursive_mutex> guard(*lock);
+        countSkippedSteps(skipped, beat);
         stepMelodies(envelopeValue, tickMs, synchLevel);
     }
+}
+
+void MidiPlayer::countSkippedSteps(const SkippedSteps& skipped, int beat) {
+    // A machine suspended for long is not caught up step by step under appLock.
+    uint64_t count = std::min<uint64_t>(skipped.count, longestCatchUp);
+    for (uint64_t k = count; k > 0; --k) {
+        uint64_t at = skipped.passPoint - k * skipped.step;
+        int synchLevel = getSynchLevel(static_cast<long>(at / 1000), beat);
+        if (Melody* solo = controller->solo) {
+            countStep(solo, synchLevel);
+            continue;
+        }
+        for (Melody* m : analyzer->melodies)
+            countStep(m, synchLevel);
+    }
+}
+
+void MidiPlayer::countStep(Melody* m, int synchLevel) {
+    if (!m->notes.empty() && m->current != m->notes.end())
+        m->advance(synchLevel);
 }
 
 void MidiPlayer::stepMelodies(float envelopeValue, int tickMs, int synchLevel) {

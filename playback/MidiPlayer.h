@@ -3,18 +3,23 @@
 #include "platform/ofThread.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 class Analyzer;
 class Controller;
 class Envelope;
+class Melody;
 
 // The melody player thread: once per tick it steps every melody of the analyser's list (or
 // only the solo melody) with a default channel, the envelope factor, the tick and the beat
 // position's weight. It only makes scheduled notes; the scheduler sends them.
 //
 // The passes keep to a grid of absolute deadlines one tick apart (the tick read afresh for
-// every pass), so the melodies do not drift from the clock or from the drums.
+// every pass), so the melodies do not drift from the clock or from the drums. A stall never
+// moves that grid: the grid points it let pass are not played late; the next pass counts
+// their steps without a sound and plays the step due at its own point, so every melody goes
+// on where the elapsed ticks put it, in step with the drums' beat.
 //
 // Threads: constructed, started and destroyed on the main thread; the pass runs on the
 // player thread. The melodies and the controller's solo are read and stepped under *lock
@@ -51,7 +56,20 @@ protected:
     void threadedFunction() override;
 
 private:
+    // The grid points a stall let pass before a pass: how many, the step between them and
+    // the point the pass stands for (microseconds), one step after the last of them.
+    struct SkippedSteps {
+        uint64_t count = 0;
+        uint64_t step = 0;
+        uint64_t passPoint = 0;
+    };
+    // Skipped steps counted at most; a longer stall (a suspended machine) is not caught up.
+    static constexpr uint64_t longestCatchUp = 1000;
+
     // One pass without its wait.
-    void runPass(int tickMs);
+    void runPass(int tickMs, const SkippedSteps& skipped);
+    // The steps of the skipped points, each weighed by its own moment, that sound nothing.
+    void countSkippedSteps(const SkippedSteps& skipped, int beat);
+    static void countStep(Melody* m, int synchLevel);
     void stepMelodies(float envelopeValue, int tickMs, int synchLevel);
 };

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DropReport.h"
 #include "LocalNetwork.h"
 #include "OscTarget.h"
 #include "SenderCheck.h"
+#include "platform/DropReport.h"
 #include "platform/ofThread.h"
 #include "platform/ofxIniSettings.h"
 #include "platform/ofxOscMessage.h"

@@ -1,42 +1,33 @@
 #pragma once
 
+#include "support/JackTestClient.h"
+
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-class RtMidiIn;
-
 // One MIDI message as it reached the port.
 struct StampedMidi {
-    int64_t atNs; // steady clock, ns, when the port's callback ran
+    int64_t atNs; // steady clock, ns, when the cycle that took it ran
     std::vector<unsigned char> bytes;
 };
 
-// A MIDI input port on the program's MIDI system (JACK under tools/with-testbench.sh) that
-// stamps every message as its callback sees it.
+// A MIDI input port on the test bench's JACK server that stamps every message in the process
+// cycle that takes it.
 //
-// Threads: the MIDI system's thread fills the list; taken may be called from any other thread.
-// The mutex guards the list.
+// Threads: JACK's process thread fills the port's ring; taken is called from one thread.
 class JackNoteStamper {
 public:
     // Registered as "<clientName>:in".
     explicit JackNoteStamper(const std::string& clientName);
-    ~JackNoteStamper();
-    JackNoteStamper(const JackNoteStamper&) = delete;
-    JackNoteStamper& operator=(const JackNoteStamper&) = delete;
 
     std::string name() const { return fullName; }
-    bool isOpen() const { return input != nullptr; }
-    // The messages so far, in arrival order; the list starts again empty.
+    bool isOpen() const { return input.isOpen(); }
+    // The messages so far, in arrival order; the list starts again empty. A message the ring
+    // had no room for is reported on standard error.
     std::vector<StampedMidi> taken();
 
 private:
-    static void onMessage(double, std::vector<unsigned char>* message, void* self);
-
-    std::unique_ptr<RtMidiIn> input;
     std::string fullName;
-    std::mutex mutex;
-    std::vector<StampedMidi> messages;
+    JackTestClient input;
 };

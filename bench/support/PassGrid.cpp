@@ -42,12 +42,15 @@ PassGrid::PassGrid(const std::vector<NoteOnArrival>& arrivals, double tick) : ti
         const NoteOnArrival& note = arrivals[i];
         double sinceAnchor = double(note.atNs - anchor);
         long pass;
+        double reference = recent.empty() ? 0 : median(recent);
         auto next = nextByMelody.find(note.melody);
-        if (next != nextByMelody.end()) {
+        // A count that puts the note more than half a tick off its neighbours missed a note
+        // of the melody: one whose grid point a stall let pass.
+        if (next != nextByMelody.end() &&
+            std::fabs(sinceAnchor - next->second * tickNs - reference) <= tickNs / 2) {
             pass = next->second;
             ++counted;
         } else {
-            double reference = recent.empty() ? 0 : median(recent);
             pass = std::lround((sinceAnchor - reference) / tickNs);
         }
         double ticks = note.durationMs / tickMs;

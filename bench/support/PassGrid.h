@@ -16,9 +16,11 @@
 // Which pass a note belongs to: a melody's note of d ticks (its duration over the tick, legato
 // 1) is followed by the melody's next note d + 1 passes later, so once a melody's first note
 // is placed its later notes are counted onto their passes, through stalls and drift alike. A
-// first note, or one after a duration of no whole number of ticks, goes to the grid point
-// nearest its time once the deviation of the notes just before is taken off: that follows a
-// slow drift, but takes a note more than half a tick off its neighbours for another pass's.
+// first note, one after a duration of no whole number of ticks, or one that the count puts
+// more than half a tick off its neighbours (its melody skipped a note whose grid point a stall
+// let pass) goes to the grid point nearest its time once the deviation of the notes just
+// before is taken off: that follows a slow drift, but takes a note more than half a tick off
+// its neighbours for another pass's.
 struct PassGrid {
     // notes in arrival order; the first is from the first pass seen.
     PassGrid(const std::vector<NoteOnArrival>& notes, double tickMs);

@@ -29,8 +29,9 @@ expect "test builds only the unit tests there" \
     "cmake --build tsan -j 3 --target te_unit_tests" "$test"
 expect "test runs every test but the JACK ones" \
     "tools/with-testbench.sh ctest --test-dir out -LE jack --output-on-failure -j 3" "$test"
-expect "test runs the JACK tests, a failing one once more" \
-    "tools/with-testbench.sh ctest --test-dir out -L jack --repeat until-pass:2 --output-on-failure -j 3" "$test"
+expect "test runs the JACK tests" \
+    "tools/with-testbench.sh ctest --test-dir out -L jack --output-on-failure -j 3" "$test"
+refuse "a failing test is never run again" "--repeat" "$test"
 expect "test runs the unit tests under the sanitizer" \
     "tools/with-testbench.sh ctest --test-dir tsan -L unit --output-on-failure -j 3" "$test"
 expect "test configures the address sanitizer tree" \

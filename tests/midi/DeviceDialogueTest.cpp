@@ -3,6 +3,7 @@
 #include "playback/MidiOut.h"
 #include "support/ChildProcess.h"
 #include "support/JackTestPort.h"
+#include "support/ProcessStatics.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,7 @@ const std::string prompt =
 class DeviceDialogue : public ::testing::Test {
 protected:
     void SetUp() override {
-        MidiInstruments::m_InstrNum = 0;
-        MidiInstruments::m_Effect = 1;
+        resetProcessStatics();
         char pattern[] = "/tmp/te-dialogue-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;

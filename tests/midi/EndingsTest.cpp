@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,10 +50,21 @@ public:
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
-        pollfd readable{fds[0], POLLIN, 0};
-        char text[16] = {};
-        if (pid > 0 && poll(&readable, 1, 10000) == 1 && read(fds[0], text, sizeof text - 1) > 0)
-            display = ":" + std::to_string(std::atoi(text));
+        // Xvfb writes the number and the newline apart and dies if the pipe is closed between
+        // them: the pipe stays open until the newline.
+        std::string text;
+        auto until = Clock::now() + std::chrono::seconds(10);
+        while (pid > 0 && text.find('\n') == std::string::npos && Clock::now() < until) {
+            pollfd readable{fds[0], POLLIN, 0};
+            char part[16];
+            ssize_t n = poll(&readable, 1, 100) == 1 ? read(fds[0], part, sizeof part) : -1;
+            if (n == 0)
+                break;
+            if (n > 0)
+                text.append(part, static_cast<size_t>(n));
+        }
+        if (text.find('\n') != std::string::npos)
+            display = ":" + std::to_string(std::atoi(text.c_str()));
         close(fds[0]);
     }
     ~PrivateDisplay() { stop(); }
@@ -129,20 +142,34 @@ std::pair<int, int> midiVoice(const MidiBytes& m) {
     return {m.empty() ? 0 : m[0] & 0x0F, m.size() < 2 ? 0 : m[1]};
 }
 
+// Sends the signal to each thread of the process on its own, the main thread last, so that
+// every thread (libjack's among them) is offered it before the closing begins.
+void signalEveryThread(int pid, int signal) {
+    std::vector<int> threads;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
+        threads.push_back(std::atoi(task.path().filename().c_str()));
+    std::stable_partition(threads.begin(), threads.end(), [pid](int tid) { return tid != pid; });
+    for (int tid : threads)
+        syscall(SYS_tgkill, pid, tid, signal);
+}
+
 struct Ending {
     const char* name;
     int signal;       // 0: the display server is taken away instead
     int status;       // the status the program ends with
     const char* said; // a line it prints on the way out, besides "closing... " and "bye"
+    bool everyThread; // the signal goes to each thread rather than to the process
 };
 
 TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
     const Ending endings[] = {
-        {"SIGTERM", SIGTERM, 0, ""},
-        {"SIGINT", SIGINT, 0, ""},
-        {"SIGHUP", SIGHUP, 128 + SIGHUP, ""},
-        {"SIGQUIT", SIGQUIT, 128 + SIGQUIT, ""},
-        {"display server ended", 0, 1, "display connection lost\n"},
+        {"SIGTERM", SIGTERM, 0, "", false},
+        {"SIGINT", SIGINT, 0, "", false},
+        {"SIGHUP", SIGHUP, 128 + SIGHUP, "", false},
+        {"SIGQUIT", SIGQUIT, 128 + SIGQUIT, "", false},
+        {"SIGHUP to every thread", SIGHUP, 128 + SIGHUP, "", true},
+        {"display server ended", 0, 1, "display connection lost\n", false},
     };
     int row = 0;
     for (const Ending& ending : endings) {
@@ -184,7 +211,9 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
                 std::vector<MidiBytes> part = out.received();
                 midi.insert(midi.end(), part.begin(), part.end());
             }
-            if (ending.signal)
+            if (ending.everyThread)
+                signalEveryThread(pid, ending.signal);
+            else if (ending.signal)
                 kill(pid, ending.signal);
             else
                 privateDisplay->stop();
@@ -203,6 +232,8 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
         size_t closing = r.output.find("closing... \n", said);
         EXPECT_NE(closing, std::string::npos) << r.output;
         EXPECT_NE(r.output.find("bye\n", closing), std::string::npos) << r.output;
+        // The JACK server stays: its connection was not broken off on the way out.
+        EXPECT_EQ(r.output.find("has gone away"), std::string::npos) << r.output;
 
         bool stopped = false;
         for (const ReceivedOsc& m : osc)

@@ -2,6 +2,7 @@
 #include "engine/MidiInstruments.h"
 #include "playback/MidiOut.h"
 #include "support/JackTestPort.h"
+#include "support/ProcessStatics.h"
 #include "support/SchedulerCapture.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,7 @@ const MidiBytes sentinel = {0xBF, 119, 119};
 class MelodyControls : public ::testing::Test {
 protected:
     void SetUp() override {
-        MidiInstruments::m_InstrNum = 0;
-        MidiOut::selected = 0;
+        resetProcessStatics();
         midiOut.console = &answers;
         settings.parse("midiout=" + port.name() +
                        "\nmidioutvelo=20:velo\nmidioutnote=21\nmidioutenve=22\n");

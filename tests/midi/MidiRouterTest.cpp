@@ -2,6 +2,7 @@
 #include "platform/ofxMidiOut.h"
 #include "playback/MidiOut.h"
 #include "support/JackTestPort.h"
+#include "support/ProcessStatics.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,7 @@ const MidiBytes sentinel = {0xBF, 119, 119};
 class Router : public ::testing::Test {
 protected:
     void SetUp() override {
-        MidiInstruments::m_InstrNum = 0;
-        MidiOut::selected = 0;
+        resetProcessStatics();
         midiOut.console = &answers;
     }
 

@@ -5,6 +5,7 @@
 #include "playback/MidiOut.h"
 #include "support/JackTestPort.h"
 #include "support/OscLoopback.h"
+#include "support/ProcessStatics.h"
 #include "support/SchedulerCapture.h"
 
 #include <gtest/gtest.h>
@@ -41,14 +42,10 @@ struct MidiTarget {
 class Scheduler : public ::testing::Test {
 protected:
     void SetUp() override {
+        resetProcessStatics();
         ofSetClock(&clock);
-        Scale::m_NumNotes = 0;
-        panning.enabled = false;
     }
-    void TearDown() override {
-        ofSetClock(nullptr);
-        Scale::m_NumNotes = 0;
-    }
+    void TearDown() override { resetProcessStatics(); }
 
     NotePlayer* only() {
         std::vector<NotePlayer*> notes = capture.notes();

@@ -4,6 +4,7 @@
 #include "playback/OscSender.h"
 #include "support/JackTestPort.h"
 #include "support/OscTestReceiver.h"
+#include "support/ProcessStatics.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,7 @@ std::ostream& operator<<(std::ostream& out, const Osc& m) {
 class SideOutputs : public ::testing::Test {
 protected:
     void SetUp() override {
-        MidiInstruments::m_InstrNum = 0;
-        MidiOut::selected = 0;
+        resetProcessStatics();
         midiOut.console = &answers;
         settings.parse("midiout=" + port.name() +
                        "\nmidioutvelo=20\nmidioutnote=21\nmidioutenve=22\nmidiouttrack=23\n"

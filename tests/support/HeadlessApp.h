@@ -2,6 +2,7 @@
 
 #include "app/testApp.h"
 #include "platform/ofxMidiMessage.h"
+#include "support/ProcessStatics.h"
 #include "support/StartedApp.h"
 #include "support/TempFolder.h"
 
@@ -74,6 +75,7 @@ protected:
     virtual std::string config() const { return "image=a.png\n"; }
 
     void SetUp() override {
+        resetProcessStatics();
         folder = makeTempFolder(config());
         writeShapesPicture(folder + "/a.png");
         previous = enterFolder(folder);
@@ -94,6 +96,7 @@ protected:
     void TearDown() override {
         closeApp(app);
         leaveFolder(previous);
+        resetProcessStatics();
     }
 
     // The application under test; a test may put a subclass that watches a virtual call.

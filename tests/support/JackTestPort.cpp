@@ -1,8 +1,7 @@
 #include "JackTestPort.h"
 
-#include "platform/ofxMidiApi.h"
+#include "JackTestClient.h"
 
-#include <RtMidi.h>
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -12,29 +11,43 @@ std::string JackTestPort::prefix() {
     return "tetest" + std::to_string(getpid()) + "-";
 }
 
-JackTestPort::JackTestPort(const std::string& portName) : fullName(prefix() + portName + ":in") {
-    try {
-        input = std::make_unique<RtMidiIn>(ofxMidiSystemApi(), prefix() + portName);
-        input->setCallback(onMessage, this);
-        input->openVirtualPort("in");
-    } catch (const RtMidiError& e) {
-        ADD_FAILURE() << "cannot open the MIDI input " << fullName << " (run the tests under "
-                      << "tools/with-testbench.sh): " << e.getMessage();
-    }
+JackTestPort::JackTestPort(const std::string& portName)
+    : fullName(prefix() + portName + ":in"),
+      input(std::make_unique<JackTestClient>(prefix() + portName, "in", true)),
+      reader([this] { readLoop(); }) {
+    if (!input->isOpen())
+        ADD_FAILURE() << input->problem();
 }
 
 JackTestPort::~JackTestPort() {
-    // Closing the client ends its callbacks before the members they use go.
+    stopping = true;
+    input->arrived.raise();
+    reader.join();
+    // The client closes (its last cycle ended) before its ring goes.
     input.reset();
 }
 
-void JackTestPort::onMessage(double, std::vector<unsigned char>* message, void* self) {
-    auto* port = static_cast<JackTestPort*>(self);
-    {
-        std::lock_guard<std::mutex> lock(port->mutex);
-        port->messages.push_back(*message);
+void JackTestPort::readLoop() {
+    while (!stopping) {
+        input->arrived.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(1));
+        bool took;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            took = takeLocked();
+        }
+        if (took)
+            arrived.notify_all();
     }
-    port->arrived.notify_all();
+}
+
+bool JackTestPort::takeLocked() {
+    size_t before = messages.size();
+    ofxMidiRing::Message message;
+    while (input->ring.read(message))
+        messages.emplace_back(message.bytes, message.bytes + message.size);
+    if (uint64_t dropped = input->takeDropped())
+        ADD_FAILURE() << fullName << " had no room for " << dropped << " messages";
+    return messages.size() > before;
 }
 
 std::vector<MidiBytes> JackTestPort::receiveUntil(const MidiBytes& last, int times, int timeoutMs) {
@@ -42,6 +55,7 @@ std::vector<MidiBytes> JackTestPort::receiveUntil(const MidiBytes& last, int tim
     auto count = [&] {
         return static_cast<int>(std::count(messages.begin(), messages.end(), last));
     };
+    takeLocked();
     arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return count() >= times; });
     std::vector<MidiBytes> before;
     int seen = 0;
@@ -59,6 +73,7 @@ std::vector<MidiBytes> JackTestPort::receiveUntil(const MidiBytes& last, int tim
 
 std::vector<MidiBytes> JackTestPort::received() {
     std::lock_guard<std::mutex> lock(mutex);
+    takeLocked();
     std::vector<MidiBytes> all;
     all.swap(messages);
     return all;

@@ -1,20 +1,27 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-class RtMidiIn;
+class JackTestClient;
 
 using MidiBytes = std::vector<unsigned char>;
 
-// A MIDI input port of the test, on the same MIDI system as the program's output ports (JACK
-// in the test bench): the router can open it by name and the test reads what arrives.
+// A MIDI input port of the test on the test bench's JACK server: the router can open it by
+// name and the test reads what arrives.
+//
+// Threads: JACK's process thread fills the client's ring; the port's reader thread moves it
+// into `messages` as it arrives (the test may not look for a long while), and so do
+// receiveUntil and received, which may be called from any test thread. `mutex` guards
+// `messages` and makes them the ring's one consumer.
 class JackTestPort {
 public:
-    // The port is registered as "<prefix><portName>:in", in a MIDI client of its own.
+    // The port is registered as "<prefix><portName>:in", in a JACK client of its own.
     explicit JackTestPort(const std::string& portName);
     ~JackTestPort();
 
@@ -30,11 +37,15 @@ public:
     static std::string prefix();
 
 private:
-    static void onMessage(double, std::vector<unsigned char>* message, void* self);
+    // Moves what the ring holds to the end of messages; true when there was something.
+    bool takeLocked();
+    void readLoop();
 
-    std::unique_ptr<RtMidiIn> input;
     std::string fullName;
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<MidiBytes> messages;
+    std::unique_ptr<JackTestClient> input;
+    std::atomic<bool> stopping{false};
+    std::thread reader;
 };

@@ -1,30 +1,25 @@
 #include "JackTestSender.h"
 
+#include "JackTestClient.h"
 #include "JackTestPort.h"
-#include "platform/ofxMidiApi.h"
 
-#include <RtMidi.h>
 #include <gtest/gtest.h>
 
 JackTestSender::JackTestSender(const std::string& portName)
-    : fullName(JackTestPort::prefix() + portName + ":out") {
-    try {
-        output = std::make_unique<RtMidiOut>(ofxMidiSystemApi(), JackTestPort::prefix() + portName);
-        output->openVirtualPort("out");
-    } catch (const RtMidiError& e) {
-        ADD_FAILURE() << "cannot open the MIDI output " << fullName << " (run the tests under "
-                      << "tools/with-testbench.sh): " << e.getMessage();
-    }
+    : fullName(JackTestPort::prefix() + portName + ":out"),
+      output(std::make_unique<JackTestClient>(JackTestPort::prefix() + portName, "out", false)) {
+    if (!output->isOpen())
+        ADD_FAILURE() << output->problem();
 }
 
-JackTestSender::~JackTestSender() = default;
+JackTestSender::~JackTestSender() {
+    output->waitUntilSent();
+}
 
 void JackTestSender::send(const std::vector<unsigned char>& message) {
-    if (!output)
+    if (!output->isOpen())
         return;
-    try {
-        output->sendMessage(&message);
-    } catch (const RtMidiError& e) {
-        ADD_FAILURE() << "cannot send on " << fullName << ": " << e.getMessage();
-    }
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!output->ring.write(message.data(), message.size()))
+        ADD_FAILURE() << "cannot send " << message.size() << " bytes on " << fullName;
 }

@@ -7,6 +7,7 @@
 #include "platform/ofRandom.h"
 #include "platform/ofxIniSettings.h"
 #include "support/PictureFolder.h"
+#include "support/ProcessStatics.h"
 
 #include <gtest/gtest.h>
 
@@ -33,21 +34,8 @@ const cv::Scalar white(255, 255, 255);
 
 class Analysis : public testing::Test {
 protected:
-    void SetUp() override {
-        Analyzer::lowest = 0;
-        Analyzer::highest = 127;
-        Analyzer::maxnote = 5000;
-        Analyzer::maxpause = 8000;
-        Melody::gtype = 1;
-        Melody::historyOn = false;
-    }
-    void TearDown() override {
-        SetUp();
-        ofSetRandomSource(nullptr);
-        for (NoteSplitter* s : Analyzer::splitters)
-            delete s;
-        Analyzer::splitters.clear();
-    }
+    void SetUp() override { resetProcessStatics(); }
+    void TearDown() override { resetProcessStatics(); }
 
     ofImage load(const cv::Mat& picture) {
         ofImage image;

@@ -3,6 +3,7 @@
 #include "engine/Panning.h"
 #include "engine/Scale.h"
 #include "support/DiskOutput.h"
+#include "support/ProcessStatics.h"
 #include "support/SoundFiles.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +24,11 @@ class SamplerFolders : public DiskOutput {
 protected:
     void SetUp() override {
         DiskOutput::SetUp();
-        Analyzer::lowest = 0;
-        Analyzer::highest = 127;
+        resetProcessStatics();
     }
     void TearDown() override {
         sampler.reset();
+        resetProcessStatics();
         DiskOutput::TearDown();
     }
 

@@ -245,10 +245,6 @@ protected:
         ofSetClock(&clock);
         return HeadlessApp::makeApp();
     }
-    void TearDown() override {
-        HeadlessApp::TearDown();
-        ofSetClock(nullptr);
-    }
 
     // Starts replaying text as a command file, with a player made now.
     void play(const std::string& text) {

@@ -9,12 +9,12 @@
 #include "platform/ofxMidiMessage.h"
 #include "support/OscLoopback.h"
 #include "support/PictureFolder.h"
+#include "support/ProcessStatics.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,11 +29,8 @@ using testing::internal::GetCapturedStdout;
 class Collection : public testing::Test {
 protected:
     void SetUp() override {
+        resetProcessStatics();
         Melody::gtype = 0;
-        Melody::historyOn = false;
-        Melody::multiPause = true;
-        Analyzer::lowest = 0;
-        Analyzer::highest = 127;
         ASSERT_TRUE(image.loadImage(folder.write("picture.png", cv::Mat(100, 400, CV_8UC3))));
         CaptureStdout();
         controller.setImage(&image, &app);
@@ -43,12 +40,7 @@ protected:
     void TearDown() override {
         for (Melody* m : owned)
             delete m;
-        Melody::gtype = 1;
-        Melody::historyOn = false;
-        Melody::multiPause = true;
-        for (NoteSplitter* s : Analyzer::splitters)
-            delete s;
-        Analyzer::splitters.clear();
+        resetProcessStatics();
     }
 
     Melody* add(bool withNotes = true) {
@@ -470,21 +462,21 @@ TEST_F(Collection, InfoTable) {
     addMany(2);
     (*at(0)->current)->played = 61;
     std::string status = at(0)->info(1.5f);
-    EXPECT_EQ(std::string(controller.info(1.5f)), status + " [5C#] ");
+    EXPECT_EQ(controller.info(1.5f), status + " [5C#] ");
 
     controller.solo = at(1);
     (*at(1)->current)->played = -1;
     status = at(1)->info(2);
-    EXPECT_EQ(std::string(controller.info(2)), status + " [P] ");
+    EXPECT_EQ(controller.info(2), status + " [P] ");
 
     at(1)->history = std::string(400, 'r');
-    EXPECT_EQ(std::strlen(controller.info(2)), 254u);
-    EXPECT_EQ(std::string(controller.info(2)), std::string(at(1)->info(2)).substr(0, 254));
+    EXPECT_EQ(controller.info(2).size(), 254u);
+    EXPECT_EQ(controller.info(2), at(1)->info(2).substr(0, 254));
 
     Melody* empty = add(false);
     controller.solo = empty;
     status = empty->info(0);
-    EXPECT_EQ(std::string(controller.info(0)), status + " [] ");
+    EXPECT_EQ(controller.info(0), status + " [] ");
 }
 
 TEST_F(Collection, UnknownKeys) {
@@ -583,7 +575,7 @@ TEST_F(Collection, EveryKeyOnAnEmptyMelody) {
     controller.current = position;
     controller.mouse(1, 1, 0);
     controller.stopAll();
-    EXPECT_STRNE(controller.info(1), "");
+    EXPECT_NE(controller.info(1), "");
 }
 
 TEST_F(Collection, NothingToControlBeforeThePictureIsLoaded) {
@@ -602,6 +594,6 @@ TEST_F(Collection, NothingToControlBeforeThePictureIsLoaded) {
     GetCapturedStdout();
     EXPECT_EQ(fresh.getCurrentMelody(), nullptr);
     EXPECT_EQ(fresh.getMelody(0), nullptr);
-    EXPECT_STREQ(fresh.info(1), "");
+    EXPECT_EQ(fresh.info(1), "");
 }
 } // namespace

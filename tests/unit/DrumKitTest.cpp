@@ -9,6 +9,7 @@
 #include "playback/DrumPlayer.h"
 #include "playback/OscSender.h"
 #include "support/OscLoopback.h"
+#include "support/ProcessStatics.h"
 #include "support/ScheduledNote.h"
 #include "support/SchedulerCapture.h"
 
@@ -80,11 +81,11 @@ public:
 
 class DrumKitTest : public ::testing::Test {
 protected:
-    void SetUp() override { setTypes(defaultKit); }
-    void TearDown() override {
+    void SetUp() override {
+        resetProcessStatics();
         setTypes(defaultKit);
-        ofSetRandomSource(nullptr);
     }
+    void TearDown() override { resetProcessStatics(); }
 };
 
 TEST_F(DrumKitTest, ListsAreReadAndPrinted) {
@@ -304,37 +305,85 @@ TEST_F(DrumKitTest, TickFiresEverySlotPassedOnce) {
     }
 }
 
-// The drum player on a clock moved by hand, one slot every 10 ms: a pause (or a pass without a
-// beat period) fires nothing, and the pass that resumes moves on to the current slot without
-// firing the slots that went by meanwhile.
-TEST_F(DrumKitTest, ResumeAfterPauseFiresNoBurst) {
+// The drum player's passes on a clock moved by hand, one slot every 10 ms, hits in slots 1, 3,
+// 72, 87 and 100: each pass plans the next at the start of the next slot that holds a hit.
+// A pass at that time fires the present slot (the one planned); a pass before it (woken by a
+// change), a pause or a pass without a beat period fires nothing, and a pass later than its
+// slot lasts fires only the present slot: no slot whose time went by is fired late, nor any
+// in a burst.
+TEST_F(DrumKitTest, PassesFireThePlannedSlotAndNoneWhoseTimeWentBy) {
     ofManualClock clock(1000);
     ofSetClock(&clock);
     {
         testApp app{nullptr};
         Envelope envelope;
         RecordingKit kit;
+        std::vector<std::unique_ptr<Melody>> drummers;
+        for (int slot : {1, 3, 72, 87, 100}) {
+            drummers.push_back(drummer(float(slot), 1));
+            kit.insert(drummers.back().get());
+        }
         DrumPlayer player(&kit, &envelope, &app.appLock, &app, &app.beatPeriod, &app.paused);
+        const uint64_t none = DrumPlayer::noHit;
         const struct {
             int atMs, beat;
             bool paused;
             std::vector<int> fired;
+            uint64_t nextMs;
         } passes[] = {
-            {0, 1280, false, {}},         {30, 1280, false, {1, 2, 3}},
-            {50, 1280, true, {}},         {400, 1280, true, {}},
-            {705, 1280, false, {}},       {725, 1280, false, {71, 72}},
-            {800, 0, false, {}},          {850, 1280, false, {}},
-            {870, 1280, false, {86, 87}}, {1000, 1280, false, range(88, 13)},
+            {0, 1280, false, {}, 10},    // the first pass only plans
+            {10, 1280, false, {1}, 30},  // on time
+            {35, 1280, false, {3}, 720}, // within its slot
+            {50, 1280, true, {}, 720},   // paused
+            {720, 1280, true, {}, 870},  // due, but paused
+            {725, 1280, false, {}, 870}, // resumed: slot 72 went by
+            {870, 1280, false, {87}, 1000},
+            {900, 0, false, {}, none},      // no beat period: asleep until woken
+            {950, 1280, false, {}, 1000},   // woken with a period again
+            {1300, 1280, false, {2}, 1310}, // a stall: slots 100 and 1 went by
+            {1315, 1280, false, {3}, 2000},
         };
         for (const auto& p : passes) {
             clock.set(1000 + p.atMs);
             app.paused = p.paused;
             kit.fired.clear();
-            player.runPass(p.beat);
+            uint64_t next = player.runPass(p.beat);
             EXPECT_EQ(kit.fired, p.fired) << "at " << p.atMs;
+            EXPECT_EQ(next, p.nextMs == none ? none : (1000 + p.nextMs) * 1000) << "at " << p.atMs;
         }
     }
     ofSetClock(nullptr);
+}
+
+// The time each slot fires within a beat: the first millisecond whose phase falls in it. Below
+// 128 ms a beat has slots that share a millisecond with the next, or none of their own.
+TEST_F(DrumKitTest, SlotsStartAtTheFirstMillisecondOfTheirPhase) {
+    const struct {
+        int slot, period;
+        long startMs;
+    } cases[] = {
+        {0, 1280, 0}, {16, 1280, 160}, {127, 1280, 1270}, {1, 1000, 8},    {125, 1000, 977},
+        {4, 100, 4},  {5, 100, 4},     {16, 100, 13},     {127, 100, 100}, {3, 0, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DrumKit::slotStartMs(c.slot, c.period), c.startMs)
+            << "slot " << c.slot << " of " << c.period;
+}
+
+// The next slot that holds a hit, round the cycle up to the slot itself.
+TEST_F(DrumKitTest, NextHitLooksRoundTheCycle) {
+    DrumKit kit;
+    EXPECT_EQ(kit.nextHit(5), -1);
+    auto a = drummer(10, 1), b = drummer(90, 1);
+    kit.insert(a.get());
+    kit.insert(b.get());
+    const struct {
+        int from, hit;
+    } cases[] = {{0, 10}, {9, 10}, {10, 90}, {89, 90}, {90, 10}, {127, 10}};
+    for (const auto& c : cases)
+        EXPECT_EQ(kit.nextHit(c.from), c.hit) << c.from;
+    kit.remove(b.get());
+    EXPECT_EQ(kit.nextHit(10), 10);
 }
 
 // The first hit at each position draws its accent; later hits keep it unless the draw from

@@ -5,6 +5,7 @@
 #include "engine/Ptrn.h"
 #include "engine/Scale.h"
 #include "platform/ofRandom.h"
+#include "support/ProcessStatics.h"
 
 #include <gtest/gtest.h>
 
@@ -62,18 +63,8 @@ std::unique_ptr<Ptrn> pattern(const std::string& text) {
 // Sets the process-wide generation values for one test and puts them back afterwards.
 class Generation : public testing::Test {
 protected:
-    void SetUp() override {
-        Analyzer::lowest = 0;
-        Analyzer::highest = 127;
-        Analyzer::maxnote = 5000;
-        Analyzer::maxpause = 8000;
-        Melody::gtype = 1;
-    }
-    void TearDown() override {
-        SetUp();
-        ofSetRandomSource(nullptr);
-        Scale::m_NumNotes = 0;
-    }
+    void SetUp() override { resetProcessStatics(); }
+    void TearDown() override { resetProcessStatics(); }
 };
 
 TEST_F(Generation, PitchFollowsHeightInSinglePrecision) {

@@ -35,15 +35,14 @@ std::pair<std::string, ofColor> infoLine(const testApp& app) {
 
 class GuiNetwork : public HeadlessApp {
 protected:
-    void SetUp() override {
+    std::unique_ptr<testApp> makeApp() override {
         ofSetClock(&clock);
+        return HeadlessApp::makeApp();
+    }
+    void SetUp() override {
         HeadlessApp::SetUp();
         control = "127.0.0.1:" + std::to_string(controlNode.port());
         plain = "127.0.0.1:" + std::to_string(plainPeer.port());
-    }
-    void TearDown() override {
-        HeadlessApp::TearDown();
-        ofSetClock(nullptr);
     }
     // The peers as discovery records them: answered, one of them a control node.
     void peersKnown() {

@@ -495,7 +495,7 @@ TEST_F(GuiEvents, DrumSliderAndDrumsEntriesRebuildThePlayingPanel) {
     melody->setDest("OSC");
     auto drumming = [&] {
         char entry[256];
-        std::snprintf(entry, sizeof entry, "%2i %s", melody->id, melody->drumInfo());
+        std::snprintf(entry, sizeof entry, "%2i %s", melody->id, melody->drumInfo().c_str());
         return std::vector<std::string>{entry};
     };
     auto shown = [&] {

@@ -32,11 +32,6 @@ protected:
         ASSERT_GE(app->analyzer.melodies.size(), 2u);
         gui().toggleVisible();
     }
-    void TearDown() override {
-        MidiOut::selected = 0;
-        Scale::m_NumNotes = 0;
-        HeadlessApp::TearDown();
-    }
     Gui& gui() { return app->gui; }
     // What a key press asks for, as the next frame carries it out.
     void frame(bool rebuildPlaying = true) {

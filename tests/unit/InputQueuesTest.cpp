@@ -1,8 +1,8 @@
 #include "app/CommandQueue.h"
 #include "app/MidiInputThread.h"
 #include "app/MidiQueueBound.h"
+#include "platform/DropReport.h"
 #include "platform/ofClock.h"
-#include "remote/DropReport.h"
 #include "support/HeadlessApp.h"
 #include "support/MidiMessages.h"
 

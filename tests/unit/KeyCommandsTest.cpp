@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 using KeyCommands = HeadlessApp;
@@ -227,6 +229,29 @@ TEST_F(KeyCommands, EffectStaysInRange) {
     EXPECT_EQ(MidiInstruments::m_Effect, 127);
     app->keyPressed('<');
     EXPECT_EQ(MidiInstruments::m_Effect, 126);
+}
+
+// The keys come from the main thread without appLock and from the MIDI key mapper on the MIDI
+// input thread with it; every step counts, and under ThreadSanitizer no race shows. Each thread
+// lowers and raises in turn, so the number stays clear of its ends.
+TEST_F(KeyCommands, EffectKeysFromTwoThreads) {
+    // The program's own replicator and recorder, which take the keys from any thread.
+    app->mirror = &app->replicator;
+    app->recorder = &app->commander;
+    const int pairs = 1000;
+    MidiInstruments::m_Effect = 64;
+    std::thread midiInput([&] {
+        for (int i = 0; i < pairs; ++i)
+            for (int key : {'>', '<'}) {
+                std::lock_guard<std::recursive_mutex> guard(app->appLock);
+                app->keyPressed(key);
+            }
+    });
+    for (int i = 0; i < pairs; ++i)
+        for (int key : {'<', '>'})
+            app->keyPressed(key);
+    midiInput.join();
+    EXPECT_EQ(MidiInstruments::m_Effect, 64);
 }
 
 TEST_F(KeyCommands, CopyJoinsTheCollectionSelected) {

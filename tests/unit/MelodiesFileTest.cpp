@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 namespace {
 using testing::internal::CaptureStdout;
@@ -46,11 +47,6 @@ class BundledPicture : public HeadlessApp {
 protected:
     std::string config() const override {
         return std::string("image=") + TE_DATA_DIR + "/image1.jpg\nmultipause=false\n";
-    }
-
-    void TearDown() override {
-        Melody::multiPause = true;
-        HeadlessApp::TearDown();
     }
 
     void press(std::initializer_list<int> keys) {
@@ -276,6 +272,9 @@ TEST_F(StoredLines, ControlCharactersOfTheFileAreEscapedOnTheConsole) {
 // A termination signal during a long restore ends it at once, so the program can close:
 // neither a further line nor a further key of the line is applied.
 TEST_F(StoredLines, ATerminationSignalStopsTheRestore) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer never delivers a signal raised in a forked child";
+#endif
     int id = (*app->analyzer.melodies.begin())->id;
     size_t notes = app->controller.getMelody(id)->notes.size();
     writeAll("lines.txt", std::to_string(id) + "=" + std::string(200000, 'z') + "\n");

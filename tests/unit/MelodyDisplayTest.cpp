@@ -1,4 +1,5 @@
 #include "app/MelodyFrame.h"
+#include "engine/Controller.h"
 #include "engine/DrumInfo.h"
 #include "engine/DrumKit.h"
 #include "engine/Melody.h"
@@ -6,13 +7,17 @@
 #include "engine/Note.h"
 #include "engine/Ptrn.h"
 #include "playback/MidiOut.h"
+#include "support/ProcessStatics.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <list>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 // One MIDI port whose channel 3 plays program 1 and channel 1 program 41; drum types as the
@@ -20,7 +25,7 @@ namespace {
 class MelodyDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        MidiInstruments::m_Instrs.fill(-1);
+        resetProcessStatics();
         MidiInstruments::m_InstrNum = 1;
         MidiInstruments::m_Instrs[0] = 41;
         MidiInstruments::m_Instrs[2] = 1;
@@ -29,11 +34,7 @@ protected:
         DrumKit::numDrumTypes = 4;
     }
 
-    void TearDown() override {
-        MidiInstruments::m_Instrs.fill(-1);
-        MidiInstruments::m_InstrNum = 0;
-        DrumKit::numDrumTypes = 0;
-    }
+    void TearDown() override { resetProcessStatics(); }
 };
 
 TEST_F(MelodyDisplay, InfoStatusLine) {
@@ -72,7 +73,7 @@ TEST_F(MelodyDisplay, InfoStatusLine) {
         m.chordMode = 1;
         m.instrument = 3;
         r.set(m, &swing);
-        EXPECT_STREQ(m.info(12.34f), r.want) << r.what;
+        EXPECT_EQ(m.info(12.34f), r.want) << r.what;
     }
 }
 
@@ -80,7 +81,7 @@ TEST_F(MelodyDisplay, InfoCutsALongHistoryAndStillAppendsThePattern) {
     Ptrn swing("swing:4,100");
     Melody m(1);
     m.history = std::string(6000, 'r');
-    EXPECT_EQ(std::strlen(m.info(0)), 5019u);
+    EXPECT_EQ(m.info(0).size(), 5019u);
     m.pattern = &swing;
     std::string text = m.info(0);
     EXPECT_EQ(text.size(), 5025u);
@@ -113,7 +114,7 @@ TEST_F(MelodyDisplay, InstrInfo) {
         m.instrument = r.instrument;
         m.dest = r.dest;
         m.drumMode = r.drumMode;
-        EXPECT_STREQ(m.instrInfo(), r.want) << r.instrument << " dest " << r.dest;
+        EXPECT_EQ(m.instrInfo(), r.want) << r.instrument << " dest " << r.dest;
     }
 }
 
@@ -144,9 +145,9 @@ TEST_F(MelodyDisplay, DrumInfo) {
         m.instrument = r.instrument;
         m.dest = r.dest;
         m.drumState = &drums;
-        EXPECT_STREQ(m.drumInfo(), r.want) << r.instrument << " dest " << r.dest;
+        EXPECT_EQ(m.drumInfo(), r.want) << r.instrument << " dest " << r.dest;
         m.drumState = nullptr;
-        EXPECT_STREQ(m.drumInfo(), "");
+        EXPECT_EQ(m.drumInfo(), "");
     }
 }
 
@@ -211,5 +212,57 @@ TEST(MelodyNames, ControllerLabelWithoutRouterIsEmpty) {
     Melody m(0);
     m.instrument = 3;
     EXPECT_EQ(m.getCCLabel(1), "");
+}
+// Two threads format the texts of two melodies at once: each gets its own melody's texts, and
+// under ThreadSanitizer no race shows.
+TEST_F(MelodyDisplay, TextsFormattedOnTwoThreadsAtOnce) {
+    struct Side {
+        Melody melody;
+        DrumInfo drums;
+        std::list<Melody*> list;
+        Controller controller;
+        int channel;
+        std::vector<std::string> want;
+        int wrong = 0;
+
+        Side(int id, int instrument, int played, int typeIndex, int channel)
+            : melody(id), channel(channel) {
+            melody.instrument = instrument;
+            melody.notes.push_back(new Note(ofVec3f(), 60, 100, 0, 1));
+            melody.current = melody.notes.begin();
+            melody.notes.front()->played = played;
+            drums.typeIndex = typeIndex;
+            drums.hits = id;
+            melody.drumState = &drums;
+            list.push_back(&melody);
+            controller.melodies = &list;
+            controller.current = list.begin();
+        }
+        ~Side() { melody.drumState = nullptr; }
+
+        std::vector<std::string> texts() {
+            return {melody.info(1),
+                    melody.instrInfo(),
+                    melody.drumInfo(),
+                    controller.info(1),
+                    Note::noteString(melody.notes.front()->played),
+                    MidiInstruments::getName(0, channel, false)};
+        }
+        void run() {
+            for (int i = 0; i < 300; ++i)
+                if (texts() != want)
+                    ++wrong;
+        }
+    };
+    Side a(4, 3, 61, 1, 3);
+    Side b(7, 1, -1, 2, 1);
+    a.want = a.texts();
+    b.want = b.texts();
+    ASSERT_NE(a.want, b.want);
+    std::thread other(&Side::run, &b);
+    a.run();
+    other.join();
+    EXPECT_EQ(a.wrong, 0);
+    EXPECT_EQ(b.wrong, 0);
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/ofRandom.h"
 #include "playback/MidiOut.h"
 #include "support/OscLoopback.h"
+#include "support/ProcessStatics.h"
 
 #include <gtest/gtest.h>
 
@@ -62,24 +63,8 @@ std::vector<int> velosOf(const Melody& m) {
 // Restores the process-wide settings the edits read.
 class MelodyEdit : public testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override {
-        reset();
-        ofSetRandomSource(nullptr);
-        for (NoteSplitter* s : Analyzer::splitters)
-            delete s;
-        Analyzer::splitters.clear();
-    }
-    static void reset() {
-        Analyzer::lowest = 0;
-        Analyzer::highest = 127;
-        Analyzer::maxnote = 5000;
-        Analyzer::maxpause = 8000;
-        Melody::historyOn = false;
-        Melody::multiPause = true;
-        Melody::pauseDuration = 50;
-        MidiOut::selected = 0;
-    }
+    void SetUp() override { resetProcessStatics(); }
+    void TearDown() override { resetProcessStatics(); }
 };
 
 TEST_F(MelodyEdit, MergeTable) {
@@ -715,5 +700,49 @@ TEST_F(MelodyEdit, EveryKeyAndEditOnAnEmptyMelody) {
         EXPECT_EQ(m.current, m.notes.end());
         EXPECT_EQ(m.totalDur, 0);
     }
+}
+// The frame redraws a melody's shape only when its stamp changed: every edit of what the shape
+// shows changes it, and a new melody, a copy too, never shares one.
+TEST_F(MelodyEdit, EveryEditOfTheShapeChangesItsStamp) {
+    Analyzer::splitters.push_back(new NoteSplitter("12:1"));
+    ofVec3f near(25, 100);
+    struct Case {
+        const char* name;
+        std::function<void(Melody&)> edit;
+    } cases[] = {
+        {"setCenter", [&](Melody& m) { m.setCenter(near, ofColor::red); }},
+        {"extreme", [](Melody& m) { m.extreme(); }},
+        {"clear", [](Melody& m) { m.clear(); }},
+        {"generate", [](Melody& m) { m.generate(400, 508, nullptr, nullptr); }},
+        {"generateAllPoints", [](Melody& m) { m.generateAllPoints(400, 508); }},
+        {"generateVert", [](Melody& m) { m.generateVert(400, 508); }},
+        {"merge", [](Melody& m) { m.merge(); }},
+        {"reduce", [](Melody& m) { m.reduce(); }},
+        {"split", [](Melody& m) { m.split(); }},
+        {"removePauses", [](Melody& m) { m.removePauses(); }},
+        {"addPauses", [](Melody& m) { m.addPauses(); }},
+        {"addPauses to a length", [](Melody& m) { m.addPauses(500); }},
+        {"moveTo", [&](Melody& m) { m.moveTo(near); }},
+        {"key i moves up", [](Melody& m) { m.control('i'); }},
+        {"key j moves down", [](Melody& m) { m.control('j'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = melodyOf({{60, 4}, {-1, 2}, {64, 4}, {65, 4}, {67, 8}, {60, 4}, {62, 4}});
+        for (int i = 0; i < 7; ++i)
+            m->points.emplace_back(10.0f * i, 100 + (i % 2) * 10.0f);
+        uint64_t before = m->shapeStamp();
+        c.edit(*m);
+        EXPECT_NE(m->shapeStamp(), before);
+    }
+    Melody first(1), second(1);
+    EXPECT_NE(first.shapeStamp(), second.shapeStamp());
+    first.points = {ofVec3f(0, 0), ofVec3f(10, 0), ofVec3f(0, 10)};
+    ofVec3f centre(3, 3);
+    first.setCenter(centre, ofColor::red);
+    std::unique_ptr<Melody> copy(first.copy(2));
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->shapeStamp(), first.shapeStamp());
+    EXPECT_NE(copy->shapeStamp(), second.shapeStamp());
 }
 } // namespace

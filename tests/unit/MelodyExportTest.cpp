@@ -4,6 +4,7 @@
 #include "engine/Scale.h"
 #include "playback/MidiFile.h"
 #include "support/MidiFileReader.h"
+#include "support/ProcessStatics.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,7 @@ struct Step {
 class MelodyExport : public ::testing::Test {
 protected:
     void TearDown() override {
-        MidiInstruments::m_Instrs.fill(-1);
-        DrumKit::numDrumMelos = 0;
-        Scale::loadScale(nullptr);
+        resetProcessStatics();
         fs::remove_all(folder);
     }
 

@@ -205,7 +205,7 @@ TEST(NoteModel, NoteString) {
                         {36, 35, "0/Z"}, {40, 36, "0/-"}, {40, 41, "1/1"}};
     for (const Row& r : rows) {
         Scale::m_NumNotes = r.steps;
-        EXPECT_STREQ(Note::noteString(r.step), r.text) << r.steps << " " << r.step;
+        EXPECT_EQ(Note::noteString(r.step), r.text) << r.steps << " " << r.step;
     }
     Scale::m_NumNotes = 0;
 }

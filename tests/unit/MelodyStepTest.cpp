@@ -6,6 +6,7 @@
 #include "platform/ofClock.h"
 #include "platform/ofRandom.h"
 #include "playback/OscSender.h"
+#include "support/ProcessStatics.h"
 #include "support/ScheduledNote.h"
 #include "support/SchedulerCapture.h"
 #include "support/TempFolder.h"
@@ -32,22 +33,11 @@ struct NoteSpec {
 class MelodyStep : public ::testing::Test {
 protected:
     void SetUp() override {
+        resetProcessStatics();
         ofSetClock(&clock);
-        Melody::echoDelay = 2000;
         Melody::echoVelocity = -10;
-        Melody::echoPitch = 0;
-        DrumKit::numDrumMelos = 0;
-        for (std::list<int>& chord : Chord::chords)
-            chord.clear();
     }
-    void TearDown() override {
-        Scale::loadScale(nullptr);
-        DrumKit::numDrumMelos = 0;
-        for (std::list<int>& chord : Chord::chords)
-            chord.clear();
-        ofSetRandomSource(nullptr);
-        ofSetClock(nullptr);
-    }
+    void TearDown() override { resetProcessStatics(); }
 
     // A playing melody of the notes on a 100 x 100 picture: no harmonizing, no distance rule,
     // channel number 1.

@@ -1,5 +1,6 @@
 #include "engine/MidiInstruments.h"
 #include "playback/MidiOut.h"
+#include "support/ProcessStatics.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,8 @@ namespace {
 // Starts every test from the table of a program with no MIDI output opened yet.
 class ProgramTable : public ::testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-
-    static void reset() {
-        MidiInstruments::m_Instrs.fill(-1);
-        MidiInstruments::m_InstrNum = 0;
-    }
+    void SetUp() override { resetProcessStatics(); }
+    void TearDown() override { resetProcessStatics(); }
 
     // Assigns the programs to the port and gives what was written to standard output.
     std::string assign(int port, std::string programs) {
@@ -83,9 +79,9 @@ TEST_F(ProgramTable, PortsOutsideTheTableAreIgnored) {
 }
 
 TEST_F(ProgramTable, GetName) {
-    EXPECT_STREQ(MidiInstruments::getName(0, 1, false), "");
-    EXPECT_STREQ(MidiInstruments::getName(0, 38, true), "");
-    EXPECT_STREQ(MidiInstruments::getName(0, 0, false), "{OSC}");
+    EXPECT_EQ(MidiInstruments::getName(0, 1, false), "");
+    EXPECT_EQ(MidiInstruments::getName(0, 38, true), "");
+    EXPECT_EQ(MidiInstruments::getName(0, 0, false), "{OSC}");
 
     assign(0, "1,41,0,128,129,-1,32,110");
     assign(1, "74");
@@ -126,7 +122,7 @@ TEST_F(ProgramTable, GetName) {
         {0, 82, true, "{DRUMS}"},
     };
     for (const Row& r : rows)
-        EXPECT_STREQ(MidiInstruments::getName(r.port, r.channel, r.drums), r.name)
+        EXPECT_EQ(MidiInstruments::getName(r.port, r.channel, r.drums), r.name)
             << r.port << " " << r.channel << " " << r.drums;
 }
 

@@ -357,6 +357,12 @@ std::string te(int port) {
     return "127.0.0.1:" + std::to_string(port);
 }
 
+// A peer named on this machine at a port other than the replicator's own (listen): a peer
+// named on that port is the replicator itself and never gets a place.
+std::string otherTe(int listen, int n) {
+    return te(listen + 1 + n);
+}
+
 bool hasPeer(Replicator& replicator, const std::string& node) {
     for (const std::string& line : replicator.getSenders(true))
         if (line.compare(0, node.size() + 1, node + " ") == 0)
@@ -393,7 +399,7 @@ TEST(Replicator, EachFrameHandlesMessagesWithinItsBudget) {
     OscTestReceiver peer;
     constexpr int peers = 12;
     for (int i = 0; i < peers; ++i)
-        peer.send(oscDatagram(oscText("/te/te", te(41000 + i))), port);
+        peer.send(oscDatagram(oscText("/te/te", otherTe(port, i))), port);
     // All wait before the first frame, however late a loaded machine's socket thread reads them.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (replicator->waitingMessages() < static_cast<size_t>(peers) &&
@@ -433,14 +439,15 @@ TEST(Replicator, FloodIsDroppedAndReportedOnceASecondAndAPeerStillHeard) {
     const std::string report = "OSC input full: ";
     for (int round = 0; round < 2; ++round) {
         flood();
-        std::string node = te(42000 + round);
+        std::string node = otherTe(port, round);
         ofxOscMessage announce = oscText("/te/te", node);
         announce.addStringArg(std::string(3000, 'p'));
         peer.send(oscDatagram(announce), port);
         CaptureStdout();
         bool heard = pumpUntilPeer(replicator, node);
         std::string out = GetCapturedStdout();
-        EXPECT_TRUE(heard) << "round " << round;
+        EXPECT_TRUE(heard) << "round " << round << ", listening at " << port << ", waiting "
+                           << replicator.waitingMessages();
         // The first flood is reported at once, the second not within the same second.
         EXPECT_EQ(countOf(out, report), round == 0 ? 1 : 0) << out;
         EXPECT_EQ(countOf(out, " datagrams dropped\n"), round == 0 ? 1 : 0) << out;

@@ -1,5 +1,6 @@
 #include "engine/Scale.h"
 #include "support/HeadlessApp.h"
+#include "support/ProcessStatics.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ protected:
         folder = pattern;
     }
     void TearDown() override {
-        Scale::loadScale(nullptr);
+        resetProcessStatics();
         std::filesystem::remove_all(folder);
     }
 
@@ -305,14 +306,9 @@ TEST_F(ScaleFiles, ReadersSeeWholeTuningsWhileLoading) {
     EXPECT_EQ(torn, 0);
 }
 
-// The program on a small picture, with its tuning dropped afterwards.
-class TuningLoad : public HeadlessApp {
-protected:
-    void TearDown() override {
-        HeadlessApp::TearDown();
-        Scale::loadScale(nullptr);
-    }
-};
+// The program on a small picture; its tuning is dropped afterwards with the other
+// process-wide values.
+using TuningLoad = HeadlessApp;
 
 // A tuning file is read before appLock is taken, so the timing threads never wait on it: a
 // file whose writer has not finished (a pipe) is read while the lock is free, and is in force

@@ -1,6 +1,7 @@
 #include "app/testApp.h"
 #include "engine/Analyzer.h"
 #include "engine/Controller.h"
+#include "engine/DrumInfo.h"
 #include "engine/DrumKit.h"
 #include "engine/Envelope.h"
 #include "engine/Melody.h"
@@ -18,6 +19,7 @@
 #include <climits>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +54,79 @@ bool waitForClock(ofManualClock& clock, uint64_t millis) {
     return true;
 }
 
+// A clock moved by hand whose chosen sleep overruns its deadline by a stall, as when the
+// machine stops the process for a while; it counts the sleeps and the waits of the threads
+// that use it.
+class StallingClock : public ofManualClock {
+public:
+    using ofManualClock::ofManualClock;
+    bool sleepUntilMicros(uint64_t deadline, ofWakeSignal* wake) override {
+        bool woken = ofManualClock::sleepUntilMicros(deadline, wake);
+        if (++sleeps == stallAtSleep && !woken)
+            advance(stallMs);
+        return woken;
+    }
+    bool waitUntilMicros(uint64_t deadline, ofWakeSignal* wake) override {
+        ++waits;
+        return ofManualClock::waitUntilMicros(deadline, wake);
+    }
+    int looks() const { return sleeps + waits; }
+
+    int stallAtSleep = 0; // 1 for the first sleep; 0 for none
+    uint64_t stallMs = 0;
+    std::atomic<int> sleeps{0};
+    std::atomic<int> waits{0};
+};
+
+// Waits (in real time, at most 10 s) until done() holds.
+template <class Condition> bool waitFor(Condition done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Writes down when each slot that holds a hit fires, on the program clock, and fires
+// nothing.
+class HitLog : public DrumKit {
+public:
+    struct Hit {
+        int slot;
+        uint64_t atMicros;
+        bool operator==(const Hit& other) const {
+            return slot == other.slot && atMicros == other.atMicros;
+        }
+    };
+    void drum(DrumEvent& slot, float, float, float) override {
+        if (slot.empty())
+            return;
+        std::lock_guard<std::mutex> guard(logged);
+        hits.push_back({static_cast<int>(&slot - slots), ofGetElapsedTimeMicros()});
+    }
+    std::vector<Hit> taken() {
+        std::lock_guard<std::mutex> guard(logged);
+        return hits;
+    }
+
+private:
+    std::mutex logged;
+    std::vector<Hit> hits;
+};
+
+// A melody with one drum hit per beat in the slot of its centre (a picture 128 wide).
+std::unique_ptr<Melody> drummer(int slot) {
+    auto m = std::make_unique<Melody>(slot);
+    m->width = 128;
+    m->height = 100;
+    m->center = ofVec3f(float(slot), 50);
+    DrumKit::mustHaveDrum(m.get());
+    m->drumState->hits = 1;
+    return m;
+}
+
 // The players run for real on the manual clock: every sleep of theirs moves it, so each pass
 // takes exactly the time it sleeps. Notes stay in the held scheduler.
 class TimingThreads : public ::testing::Test {
@@ -70,9 +145,12 @@ protected:
     // Starts the player, lets it run until the clock has moved by at least millis, then
     // stops it; returns what it printed.
     template <class Player> std::string runFor(Player& player, uint64_t millis) {
+        return runFor(player, millis, clock);
+    }
+    template <class Player> std::string runFor(Player& player, uint64_t millis, ofManualClock& on) {
         CaptureStdout();
         player.startThread(false, false);
-        bool reached = waitForClock(clock, start + millis);
+        bool reached = waitForClock(on, start + millis);
         player.waitForThread(true);
         EXPECT_TRUE(reached) << "the player stopped moving the clock";
         return GetCapturedStdout();
@@ -196,59 +274,200 @@ TEST_F(TimingThreads, MelodyStepsWeighTheMomentWithinTheBeat) {
     EXPECT_LT(1 + weighed4, passes);
 }
 
-struct DrumPaceCase {
-    const char* name;
-    int period;
-    bool paused;
-    int passMs;
-    bool ticks;
-};
+// The melody player on a clock whose fifth sleep overruns by a stall: the pass after it
+// plays the step due at the latest point of the grid, counted through the points the stall
+// let pass, so every note falls on the original grid of ticks (but the one of a pass that
+// woke between points, within a tick of its point) and each melody is where the elapsed
+// ticks put it. No point plays twice or with another.
+TEST_F(TimingThreads, MelodyPlayerKeepsItsGridThroughAStall) {
+    const struct {
+        const char* name;
+        uint64_t stallMs;
+        uint64_t pointsSkipped;
+        bool lateNote;
+    } cases[] = {{"a stall of 1.5 ticks", 150, 1, true},
+                 {"a stall of 10.3 ticks", 1030, 10, true},
+                 {"a stall ending exactly on a point", 300, 3, false}};
+    const int count = 7;
+    tick = 100;
+    for (const auto& c : cases) {
+        StallingClock stalling(start);
+        stalling.stallAtSleep = 5;
+        stalling.stallMs = c.stallMs;
+        ofSetClock(&stalling);
+        clearMelodies();
+        analyzer.melodies.push_back(melody(1, count, 0)); // a new note every tick
+        auto player = melodyPlayer();
+        runFor(*player, 3000, stalling);
+        ofSetClock(&clock);
 
-TEST_F(TimingThreads, DrumPlayerPollsTheCycleAndSkipsWhilePausedOrWithoutPeriod) {
-    const DrumPaceCase cases[] = {{"1280 ms beat: every 10 ms", 1280, false, 10, true},
-                                  {"paused keeps the pace", 1280, true, 10, false},
-                                  {"a beat below 128 ms: every millisecond", 100, false, 1, true},
-                                  {"no beat period: no drum step", 0, false, 1, false},
-                                  {"a beat below 0: no drum step", -640, false, 1, false}};
-    for (const DrumPaceCase& c : cases) {
-        clock.set(start);
-        envelope = std::make_unique<Envelope>();
-        DrumKit kit;
-        beatPeriod = c.period;
-        paused = c.paused;
-        DrumPlayer player(&kit, envelope.get(), &appLock, app.get(), &beatPeriod, &paused);
-        std::string printed = runFor(player, 33 * c.passMs);
-        EXPECT_EQ(printed, "DrumPlayer thread started\n") << c.name;
-        uint64_t elapsed = clock.elapsedMillis() - start;
-        EXPECT_EQ(elapsed % c.passMs, 0u) << c.name;
-        // The last pass polled one pass length before the clock stopped, or as it stopped when
-        // the stop cut the last sleep short.
-        auto slotAt = [&](uint64_t ms) {
-            return c.ticks ? int(ms % c.period * DrumKit::numSlots / c.period) : 0;
-        };
-        EXPECT_TRUE(kit.position == slotAt(elapsed - c.passMs) || kit.position == slotAt(elapsed))
-            << c.name << ": slot " << kit.position << " after " << elapsed << " ms";
+        const uint64_t tickMicros = 100000;
+        std::vector<uint64_t> points;
+        int late = 0;
+        for (NotePlayer* note : capture.notes()) {
+            uint64_t since = uint64_t(note->startTime) - start * 1000;
+            uint64_t point = since / tickMicros;
+            if (since % tickMicros != 0)
+                ++late;
+            EXPECT_EQ(note->note, 60 + int(point % count)) << c.name << ": point " << point;
+            if (!points.empty()) {
+                EXPECT_GT(point, points.back()) << c.name << ": two notes at one point";
+            }
+            points.push_back(point);
+        }
+        EXPECT_EQ(late, c.lateNote ? 1 : 0) << c.name;
+        ASSERT_GE(points.size(), 20u) << c.name;
+        // Every point from the first to the last has its note, but those the stall let pass.
+        EXPECT_EQ(points.back() + 1 - points.size(), c.pointsSkipped) << c.name;
+        capture.clear();
     }
 }
 
-// Each pass is due one step after the previous one was due, however late it ran, until it
-// runs more than a step late: then the next starts at once and the grid moves there.
-TEST(PassPacing, DeadlinesKeepTheirGridAndReAnchorAfterAStall) {
+// Each pass is due one step after the point of the previous one. A pass that starts late
+// stands for the latest point already due, and after one that ends past the next deadline
+// the next is due at the first point not yet past: the grid stays where it was, and the
+// points gone by are counted (at the start of the next pass). Only a new step starts a grid
+// of its own, at the point of the last pass.
+TEST(PassPacing, DeadlinesKeepTheirGridThroughStalls) {
+    enum Call { start, next };
     struct Step {
-        uint64_t step, endedAt, due;
+        Call call;
+        uint64_t step, now;
+        uint64_t due;    // what next returns, or the point start moves to
+        uint64_t missed; // what start returns
     };
-    const Step steps[] = {
-        {100, 1010, 1100}, // a pass that took 10 of its 100
-        {100, 1150, 1200}, // one that started 50 late: the next is still on the grid
-        {100, 1299, 1300}, // within a hair of its successor's deadline
-        {50, 1320, 1350},  // the step read afresh
-        {100, 1500, 1500}, // ended exactly on the next deadline: no stall
-        {100, 1700, 1700}, // a stall: ended 100 past the next deadline, which moves there
-        {100, 1710, 1800},
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"on time, and late within a step",
+         {{start, 0, 1000, 1000, 0},
+          {next, 100, 1010, 1100, 0},
+          {start, 0, 1150, 1100, 0},
+          {next, 100, 1199, 1200, 0},
+          {start, 0, 1200, 1200, 0},
+          {next, 100, 1300, 1300, 0}}},
+        {"a pass that ends 1.5 steps late",
+         {{start, 0, 1000, 1000, 0}, {next, 100, 1150, 1200, 0}, {start, 0, 1200, 1200, 1}}},
+        {"a sleep that ends 1.5 steps late",
+         {{next, 100, 1010, 1100, 0}, {start, 0, 1250, 1200, 1}, {next, 100, 1250, 1300, 0}}},
+        {"a stall of 10 steps",
+         {{next, 100, 2030, 2100, 10}, {start, 0, 2100, 2100, 10}, {next, 100, 2110, 2200, 0}}},
+        {"a stall ending exactly on a point",
+         {{next, 100, 1010, 1100, 0}, {start, 0, 1400, 1400, 3}, {next, 100, 1400, 1500, 0}}},
+        {"a pass ending exactly on a point",
+         {{next, 100, 1300, 1300, 0}, {start, 0, 1300, 1300, 2}}},
+        {"a new step after a stall",
+         {{next, 100, 1010, 1100, 0},
+          {start, 0, 1100, 1100, 0},
+          {next, 250, 1420, 1600, 0},
+          {start, 0, 1600, 1600, 1},
+          {next, 250, 1610, 1850, 0}}},
     };
-    PassPacer pacer(1000);
-    for (const Step& s : steps)
-        EXPECT_EQ(pacer.next(s.step, s.endedAt), s.due) << s.endedAt;
+    for (const auto& c : cases) {
+        PassPacer pacer(1000);
+        for (const Step& s : c.steps) {
+            if (s.call == next) {
+                EXPECT_EQ(pacer.next(s.step, s.now), s.due) << c.name << ", next at " << s.now;
+            } else {
+                EXPECT_EQ(pacer.start(s.now), s.missed) << c.name << ", start at " << s.now;
+                EXPECT_EQ(pacer.point(), s.due) << c.name << ", start at " << s.now;
+            }
+        }
+    }
+}
+
+// With no hit in the cycle the drum player sleeps until it is woken: it does not look at the
+// cycle every slot (a clock moved by hand shows every look). Woken by a drum part set, it
+// fires the part's first hit at its slot's time on the beat, and sleeps from hit to hit.
+TEST_F(TimingThreads, DrumPlayerSleepsWithoutHitsAndPlaysTheFirstHitOnTheBeat) {
+    StallingClock counting(start);
+    ofSetClock(&counting);
+    envelope = std::make_unique<Envelope>(); // the beat starts now
+    beatPeriod = 1280;                       // 10 ms a slot
+    HitLog kit;
+    {
+        auto m = drummer(40);
+        DrumPlayer player(&kit, envelope.get(), &appLock, app.get(), &beatPeriod, &paused);
+        player.startThread(false, false);
+        ASSERT_TRUE(waitFor([&] { return counting.looks() >= 1; }));
+        // Long enough for a player that looked every slot to look thousands of times.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(counting.looks(), 1) << "the player looked again with nothing to play";
+        EXPECT_EQ(counting.elapsedMillis(), start);
+
+        counting.advance(1000); // slot 100
+        kit.insert(m.get());
+        ASSERT_TRUE(waitFor([&] { return kit.taken().size() >= 3; }));
+        player.waitForThread(true);
+        std::vector<HitLog::Hit> hits = kit.taken();
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(hits[i], (HitLog::Hit{40, (start + 400 + (i + 1) * 1280) * 1000})) << i;
+        // The idle look, the one woken by the part, then one per hit.
+        EXPECT_LE(counting.looks(), 2 + int(hits.size()) + 1);
+    }
+    ofSetClock(&clock);
+}
+
+// The drum cycle's dot under the picture moves on with the beat between hits, since the
+// kit's own position moves only when a hit fires; while paused it stays where the drums
+// stopped.
+TEST_F(TimingThreads, DrumDotFollowsTheBeatBetweenHits) {
+    app->beatPeriod = 1280; // 10 ms a slot
+    app->drumKit.position = 7;
+    int first = app->drumDotPosition();
+    for (int step = 1; step <= 3; ++step) {
+        clock.advance(100);
+        EXPECT_EQ(app->drumDotPosition(), (first + 10 * step) % DrumKit::numSlots) << step;
+    }
+    app->paused = true;
+    clock.advance(100);
+    EXPECT_EQ(app->drumDotPosition(), 7);
+    app->paused = false;
+}
+
+// The drum player on a clock whose third sleep overruns by a stall, hits in slots 16 and 80
+// of a 1280 ms beat: the hits whose time the stall let pass are not fired late, a hit of the
+// slot the stall ends in fires once (within its slot), and every other hit falls on the beat.
+TEST_F(TimingThreads, DrumPlayerKeepsTheBeatThroughAStall) {
+    const struct {
+        const char* name;
+        uint64_t stallMs;
+        int lateHits;
+    } cases[] = {{"ending within a slot with a hit", 1925, 1},
+                 {"ending in an empty slot", 1000, 0},
+                 {"ending on a slot with a hit", 1920, 0}};
+    beatPeriod = 1280;
+    for (const auto& c : cases) {
+        StallingClock stalling(start);
+        stalling.stallAtSleep = 3;
+        stalling.stallMs = c.stallMs;
+        ofSetClock(&stalling);
+        envelope = std::make_unique<Envelope>();
+        HitLog kit;
+        auto early = drummer(16), late = drummer(80);
+        kit.insert(early.get());
+        kit.insert(late.get());
+        {
+            DrumPlayer player(&kit, envelope.get(), &appLock, app.get(), &beatPeriod, &paused);
+            runFor(player, 6000, stalling);
+        }
+        ofSetClock(&clock);
+        std::vector<HitLog::Hit> hits = kit.taken();
+        ASSERT_GE(hits.size(), 6u) << c.name;
+        int offBeat = 0;
+        uint64_t last = 0;
+        for (const HitLog::Hit& h : hits) {
+            uint64_t inBeat = (h.atMicros - start * 1000) % 1280000;
+            uint64_t slotStart = uint64_t(h.slot) * 10000;
+            EXPECT_GE(inBeat, slotStart) << c.name;
+            EXPECT_LT(inBeat, slotStart + 10000) << c.name << ": a hit off its slot";
+            offBeat += inBeat != slotStart;
+            EXPECT_GT(h.atMicros, last) << c.name << ": two hits at once";
+            last = h.atMicros;
+        }
+        EXPECT_EQ(offBeat, c.lateHits) << c.name;
+    }
 }
 
 // Both players of one application object, running for real on the system clock.

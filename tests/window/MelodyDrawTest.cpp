@@ -185,6 +185,7 @@ std::vector<Probe> drawKeptShape() {
     shape.draw(true, false, false, green);
     m->notes.back()->pt = ofVec3f(20, 40);
     m->points.emplace_back(6, 50);
+    m->shapeEdited();
     ofBackground(ofColor::black);
     shape.copy(*m, after.x0, after.y0, after.s, after.s);
     shape.draw(true, false, false, green);

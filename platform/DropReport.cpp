@@ -1,6 +1,6 @@
 #include "DropReport.h"
 
-#include "platform/ofClock.h"
+#include "ofClock.h"
 
 std::string DropReport::take() {
     if (dueInMs() != 0)

@@ -1,0 +1,419 @@
+#include "ofxMidiJack.h"
+
+#include "ofxMidiJackPort.h"
+
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* clientName = "TE";
+// A cycle lasts a few milliseconds; a server that runs none for this long is stuck.
+constexpr auto cycleWait = std::chrono::seconds(2);
+// Bounds the wait for a closing output's queued messages to leave.
+constexpr auto sendWait = std::chrono::seconds(1);
+constexpr auto pollStep = std::chrono::milliseconds(1);
+
+// Keeps the program's exit signals off the threads started in its scope (they inherit the
+// mask): libjack takes a read or wait that a signal interrupts for the loss of the server, and
+// the program's handlers do not restart calls.
+class ExitSignalsBlocked {
+public:
+    ExitSignalsBlocked() {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&blocked, signal);
+        pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    }
+    ~ExitSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+    ExitSignalsBlocked(const ExitSignalsBlocked&) = delete;
+    ExitSignalsBlocked& operator=(const ExitSignalsBlocked&) = delete;
+
+private:
+    sigset_t previous;
+};
+
+std::mutex instanceMutex;
+ofxMidiJack* instance = nullptr;
+
+const char* direction(bool input) {
+    return input ? "MIDI in" : "MIDI out";
+}
+
+// Writes what the program queued into the port's buffer for this cycle. A message the
+// buffer has no room for stays queued for the next cycle. A port that no object holds sends
+// nothing.
+void giveOut(ofxMidiJackPort* port, void* buffer) {
+    jack_midi_clear_buffer(buffer);
+    if (!port)
+        return;
+    ofxMidiRing::Message message;
+    while (port->ring.peek(message)) {
+        // Checked first: libjack prints when a write does not fit.
+        if (jack_midi_max_event_size(buffer) < message.size ||
+            jack_midi_event_write(buffer, 0, message.bytes, message.size) != 0)
+            break;
+        port->ring.pop(message);
+    }
+}
+
+// Copies what arrived in this cycle for the delivery thread; true when there is something
+// for it to do.
+bool takeIn(ofxMidiJackPort* port, void* buffer, jack_nframes_t cycleStart) {
+    uint32_t count = jack_midi_get_event_count(buffer);
+    for (uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) != 0)
+            continue;
+        if (!port->ring.write(event.buffer, event.size, cycleStart + event.time))
+            port->dropped.fetch_add(1, std::memory_order_relaxed);
+    }
+    return count > 0;
+}
+} // namespace
+
+ofxMidiJack& ofxMidiJack::shared() {
+    std::lock_guard<std::mutex> guard(instanceMutex);
+    // The client of a parent process is not ours to use: a forked child makes its own and
+    // leaves the parent's copy alone.
+    if (!instance || !instance->ownedHere())
+        instance = new ofxMidiJack();
+    return *instance;
+}
+
+ofxMidiJack::ofxMidiJack() : owner(getpid()) {}
+
+bool ofxMidiJack::ownedHere() const {
+    return owner == getpid();
+}
+
+bool ofxMidiJack::connectLocked() {
+    if (gone.load())
+        closeClientLocked();
+    if (client)
+        return true;
+    if (triedToConnect || closedForGood)
+        return false;
+    triedToConnect = true;
+    // libjack's threads and the delivery thread start within this scope.
+    ExitSignalsBlocked blocked;
+    jack_status_t status;
+    client = jack_client_open(clientName, JackNoStartServer, &status);
+    if (!client) {
+        std::cout << "MIDI: no JACK server is running; going on without MIDI" << std::endl;
+        return false;
+    }
+    cycleClient = client;
+    clientPrefix = std::string(jack_get_client_name(client)) + ":";
+    sampleRate = jack_get_sample_rate(client);
+    bool registered = true;
+    for (size_t slot = 0; slot < handles.size(); ++slot) {
+        bool input = slot >= portsEach;
+        std::string name = (input ? "MidiIn" : "MidiOut") + std::to_string(slot % portsEach);
+        handles[slot] = jack_port_register(client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                           input ? JackPortIsInput : JackPortIsOutput, 0);
+        registered = registered && handles[slot];
+    }
+    jack_set_process_callback(client, process, this);
+    jack_on_info_shutdown(client, serverGone, this);
+    if (!registered || jack_activate(client) != 0) {
+        std::cout << "MIDI: cannot start the JACK client; going on without MIDI" << std::endl;
+        jack_client_close(client);
+        client = nullptr;
+        return false;
+    }
+    running = true;
+    delivery = std::thread([this] { deliveryLoop(); });
+    std::atexit(closeAtExit);
+    return true;
+}
+
+void ofxMidiJack::closeClientLocked() {
+    if (!client)
+        return;
+    // Also deactivates: once it returns no process cycle runs, and the ports are gone.
+    jack_client_close(client);
+    client = nullptr;
+    running = false;
+}
+
+int ofxMidiJack::process(jack_nframes_t frames, void* arg) {
+    auto* self = static_cast<ofxMidiJack*>(arg);
+    jack_nframes_t cycleStart = jack_last_frame_time(self->cycleClient);
+    bool took = false;
+    for (size_t slot = 0; slot < self->handles.size(); ++slot) {
+        ofxMidiJackPort* port = self->cyclePorts[slot].load(std::memory_order_acquire);
+        bool input = slot >= portsEach;
+        if (input && !port)
+            continue;
+        void* buffer = jack_port_get_buffer(self->handles[slot], frames);
+        if (!buffer)
+            continue;
+        if (input)
+            took = takeIn(port, buffer, cycleStart) || took;
+        else
+            giveOut(port, buffer);
+    }
+    if (took)
+        self->wake.raise();
+    self->cycles.fetch_add(1, std::memory_order_release);
+    return 0;
+}
+
+void ofxMidiJack::serverGone(jack_status_t, const char* reason, void* arg) {
+    // Runs like a signal handler: it only notes the loss and wakes the delivery thread.
+    auto* self = static_cast<ofxMidiJack*>(arg);
+    if (reason) {
+        std::strncpy(self->goneReason, reason, sizeof self->goneReason - 1);
+        self->goneReason[sizeof self->goneReason - 1] = '\0';
+    }
+    self->gone.store(true);
+    self->wake.raise();
+}
+
+void ofxMidiJack::closeAtExit() {
+    ofxMidiJack* self = instance;
+    if (!self || !self->ownedHere())
+        return;
+    self->stopping = true;
+    self->wake.raise();
+    if (self->delivery.joinable() && self->delivery.get_id() != std::this_thread::get_id())
+        self->delivery.join();
+    std::lock_guard<std::mutex> guard(self->mutex);
+    // The last notes the program sent (its final note-offs) leave before the client goes.
+    self->waitUntilSent(self->ports);
+    self->closeClientLocked();
+    self->closedForGood = true;
+}
+
+std::vector<std::string>& ofxMidiJack::listLocked(bool receivers) {
+    std::vector<std::string>& names = listings[receivers ? 1 : 0];
+    names.clear();
+    listed[receivers ? 1 : 0] = true;
+    if (!connectLocked())
+        return names;
+    const char** found = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                        receivers ? JackPortIsInput : JackPortIsOutput);
+    for (const char** name = found; name && *name; ++name)
+        // The program's own ports are no devices to connect to.
+        if (std::strncmp(*name, clientPrefix.c_str(), clientPrefix.size()) != 0)
+            names.push_back(*name);
+    if (found)
+        jack_free(found);
+    return names;
+}
+
+std::vector<std::string> ofxMidiJack::listPorts(bool receivers) {
+    std::lock_guard<std::mutex> guard(mutex);
+    return listLocked(receivers);
+}
+
+std::string ofxMidiJack::listedPort(bool receivers, int index) {
+    std::lock_guard<std::mutex> guard(mutex);
+    const std::vector<std::string>& names =
+        listed[receivers ? 1 : 0] ? listings[receivers ? 1 : 0] : listLocked(receivers);
+    return index >= 0 && index < static_cast<int>(names.size()) ? names[index] : std::string();
+}
+
+ofxMidiJackPort* ofxMidiJack::openOutput(const std::string& target) {
+    return openPort(target, false, nullptr, nullptr);
+}
+
+ofxMidiJackPort* ofxMidiJack::openInput(const std::string& source, Deliver deliver, void* context) {
+    return openPort(source, true, deliver, context);
+}
+
+ofxMidiJackPort* ofxMidiJack::openPort(const std::string& other, bool input, Deliver deliver,
+                                       void* context) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!connectLocked())
+        return nullptr;
+    size_t slot = input ? portsEach : 0;
+    size_t end = slot + portsEach;
+    while (slot < end && slotTaken[slot])
+        ++slot;
+    if (slot == end) {
+        std::cout << direction(input) << ": too many ports open, " << other << " not opened"
+                  << std::endl;
+        return nullptr;
+    }
+    auto* port = new ofxMidiJackPort(input, other);
+    port->jack = this;
+    port->handle = handles[slot];
+    port->slot = slot;
+    port->deliver = deliver;
+    port->context = context;
+    slotTaken[slot] = true;
+    ports.push_back(port);
+    cyclePorts[slot].store(port, std::memory_order_release);
+    std::string own = jack_port_name(port->handle);
+    // By name: a port that another client adds or removes meanwhile cannot take its place.
+    int result = input ? jack_connect(client, other.c_str(), own.c_str())
+                       : jack_connect(client, own.c_str(), other.c_str());
+    lock.unlock();
+    if (result != 0 && result != EEXIST) {
+        std::cout << direction(input) << ": cannot connect to " << other << std::endl;
+        close(port);
+        return nullptr;
+    }
+    // The server puts a new connection in force at a cycle's start, later under a busy graph:
+    // what is sent before then (the programs chosen at start-up) would go nowhere.
+    waitForConnection(port->handle, true);
+    return port;
+}
+
+void ofxMidiJack::waitForConnection(jack_port_t* handle, bool connected) {
+    for (auto until = Clock::now() + cycleWait; Clock::now() < until;) {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            if (!client || gone.load() || (jack_port_connected(handle) > 0) == connected)
+                return;
+        }
+        std::this_thread::sleep_for(pollStep);
+    }
+}
+
+bool ofxMidiJack::waitForCycle() {
+    // The cycle running now (counted when it ends) may have seen the port; the one after it
+    // began later.
+    uint64_t target = cycles.load(std::memory_order_acquire) + 2;
+    auto until = Clock::now() + cycleWait;
+    while (cycles.load(std::memory_order_acquire) < target) {
+        // No cycle runs once the client is closed; after the server is gone the caller closes
+        // it before freeing anything.
+        if (!running.load() || gone.load())
+            return true;
+        if (Clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(pollStep);
+    }
+    return true;
+}
+
+void ofxMidiJack::waitUntilSent(const std::vector<ofxMidiJackPort*>& outputs) {
+    auto queued = [&] {
+        return std::any_of(outputs.begin(), outputs.end(), [](ofxMidiJackPort* port) {
+            return !port->input && !port->ring.empty();
+        });
+    };
+    auto until = Clock::now() + sendWait;
+    while (queued()) {
+        if (!running.load() || gone.load() || Clock::now() > until)
+            return;
+        std::this_thread::sleep_for(pollStep);
+    }
+    // The cycle that took the last message has ended, and the one after it has cleared the
+    // port's buffer: what was written there has been read.
+    waitForCycle();
+}
+
+void ofxMidiJack::close(ofxMidiJackPort* port) {
+    if (!port)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        // A port of a parent process's client, in a forked child: only its memory is ours.
+        if (std::find(ports.begin(), ports.end(), port) == ports.end()) {
+            delete port;
+            return;
+        }
+    }
+    if (!port->input)
+        waitUntilSent({port});
+    cyclePorts[port->slot].store(nullptr, std::memory_order_release);
+    bool passed = waitForCycle();
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        ports.erase(std::find(ports.begin(), ports.end(), port));
+        if (gone.load())
+            closeClientLocked();
+        if (client && !passed) {
+            // A cycle that saw the port may not have ended: keep it and its slot, unused.
+            std::cout << direction(port->input) << ": JACK ran no cycle in time, the port to "
+                      << port->other << " stays" << std::endl;
+            stranded.push_back(port);
+            return;
+        }
+        if (client)
+            jack_port_disconnect(client, port->handle);
+    }
+    // The slot is free once the server has put the disconnection in force: a port opened on
+    // it then knows its new connection from the old one.
+    waitForConnection(port->handle, false);
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        slotTaken[port->slot] = false;
+    }
+    delete port;
+}
+
+void ofxMidiJack::send(ofxMidiJackPort* port, const unsigned char* bytes, size_t size) {
+    ofxMidiJack* jack = port->jack;
+    // The loss of the server has been reported; what is sent since goes nowhere.
+    if (jack->gone.load(std::memory_order_relaxed))
+        return;
+    if (!port->ring.write(bytes, size) &&
+        port->dropped.fetch_add(1, std::memory_order_relaxed) == 0)
+        jack->wake.raise();
+}
+
+std::vector<std::string> ofxMidiJack::serviceLocked(int64_t& nextReportMs) {
+    std::vector<std::string> lines;
+    if (gone.load() && !goneReported) {
+        goneReported = true;
+        std::string reason = goneReason[0] ? std::string(" (") + goneReason + ")" : "";
+        lines.push_back("MIDI: the JACK server has gone away" + reason + "; going on without MIDI");
+        closeClientLocked();
+    }
+    nextReportMs = -1;
+    for (ofxMidiJackPort* port : ports) {
+        ofxMidiRing::Message message;
+        while (port->input && port->ring.read(message)) {
+            double deltatime =
+                port->stamped ? static_cast<uint32_t>(message.frame - port->lastFrame) / sampleRate
+                              : 0.0;
+            port->lastFrame = message.frame;
+            port->stamped = true;
+            std::vector<unsigned char> bytes(message.bytes, message.bytes + message.size);
+            port->deliver(deltatime, &bytes, port->context);
+        }
+        port->drops.count(port->dropped.exchange(0));
+        std::string line = port->drops.take();
+        if (!line.empty())
+            lines.push_back(line);
+        int64_t due = port->drops.dueInMs();
+        if (due >= 0 && (nextReportMs < 0 || due < nextReportMs))
+            nextReportMs = due;
+    }
+    return lines;
+}
+
+void ofxMidiJack::deliveryLoop() {
+    int64_t nextReportMs = -1;
+    while (!stopping.load()) {
+        // Wakes on what a cycle took, a drop, the server's loss or a report that falls due.
+        auto wait = nextReportMs < 0 ? std::chrono::milliseconds(1000)
+                                     : std::chrono::milliseconds(nextReportMs);
+        wake.waitUntil(Clock::now() + wait);
+        if (stopping.load())
+            return;
+        std::vector<std::string> lines;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            lines = serviceLocked(nextReportMs);
+        }
+        for (const std::string& line : lines)
+            std::cout << line << std::endl;
+    }
+}

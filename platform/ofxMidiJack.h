@@ -1,0 +1,131 @@
+#pragma once
+
+#include "ofWakeSignal.h"
+
+#include <jack/jack.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+class ofxMidiJackPort;
+
+// The program's one JACK client: it holds every MIDI input and output port of the process,
+// is opened on first use and activated once, and is closed when the process exits (after the
+// messages still queued have left). With no JACK server there are no ports; a server that
+// goes away is reported once and the program goes on without MIDI.
+//
+// Its JACK ports ("MidiOut0", "MidiIn0", ...) are all registered before the client is
+// activated and stay until it closes: libjack walks a client's port list on its notification
+// thread without a lock, so a port registered or unregistered later could crash it. Opening a
+// port connects a free one and gives it a ring; closing disconnects it.
+//
+// Outgoing messages wait in each port's ring until the next process cycle takes them. The
+// process callback never locks, allocates or prints: it finds the open ports in a fixed table
+// of atomic pointers and counts its cycles, so that a closing port is taken out of the table
+// and kept until a whole cycle has passed; only then are its connection and ring let go.
+// Incoming messages are copied by the callback into the port's ring and handed out on this client's
+// delivery thread, which also prints the drop reports (at most once a second per port) and the
+// loss of the server.
+//
+// Threads: the port listings, open and close run on the program's threads (the main thread at
+// start-up and closing); `mutex` guards the client handle, the port list, the listings and the
+// slots in use, and is never taken by the process callback. Deliveries run on the delivery
+// thread under `mutex`: a delivery target must not open or close ports. A forked child gets a
+// client of its own; it never touches its parent's.
+class ofxMidiJack {
+public:
+    // Hands one incoming message (its bytes and the seconds since the port's message before)
+    // to the port's owner.
+    using Deliver = void (*)(double deltatime, std::vector<unsigned char>* bytes, void* context);
+
+    // Ports of each direction open at once, over all the process's MIDI objects.
+    static constexpr size_t portsEach = 16;
+
+    static ofxMidiJack& shared();
+
+    // Full names of the other clients' MIDI ports: those that receive (what an output may
+    // connect to) when receivers is true, else those that send. Kept as the last listing of
+    // its kind.
+    std::vector<std::string> listPorts(bool receivers);
+    // Entry index of the last listing of that kind (made now when there was none); empty when
+    // there is no such entry.
+    std::string listedPort(bool receivers, int index);
+
+    // Connects a free port of the client to the port named target, once the connection is in
+    // force; null, with the reason on standard output, when that fails.
+    ofxMidiJackPort* openOutput(const std::string& target);
+    ofxMidiJackPort* openInput(const std::string& source, Deliver deliver, void* context);
+    // Lets the messages still queued on an output leave, takes the port out of the process
+    // cycle, waits for the cycle to pass, then disconnects it and frees its ring. Null does
+    // nothing.
+    void close(ofxMidiJackPort* port);
+    // Queues one whole message on an output port; a full ring drops it and counts the drop.
+    // Called by one thread at a time per port; takes no lock.
+    static void send(ofxMidiJackPort* port, const unsigned char* bytes, size_t size);
+
+private:
+    ofxMidiJack();
+    ~ofxMidiJack() = delete;
+
+    static int process(jack_nframes_t frames, void* self);
+    static void serverGone(jack_status_t code, const char* reason, void* self);
+    static void closeAtExit();
+
+    bool ownedHere() const;
+    // Opens and activates the client on first use; false while there is none.
+    bool connectLocked();
+    // Ends the client after the server went away or at exit; the process cycle no longer runs.
+    void closeClientLocked();
+    ofxMidiJackPort* openPort(const std::string& other, bool input, Deliver deliver, void* context);
+    std::vector<std::string>& listLocked(bool receivers);
+    // Waits (bounded) until the server has put the port's connection, or its disconnection,
+    // in force.
+    void waitForConnection(jack_port_t* handle, bool connected);
+    // Waits until a process cycle that begins after this call has ended, or the client is
+    // closed; false when no cycle ran in time.
+    bool waitForCycle();
+    // Waits until the callback has taken every queued message of the output ports among these
+    // and written them in a cycle that has passed.
+    void waitUntilSent(const std::vector<ofxMidiJackPort*>& outputs);
+    void deliveryLoop();
+    // Delivers what the inputs took and gathers the reports due; nextReportMs: when the next
+    // one falls due (-1: none waits).
+    std::vector<std::string> serviceLocked(int64_t& nextReportMs);
+
+    const pid_t owner;
+    std::mutex mutex;
+    jack_client_t* client = nullptr;
+    bool triedToConnect = false;
+    bool closedForGood = false;
+    bool goneReported = false;
+    double sampleRate = 48000;
+    std::string clientPrefix;
+    std::vector<ofxMidiJackPort*> ports;
+    // Ports that a cycle may still have held when JACK stopped running cycles: never freed.
+    std::vector<ofxMidiJackPort*> stranded;
+    // Per slot: a port object holds it, from opening until closing has ended.
+    std::array<bool, 2 * portsEach> slotTaken{};
+    std::vector<std::string> listings[2];
+    bool listed[2] = {false, false};
+
+    // Shared with the process callback and the shutdown callback. cycleClient is set before
+    // the client is activated and never changes; goneReason is written before gone is set.
+    jack_client_t* cycleClient = nullptr;
+    // Slots 0..portsEach-1 are outputs, the rest inputs; the handles are set before the
+    // client is activated and never change.
+    std::array<jack_port_t*, 2 * portsEach> handles{};
+    std::array<std::atomic<ofxMidiJackPort*>, 2 * portsEach> cyclePorts{};
+    std::atomic<uint64_t> cycles{0};
+    std::atomic<bool> running{false};
+    std::atomic<bool> gone{false};
+    char goneReason[256] = {};
+    std::atomic<bool> stopping{false};
+    ofWakeSignal wake;
+    std::thread delivery;
+};

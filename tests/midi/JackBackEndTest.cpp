@@ -1,0 +1,303 @@
+#include "platform/ofxMidiIn.h"
+#include "platform/ofxMidiOut.h"
+#include "support/ChildProcess.h"
+#include "support/JackPortChurner.h"
+#include "support/JackTestPort.h"
+#include "support/JackTestSender.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The program's JACK MIDI ports: closed under floods while the process cycle runs, connected
+// by name while another client's ports come and go, and a server that goes away under a
+// playing program.
+namespace {
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+int indexOf(const std::vector<std::string>& names, const std::string& name) {
+    auto found = std::find(names.begin(), names.end(), name);
+    return found == names.end() ? -1 : static_cast<int>(found - names.begin());
+}
+
+// Whether message reaches port within the timeout; every message before it is added to seen.
+bool arrives(JackTestPort& port, const MidiBytes& message, std::vector<MidiBytes>& seen,
+             std::chrono::milliseconds timeout = 3000ms) {
+    for (auto until = Clock::now() + timeout; Clock::now() < until;) {
+        for (const MidiBytes& m : port.received()) {
+            if (m == message)
+                return true;
+            seen.push_back(m);
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    for (auto until = Clock::now() + timeout; Clock::now() < until;) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return done();
+}
+
+// Running, and not a zombie that has not been waited for.
+bool isRunning(int pid) {
+    std::string stat = readTextFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+}
+
+struct CountingListener : ofxMidiListener {
+    std::atomic<int> count{0};
+    void newMidiMessage(ofxMidiMessage&) override { ++count; }
+};
+
+// Input and output ports opened and closed again and again while a test client floods the
+// input and a sender thread floods the output (its queue overflows). Each input delivers before
+// it closes, no delivery reaches a listener after its port closed (under AddressSanitizer a
+// late one would touch freed memory), every message that arrives is whole, and the last
+// message sent before an output closes still leaves.
+TEST(JackBackEnd, PortsCloseUnderFloodsAndTheirLastMessageLeaves) {
+    JackTestPort heard("heard");
+    JackTestSender keys("keys");
+    std::atomic<bool> running{true};
+    std::thread inputFlood([&] {
+        while (running) {
+            keys.send({0x90, 1, 1});
+            std::this_thread::sleep_for(100us);
+        }
+    });
+    std::mutex portMutex;
+    std::unique_ptr<ofxMidiOut> out;
+    std::atomic<bool> outputFlood{false};
+    std::thread outputSender([&] {
+        while (running) {
+            {
+                std::lock_guard<std::mutex> guard(portMutex);
+                for (int i = 0; i < 50 && out && outputFlood; ++i)
+                    out->sendNoteOn(1, 2, 2);
+            }
+            std::this_thread::yield();
+        }
+    });
+
+    const int rounds = 25;
+    int inputsHeard = 0, lastLost = 0;
+    std::vector<MidiBytes> seen;
+    for (int round = 0; round < rounds; ++round) {
+        auto listener = std::make_unique<CountingListener>();
+        auto in = std::make_unique<ofxMidiIn>("flooded");
+        ASSERT_TRUE(in->openPort(indexOf(in->getPortList(), keys.name())));
+        in->addListener(listener.get());
+        {
+            std::lock_guard<std::mutex> guard(portMutex);
+            out = std::make_unique<ofxMidiOut>("flooding");
+            ASSERT_TRUE(out->openPort(indexOf(out->getPortList(), heard.name())));
+            outputFlood = true;
+        }
+        inputsHeard += waitFor([&] { return listener->count > 0; }, 2000ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * round % 40));
+        in.reset();
+        listener.reset();
+        outputFlood = false;
+        // The flood's backlog leaves, so the last message finds room in the queue.
+        std::this_thread::sleep_for(150ms);
+        MidiBytes last = {0x80, static_cast<unsigned char>(round), 0};
+        {
+            std::lock_guard<std::mutex> guard(portMutex);
+            out->sendNoteOff(1, round, 0);
+            out.reset();
+        }
+        lastLost += !arrives(heard, last, seen);
+    }
+    running = false;
+    inputFlood.join();
+    outputSender.join();
+    EXPECT_EQ(inputsHeard, rounds);
+    EXPECT_EQ(lastLost, 0) << "messages sent just before their port closed were lost";
+    EXPECT_GT(seen.size(), 0u);
+    for (const MidiBytes& m : seen)
+        ASSERT_EQ(m, (MidiBytes{0x90, 2, 2}));
+}
+
+// A sender faster than the process cycle fills the port's queue: the rest is dropped, counted
+// and reported, at most once a second.
+TEST(JackBackEnd, FullQueueDropsAndReportsAtMostOnceASecond) {
+    JackTestPort heard("heard");
+    ofxMidiOut out("flooding");
+    ASSERT_TRUE(out.openPort(indexOf(out.getPortList(), heard.name())));
+    testing::internal::CaptureStdout();
+    auto start = Clock::now();
+    while (Clock::now() - start < 2500ms)
+        for (int i = 0; i < 1000; ++i)
+            out.sendNoteOn(1, 3, 3);
+    std::this_thread::sleep_for(1200ms);
+    std::string printed = testing::internal::GetCapturedStdout();
+    const std::string report = "MIDI out " + heard.name() + ": queue full, messages dropped: ";
+    int reports = 0;
+    for (size_t at = printed.find(report); at != std::string::npos;
+         at = printed.find(report, at + 1))
+        ++reports;
+    // The first drop at once, then one line a second, the last one after the flood.
+    EXPECT_GE(reports, 2) << printed;
+    EXPECT_LE(reports, 4) << printed;
+    EXPECT_GT(heard.received().size(), 0u);
+}
+
+// The program's port is connected to the port it named in the list it was given, though
+// another client adds and removes ports meanwhile, so that positions in the list shift.
+TEST(JackBackEnd, ConnectsByNameWhileAnotherClientsPortsComeAndGo) {
+    JackPortChurner other("other");
+    for (int i = 0; i < 3; ++i)
+        other.churn(3);
+    JackTestPort target("target");
+    std::atomic<bool> running{true};
+    std::thread churner([&] {
+        while (running) {
+            other.churn(3);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    const int rounds = 30;
+    int wrongName = 0, lost = 0;
+    std::vector<MidiBytes> seen;
+    for (int round = 0; round < rounds; ++round) {
+        ofxMidiOut out("byname");
+        int index = indexOf(out.getPortList(), target.name());
+        ASSERT_GE(index, 0);
+        std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(out.openPort(index));
+        wrongName += out.getName() != target.name();
+        MidiBytes marker = {0x90, static_cast<unsigned char>(round), 100};
+        out.sendNoteOn(1, round, 100);
+        lost += !arrives(target, marker, seen, 1000ms);
+    }
+    running = false;
+    churner.join();
+    EXPECT_EQ(wrongName, 0);
+    EXPECT_EQ(lost, 0);
+}
+
+// A program of the test's own, started with JACK_DEFAULT_SERVER naming server, its output
+// (line by line) to the file output; stopped by process id.
+class Helper {
+public:
+    Helper(std::vector<std::string> argv, const std::string& server, const std::string& output) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> env = {"JACK_DEFAULT_SERVER=" + server,
+                                        "JACK_NO_AUDIO_RESERVATION=1",
+                                        "PATH=" + std::string(std::getenv("PATH"))};
+        std::vector<char*> args, envp;
+        for (std::string& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Helper() { stop(); }
+    void stop(int signal = SIGKILL) {
+        if (pid <= 0)
+            return;
+        kill(pid, signal);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+private:
+    pid_t pid = -1;
+};
+
+int lines(const std::string& path) {
+    std::string text = readTextFile(path);
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A JACK server of the test's own, started and waited for.
+std::unique_ptr<Helper> startJackd(const std::string& server, const std::string& log) {
+    auto jackd = std::make_unique<Helper>(std::vector<std::string>{"jackd", "--no-realtime", "-n",
+                                                                   server, "-d", "dummy", "-r",
+                                                                   "48000", "-p", "512"},
+                                          server, log);
+    if (std::system(("jack_wait -s " + server + " -w -t 10 >/dev/null 2>&1").c_str()) != 0)
+        return nullptr;
+    return jackd;
+}
+
+// The server is killed outright while the program plays to it: the loss is reported once, the
+// program plays on without MIDI and closes cleanly when asked.
+TEST(JackBackEnd, ServerKilledWhileNotesPlayIsReportedOnceAndTheProgramGoesOn) {
+    const std::string server = "te-test-gone";
+    std::string folder = makeTempFolder();
+    std::unique_ptr<Helper> jackd = startJackd(server, folder + "/jackd.txt");
+    ASSERT_TRUE(jackd) << "jackd did not start";
+    // A MIDI monitor on that server hears the program: one line for each message.
+    Helper monitor({"stdbuf", "-oL", "jack_midi_dump", "te-gone-heard"}, server,
+                   folder + "/heard.txt");
+    std::string listPorts = "jack_lsp -s " + server + " 2>/dev/null | grep -q te-gone-heard:input";
+    ASSERT_TRUE(waitFor([&] { return std::system(listPorts.c_str()) == 0; }, 10000ms));
+    std::ofstream(folder + "/config.ini")
+        << "image=shapes.png\nmidiout=te-gone-heard:input\ntick=50\navar=0\nbpm=240\n"
+           "maxNoteDuration=8\nmaxPauseDuration=1\nplay=start.txt\n";
+    writeShapesPicture(folder + "/shapes.png");
+    // p starts the selected melody, Down selects the next one, which p starts too.
+    std::ofstream(folder + "/start.txt") << "0 K 112\n0 K 359\n0 K 112\n";
+    const char* benchServer = std::getenv("JACK_DEFAULT_SERVER");
+    std::string restore = benchServer ? benchServer : "";
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    bool played = false, playsOn = false;
+    ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
+        played = waitFor([&] { return lines(folder + "/heard.txt") >= 6; }, 30000ms);
+        jackd->stop();
+        std::this_thread::sleep_for(1500ms);
+        playsOn = isRunning(pid);
+        ::kill(pid, SIGTERM);
+    });
+    if (benchServer)
+        setenv("JACK_DEFAULT_SERVER", restore.c_str(), 1);
+    else
+        unsetenv("JACK_DEFAULT_SERVER");
+    monitor.stop();
+    // A server killed outright keeps its place in JACK's registry of servers, which has only a
+    // few, until a server of its name starts again: one that then ends cleanly gives it back.
+    if (std::unique_ptr<Helper> again = startJackd(server, folder + "/jackd-again.txt"))
+        again->stop(SIGTERM);
+    EXPECT_TRUE(played) << r.output;
+    EXPECT_TRUE(playsOn) << r.output;
+    EXPECT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string report = "MIDI: the JACK server has gone away";
+    size_t first = r.output.find(report);
+    EXPECT_NE(first, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(report, first + 1), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("bye\n", first), std::string::npos) << r.output;
+}
+} // namespace
