@@ -49,4 +49,11 @@ fi
 export OPENCV_LOG_LEVEL=ERROR
 export SDL_AUDIODRIVER=dummy
 echo "test bench: DISPLAY=$DISPLAY JACK server $JACK_DEFAULT_SERVER"
-"$@"
+status=0
+"$@" || status=$?
+# What the server said about its clients (timeouts, clients it dropped) explains many a failure.
+if [ "$status" -ne 0 ] && [ -s "$workdir/jack.log" ]; then
+    echo "JACK server log (last lines):" >&2
+    tail -n 40 "$workdir/jack.log" >&2
+fi
+exit "$status"

@@ -243,9 +243,13 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
         EXPECT_GE(oscNoteOns(), 6);
         EXPECT_GE(midiNoteOns(), 6);
         for (const auto& [voice, count] : sounding<ReceivedOsc>(osc, oscChange, oscVoice))
-            EXPECT_EQ(count, 0) << "OSC: melody " << voice.first << " channel " << voice.second;
+            EXPECT_EQ(count, 0) << "OSC: melody " << voice.first << " channel " << voice.second
+                                << "\n"
+                                << r.output;
         for (const auto& [voice, count] : sounding<MidiBytes>(midi, midiChange, midiVoice))
-            EXPECT_EQ(count, 0) << "MIDI: channel " << voice.first + 1 << " note " << voice.second;
+            EXPECT_EQ(count, 0) << "MIDI: channel " << voice.first + 1 << " note " << voice.second
+                                << "\n"
+                                << r.output;
     }
 }
 } // namespace
