@@ -15,6 +15,7 @@
 #include "support/BenchProgram.h"
 #include "support/MachineLoad.h"
 #include "support/NoteOnReceiver.h"
+#include "support/TempFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,19 +24,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-std::string readAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Replaces every whole line that begins with key= by key=value.
 std::string setKey(std::string text, const std::string& key, const std::string& value) {
     size_t at = 0;
@@ -149,8 +142,8 @@ int main(int argc, char** argv) {
     // The bundled set beside the first program; every program finds the picture and the
     // sample folders in the data folder beside itself.
     std::string data = std::filesystem::path(programs[0].path).parent_path() / "data";
-    std::string config = readAll(data + "/config.ini");
-    std::string stored = readAll(data + "/melodies-bundled.txt");
+    std::string config = readTextFile(data + "/config.ini");
+    std::string stored = readTextFile(data + "/melodies-bundled.txt");
     if (config.empty() || stored.find("!image=") == std::string::npos) {
         std::fprintf(stderr, "no bundled set in %s\n", data.c_str());
         return 2;

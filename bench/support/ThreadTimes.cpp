@@ -1,20 +1,14 @@
 #include "ThreadTimes.h"
 
+#include "support/TempFolder.h"
+
 #include <algorithm>
 #include <dirent.h>
-#include <fstream>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-std::string readAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The fields of a stat line after the name in parentheses; field 3 of the line is [0].
 std::vector<std::string> statFields(const std::string& line) {
     std::vector<std::string> fields;
@@ -40,7 +34,7 @@ long statusValue(const std::string& status, const std::string& key) {
 
 ThreadTimes::ThreadTimes(pid_t pid) : pid(pid) {
     std::string base = "/proc/" + std::to_string(pid);
-    std::vector<std::string> process = statFields(readAll(base + "/stat"));
+    std::vector<std::string> process = statFields(readTextFile(base + "/stat"));
     if (process.size() > 12)
         processTotalNs = ticksToNs(std::stod(process[11]) + std::stod(process[12]));
     DIR* tasks = opendir((base + "/task").c_str());
@@ -50,18 +44,18 @@ ThreadTimes::ThreadTimes(pid_t pid) : pid(pid) {
         if (entry->d_name[0] == '.')
             continue;
         std::string dir = base + "/task/" + entry->d_name;
-        std::vector<std::string> stat = statFields(readAll(dir + "/stat"));
+        std::vector<std::string> stat = statFields(readTextFile(dir + "/stat"));
         if (stat.size() < 20)
             continue; // ended meanwhile
         Thread thread;
-        thread.name = readAll(dir + "/comm");
+        thread.name = readTextFile(dir + "/comm");
         if (!thread.name.empty() && thread.name.back() == '\n')
             thread.name.pop_back();
         thread.startTicks = std::stoull(stat[19]);
-        std::istringstream schedstat(readAll(dir + "/schedstat"));
+        std::istringstream schedstat(readTextFile(dir + "/schedstat"));
         if (!(schedstat >> thread.runNs))
             thread.runNs = ticksToNs(std::stod(stat[11]) + std::stod(stat[12]));
-        std::string status = readAll(dir + "/status");
+        std::string status = readTextFile(dir + "/status");
         thread.sleeps = statusValue(status, "voluntary_ctxt_switches");
         thread.preempted = statusValue(status, "nonvoluntary_ctxt_switches");
         byTid[static_cast<pid_t>(std::stol(entry->d_name))] = thread;
