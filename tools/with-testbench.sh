@@ -3,6 +3,15 @@
 # sound card, each private to this run, stopped by process id when the command ends.
 set -euo pipefail
 
+# Each bench gets a /dev/shm of its own where it can: JACK keeps its registry of servers there,
+# and its clients' sockets by client name alone, so benches sharing a machine would share them
+# (two programs' "TE" clients on two benches' servers would take one socket).
+if [ -z "${TE_BENCH_OWN_SHM:-}" ] && [ "$(id -u)" = 0 ] && unshare --mount true 2>/dev/null; then
+    export TE_BENCH_OWN_SHM=1
+    exec unshare --mount --propagation private bash -c \
+        'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec "$0" "$@"' "$0" "$@"
+fi
+
 workdir=$(mktemp -d /tmp/te-bench-XXXXXX)
 xvfb_pid=""
 jack_pid=""
