@@ -70,6 +70,7 @@ void MidiPlayer::runPass(int tickMs, const SkippedSteps& skipped) {
         ofDeferredConsole console;
         std::lock_guard<std::recursive_mutex> guard(*lock);
         countSkippedSteps(skipped, beat);
+        skippedPoints += skipped.count;
         stepMelodies(envelopeValue, tickMs, synchLevel);
     }
 }

@@ -51,6 +51,8 @@ public:
     std::atomic<bool>* paused;
     int startTime;                 // ms since program start at construction
     std::atomic<int> loopCount{1}; // read by tests while the player runs
+    // Grid points that stalls let pass, stepped without a sound; read by tests.
+    std::atomic<uint64_t> skippedPoints{0};
 
 protected:
     void threadedFunction() override;

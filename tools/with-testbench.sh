@@ -47,7 +47,13 @@ fi
 
 export JACK_DEFAULT_SERVER="te-bench-$$"
 export JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$workdir/jack.log" 2>&1 &
+# Realtime where allowed, as on stage: a JACK client that a busy machine makes late loses that
+# cycle's MIDI, which the tests would take for the program's fault.
+realtime=--no-realtime
+if [ "$(id -u)" = 0 ]; then
+    realtime=--realtime
+fi
+jackd "$realtime" -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$workdir/jack.log" 2>&1 &
 jack_pid=$!
 if ! jack_wait -w -t 10 >/dev/null 2>&1; then
     echo "jackd did not start:" >&2

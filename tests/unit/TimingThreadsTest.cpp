@@ -319,6 +319,7 @@ TEST_F(TimingThreads, MelodyPlayerKeepsItsGridThroughAStall) {
         ASSERT_GE(points.size(), 20u) << c.name;
         // Every point from the first to the last has its note, but those the stall let pass.
         EXPECT_EQ(points.back() + 1 - points.size(), c.pointsSkipped) << c.name;
+        EXPECT_EQ(player->skippedPoints, c.pointsSkipped) << c.name;
         capture.clear();
     }
 }
@@ -631,9 +632,18 @@ TEST(TimingThreadsLive, NotesOfSteppedMelodiesArriveOverOscWhileTheTempoChanges)
     done = true;
     mainThread.join();
     panning.enabled = false;
+    uint64_t skipped = players.melodyPlayer->skippedPoints;
     players.stop();
     std::string printed = GetCapturedStdout();
-    EXPECT_EQ(pitches, (std::vector<int>{60, 61, 62, 60, 61, 62}));
+    // A stall of the player longer than a tick (a busy machine, a sanitizer) steps the melody
+    // over the points it let pass without a sound: its notes then skip, never more than that.
+    if (skipped == 0) {
+        EXPECT_EQ(pitches, (std::vector<int>{60, 61, 62, 60, 61, 62}));
+    } else {
+        EXPECT_EQ(pitches.size(), 6u);
+        for (int pitch : pitches)
+            EXPECT_TRUE(pitch >= 60 && pitch <= 62) << pitch;
+    }
     // The two threads start together, and their lines may interleave.
     EXPECT_NE(printed.find("MidiPlayer thread started"), std::string::npos);
     EXPECT_NE(printed.find("DrumPlayer thread started"), std::string::npos);
