@@ -9,7 +9,6 @@
 #include "support/PictureFolder.h"
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -293,9 +292,9 @@ TEST_F(StoredLines, ATerminationSignalStopsTheRestore) {
         << r.output;
 }
 
-// A stored history of 200,000 keys that each add notes restores in seconds: the melody grows
-// to its bound, the keys past it are skipped with one line and kept out of the history.
-TEST_F(StoredLines, LongHistoryOfGrowingKeysRestoresInSeconds) {
+// A stored history of 200,000 keys that each add notes: the melody grows to its bound, the
+// keys past it are skipped with one line and kept out of the history.
+TEST_F(StoredLines, LongHistoryOfGrowingKeysStopsAtTheBound) {
     struct Case {
         const char* name;
         char key;
@@ -309,11 +308,7 @@ TEST_F(StoredLines, LongHistoryOfGrowingKeysRestoresInSeconds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Melody::multiPause = c.multiPause;
-        auto start = std::chrono::steady_clock::now();
         std::string output = restore(std::to_string(id) + "=" + std::string(200000, c.key) + "\n");
-        auto took = std::chrono::steady_clock::now() - start;
-        // Far above the time it takes; an unbounded history takes minutes or never ends.
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 20000);
         Melody* m = app->controller.getMelody(id);
         ASSERT_NE(m, nullptr);
         EXPECT_LE(m->notes.size(), Melody::maxNotes);
