@@ -1,5 +1,7 @@
 #include "MidiInputThread.h"
 
+#include "platform/ofxMidiIn.h"
+
 #include <chrono>
 #include <iostream>
 
@@ -53,6 +55,7 @@ bool MidiInputThread::waitForWork(std::unique_lock<std::mutex>& lock) {
 }
 
 void MidiInputThread::threadedFunction() {
+    ofxMidiIn::runCallingThreadAsInput();
     std::deque<ofxMidiMessage> taken;
     while (true) {
         std::string report;

@@ -11,7 +11,8 @@
 
 // The MIDI input thread: every opened input port hands its messages here, from the MIDI
 // system's own threads (the JACK process thread must never wait on the program), and this one
-// thread passes them on to the target one at a time, in arrival order.
+// thread passes them on to the target one at a time, in arrival order. When the JACK client
+// runs realtime, so does this thread (see ofxMidiIn::runCallingThreadAsInput).
 //
 // The queue is bounded (MidiQueueBound): a client that sends faster than the messages are
 // handled loses its newest note-ons and controllers, never a note-off that ends a note. The

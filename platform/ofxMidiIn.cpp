@@ -6,6 +6,7 @@
 #include <RtMidi.h>
 
 #include <iostream>
+#include <pthread.h>
 
 namespace {
 void reportError(RtMidiError::Type, const std::string& text, void*) {
@@ -111,6 +112,11 @@ void ofxMidiIn::closePort() {
         std::cout << "MIDI in: " << e.getMessage() << std::endl;
     }
     open = false;
+}
+
+void ofxMidiIn::runCallingThreadAsInput() {
+    if (onJack())
+        ofxMidiJack::shared().runAsInputThread(pthread_self(), "the MIDI input thread");
 }
 
 void ofxMidiIn::addListener(ofxMidiListener* newListener) {

@@ -40,6 +40,12 @@ public:
     void addListener(ofxMidiListener* listener);
     void removeListener(ofxMidiListener* listener);
 
+    // For the thread that takes every input port's messages on from the listener: on JACK,
+    // when the program's client runs realtime, the calling thread runs realtime just below the
+    // process cycle, as the client's delivery thread does, so that under load a message still
+    // leaves in the cycle after the one that took it. Nothing on the ALSA sequencer.
+    static void runCallingThreadAsInput();
+
     // Turns the raw bytes of one message into its fields.
     static ofxMidiMessage parse(const std::vector<unsigned char>& bytes, int portNum,
                                 const std::string& portName, double deltatime);

@@ -3,6 +3,7 @@
 #include "ofxMidiJackPort.h"
 
 #include <jack/midiport.h>
+#include <jack/thread.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -135,8 +136,25 @@ bool ofxMidiJack::connectLocked() {
     }
     running = true;
     delivery = std::thread([this] { deliveryLoop(); });
+    pthread_setname_np(delivery.native_handle(), "JackMidiDeliver");
+    runAsInputThreadLocked(delivery.native_handle(), "the JACK MIDI delivery thread");
     std::atexit(closeAtExit);
     return true;
+}
+
+void ofxMidiJack::runAsInputThread(pthread_t thread, const char* what) {
+    std::lock_guard<std::mutex> guard(mutex);
+    runAsInputThreadLocked(thread, what);
+}
+
+void ofxMidiJack::runAsInputThreadLocked(pthread_t thread, const char* what) {
+    if (!client || !jack_is_realtime(client))
+        return;
+    sched_param param{};
+    param.sched_priority = std::max(1, jack_client_real_time_priority(client) - 1);
+    if (int error = pthread_setschedparam(thread, SCHED_FIFO, &param))
+        std::cout << "MIDI in: no realtime scheduling for " << what << " (" << std::strerror(error)
+                  << "); under load its messages may leave a period late" << std::endl;
 }
 
 void ofxMidiJack::closeClientLocked() {

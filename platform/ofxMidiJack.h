@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -31,7 +32,8 @@ class ofxMidiJackPort;
 // and kept until a whole cycle has passed; only then are its connection and ring let go.
 // Incoming messages are copied by the callback into the port's ring and handed out on this client's
 // delivery thread, which also prints the drop reports (at most once a second per port) and the
-// loss of the server.
+// loss of the server. When the client runs realtime, so does the delivery thread, just below
+// the process cycle.
 //
 // Threads: the port listings, open and close run on the program's threads (the main thread at
 // start-up and closing); `mutex` guards the client handle, the port list, the listings and the
@@ -68,6 +70,12 @@ public:
     // Queues one whole message on an output port; a full ring drops it and counts the drop.
     // Called by one thread at a time per port; takes no lock.
     static void send(ofxMidiJackPort* port, const unsigned char* bytes, size_t size);
+    // Gives a thread that carries incoming messages on from the process cycle realtime
+    // scheduling one step below the cycle's own, when the client runs realtime: under load an
+    // ordinary thread can wait for a processor for longer than a period, and a message it
+    // holds past the next cycle leaves a period late. Does nothing while the client is not
+    // realtime; a refusal is reported on standard output.
+    void runAsInputThread(pthread_t thread, const char* what);
 
 private:
     ofxMidiJack();
@@ -80,6 +88,7 @@ private:
     bool ownedHere() const;
     // Opens and activates the client on first use; false while there is none.
     bool connectLocked();
+    void runAsInputThreadLocked(pthread_t thread, const char* what);
     // Ends the client after the server went away or at exit; the process cycle no longer runs.
     void closeClientLocked();
     ofxMidiJackPort* openPort(const std::string& other, bool input, Deliver deliver, void* context);

@@ -47,8 +47,8 @@ fi
 
 export JACK_DEFAULT_SERVER="te-bench-$$"
 export JACK_NO_AUDIO_RESERVATION=1
-# Realtime where allowed, as on stage: a JACK client that a busy machine makes late loses that
-# cycle's MIDI, which the tests would take for the program's fault.
+# Realtime where allowed, as JACK runs on stage: the clients' process threads, and the program's
+# MIDI input threads with them, then run realtime.
 realtime=--no-realtime
 if [ "$(id -u)" = 0 ]; then
     realtime=--realtime

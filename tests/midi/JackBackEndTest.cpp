@@ -5,6 +5,7 @@
 #include "support/JackTestPort.h"
 #include "support/JackTestSender.h"
 #include "support/TempFolder.h"
+#include "support/ThreadScheduling.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,6 +165,33 @@ TEST(JackBackEnd, FullQueueDropsAndReportsAtMostOnceASecond) {
     EXPECT_GE(reports, 2) << printed;
     EXPECT_LE(reports, 4) << printed;
     EXPECT_GT(heard.received().size(), 0u);
+}
+
+// Under load an ordinary thread can wait for a processor for longer than a period. When the
+// server runs its clients realtime, the threads that carry a message on from the cycle that took
+// it (the client's delivery thread, and the thread that names itself the input thread) run
+// realtime one step below the cycle; otherwise they are left as they were.
+TEST(JackBackEnd, InputThreadsRunJustBelowARealtimeCycle) {
+    JackTestSender keys("keys");
+    ofxMidiIn in("realtime");
+    ASSERT_TRUE(in.openPort(indexOf(in.getPortList(), keys.name())));
+    int cycle = ThreadScheduling::jackCyclePriority();
+    ThreadScheduling input, before;
+    std::thread([&] {
+        before = ThreadScheduling::of(gettid());
+        ofxMidiIn::runCallingThreadAsInput();
+        input = ThreadScheduling::of(gettid());
+    }).join();
+    ThreadScheduling delivery = ThreadScheduling::ofNamed(getpid(), "JackMidiDeliver");
+    ASSERT_EQ(before.policy, SCHED_OTHER);
+    for (const ThreadScheduling& thread : {input, delivery}) {
+        if (cycle > 0) {
+            EXPECT_EQ(thread.policy, SCHED_FIFO);
+            EXPECT_EQ(thread.priority, std::max(1, cycle - 1));
+        } else {
+            EXPECT_EQ(thread.policy, SCHED_OTHER);
+        }
+    }
 }
 
 // The program's port is connected to the port it named in the list it was given, though

@@ -2,17 +2,20 @@
 #include "support/JackTestPort.h"
 #include "support/JackTestSender.h"
 #include "support/TempFolder.h"
+#include "support/ThreadScheduling.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <sched.h>
 #include <thread>
 
 // The real program steered from a JACK MIDI port: notes and unclaimed controllers pass through
-// to its MIDI output, a rule controller lets a paused melody play, the tick controller changes
-// its pace and the play button starts the selected melody.
+// to its MIDI output (carried on by threads that run realtime when JACK does), a rule controller
+// lets a paused melody play, the tick controller changes its pace and the play button starts the
+// selected melody.
 namespace {
 using Clock = std::chrono::steady_clock;
 
@@ -45,6 +48,7 @@ TEST(MidiInput, PortSteersThroughRulesTempoAndPlay) {
     bool through = false;
     std::vector<MidiBytes> offAndControl;
     int ruled = 0, faster = 0, ruleOff = 0, played = 0;
+    std::vector<ThreadScheduling> inputThreads;
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
         // Until the program listens, the probe note is lost: send it until it comes back.
         const MidiBytes probe = {0x90, 60, 100};
@@ -55,6 +59,8 @@ TEST(MidiInput, PortSteersThroughRulesTempoAndPlay) {
             std::vector<MidiBytes> heard = out.received();
             through = std::find(heard.begin(), heard.end(), probe) != heard.end();
         }
+        for (const char* name : {"MidiInput", "JackMidiDeliver"})
+            inputThreads.push_back(ThreadScheduling::ofNamed(pid, name));
         keys.send({0x90, 60, 0});
         keys.send({0xB0, 99, 5});
         keys.send({0xB0, 119, 119});
@@ -77,6 +83,10 @@ TEST(MidiInput, PortSteersThroughRulesTempoAndPlay) {
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(through) << r.output;
+    // Under load, what the input threads hold past the next cycle leaves a period late.
+    int cycle = ThreadScheduling::jackCyclePriority();
+    for (const ThreadScheduling& thread : inputThreads)
+        EXPECT_EQ(thread.policy, cycle > 0 ? SCHED_FIFO : SCHED_OTHER) << r.output;
     EXPECT_NE(r.output.find("Using " + keys.name()), std::string::npos) << r.output;
     // The melody has no channel: through goes out on channel 1; velocity 0 ends the note.
     EXPECT_EQ(offAndControl, (std::vector<MidiBytes>{{0x80, 60, 0}, {0xB0, 99, 5}}));

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+// How the system schedules one thread, read back for tests that check which threads run
+// realtime.
+struct ThreadScheduling {
+    // SCHED_OTHER, SCHED_FIFO, ...; -1 when the thread was not found.
+    int policy = -1;
+    int priority = 0;
+
+    // The thread tid of any process.
+    static ThreadScheduling of(pid_t tid);
+    // The thread of process pid whose system name is name; policy -1 when there is none.
+    static ThreadScheduling ofNamed(pid_t pid, const std::string& name);
+    // The realtime priority of a JACK client's process thread on the test bench's server; -1
+    // when the server runs its clients without realtime scheduling (or does not run).
+    static int jackCyclePriority();
+};
