@@ -45,6 +45,8 @@ public:
 
     bool isOpen() const { return client != nullptr; }
     const std::string& problem() const { return failure; }
+    // Process cycles this client has run.
+    uint64_t cycleCount() const { return cycles.load(std::memory_order_acquire); }
     // Connects the port to another client's port given by its full name; false on failure.
     bool connect(const std::string& other);
     // Input: messages the port took and the ring had no room for.

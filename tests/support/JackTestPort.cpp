@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -56,7 +57,15 @@ std::vector<MidiBytes> JackTestPort::receiveUntil(const MidiBytes& last, int tim
         return static_cast<int>(std::count(messages.begin(), messages.end(), last));
     };
     takeLocked();
-    arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return count() >= times; });
+    uint64_t cyclesBefore = input->cycleCount();
+    if (!arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                          [&] { return count() >= times; }))
+        // Tells a port whose client JACK stopped running from messages that never came.
+        std::fprintf(stderr,
+                     "%s: what was awaited did not arrive in %d ms; its JACK client ran %llu "
+                     "cycles meanwhile\n",
+                     fullName.c_str(), timeoutMs,
+                     static_cast<unsigned long long>(input->cycleCount() - cyclesBefore));
     std::vector<MidiBytes> before;
     int seen = 0;
     size_t used = 0;
