@@ -53,11 +53,16 @@ realtime=--no-realtime
 if [ "$(id -u)" = 0 ]; then
     realtime=--realtime
 fi
-jackd "$realtime" -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$workdir/jack.log" 2>&1 &
+# Line-buffered, so that the log shows how far a server that did not start got.
+stdbuf -oL -eL jackd "$realtime" -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 \
+    >"$workdir/jack.log" 2>&1 &
 jack_pid=$!
-if ! jack_wait -w -t 10 >/dev/null 2>&1; then
-    echo "jackd did not start:" >&2
-    cat "$workdir/jack.log" >&2
+# A loaded machine has been seen to take longer than 10 s.
+if ! jack_wait -w -t 30 >"$workdir/jack_wait.log" 2>&1; then
+    running="no longer runs"
+    kill -0 "$jack_pid" 2>/dev/null && running="still runs"
+    echo "jackd did not start within 30 s (it $running):" >&2
+    cat "$workdir/jack.log" "$workdir/jack_wait.log" >&2
     exit 1
 fi
 
