@@ -1,6 +1,7 @@
 #include "JackTestPort.h"
 
 #include "JackTestClient.h"
+#include "ThreadScheduling.h"
 
 #include <algorithm>
 #include <chrono>
@@ -60,12 +61,14 @@ std::vector<MidiBytes> JackTestPort::receiveUntil(const MidiBytes& last, int tim
     uint64_t cyclesBefore = input->cycleCount();
     if (!arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                           [&] { return count() >= times; }))
-        // Tells a port whose client JACK stopped running from messages that never came.
+        // Tells a port whose client JACK stopped running from messages that never came, and
+        // what holds up this process's threads.
         std::fprintf(stderr,
                      "%s: what was awaited did not arrive in %d ms; its JACK client ran %llu "
-                     "cycles meanwhile\n",
+                     "cycles meanwhile; the threads of this process:\n%s",
                      fullName.c_str(), timeoutMs,
-                     static_cast<unsigned long long>(input->cycleCount() - cyclesBefore));
+                     static_cast<unsigned long long>(input->cycleCount() - cyclesBefore),
+                     ThreadScheduling::describeThreads(getpid()).c_str());
     std::vector<MidiBytes> before;
     int seen = 0;
     size_t used = 0;

@@ -31,6 +31,32 @@ ThreadScheduling ThreadScheduling::ofNamed(pid_t pid, const std::string& name) {
     return {};
 }
 
+std::string ThreadScheduling::describeThreads(pid_t pid) {
+    std::error_code error;
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::string lines;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::string folder = task.path().string();
+        ThreadScheduling scheduling = of(std::stoi(task.path().filename().string()));
+        std::string name = readTextFile(folder + "/comm");
+        std::string stat = readTextFile(folder + "/stat");
+        size_t end = stat.rfind(')');
+        char state = end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
+        lines += "  " + name.substr(0, name.find('\n')) + " policy " +
+                 std::to_string(scheduling.policy) + "/" + std::to_string(scheduling.priority) +
+                 " state " + state + " in " + readTextFile(folder + "/wchan") + "\n";
+        if (scheduling.policy == SCHED_FIFO) {
+            std::string stack = readTextFile(folder + "/stack");
+            for (size_t at = 0, lineCount = 0; at < stack.size() && lineCount < 6; ++lineCount) {
+                size_t next = stack.find('\n', at);
+                lines += "      " + stack.substr(at, next - at) + "\n";
+                at = next == std::string::npos ? stack.size() : next + 1;
+            }
+        }
+    }
+    return lines;
+}
+
 int ThreadScheduling::jackCyclePriority() {
     std::string name = JackTestPort::prefix() + "probe";
     jack_status_t status;

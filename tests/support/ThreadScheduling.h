@@ -14,6 +14,10 @@ struct ThreadScheduling {
     static ThreadScheduling of(pid_t tid);
     // The thread of process pid whose system name is name; policy -1 when there is none.
     static ThreadScheduling ofNamed(pid_t pid, const std::string& name);
+    // One line per thread of process pid: its name, policy and priority, state, and where in
+    // the kernel it waits, with the kernel stack of the realtime ones, to tell what holds up a
+    // thread that stopped running.
+    static std::string describeThreads(pid_t pid);
     // The realtime priority of a JACK client's process thread on the test bench's server; -1
     // when the server runs its clients without realtime scheduling (or does not run).
     static int jackCyclePriority();
