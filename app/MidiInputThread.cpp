@@ -11,6 +11,8 @@ MidiInputThread::~MidiInputThread() {
 
 void MidiInputThread::start(ofxMidiListener* listener) {
     target = listener;
+    tookDeliveries = ofxMidiIn::takeDeliveries();
+    signal = tookDeliveries ? &ofxMidiIn::inputArrived() : &ownSignal;
     setThreadName("MidiInput");
     startThread(false, false);
 }
@@ -20,8 +22,11 @@ void MidiInputThread::stop() {
         std::lock_guard<std::mutex> guard(queueMutex);
         stopThread();
     }
-    queued.notify_one();
+    signal.load()->raise();
     waitForThread(false);
+    if (tookDeliveries)
+        ofxMidiIn::releaseDeliveries();
+    tookDeliveries = false;
 }
 
 void MidiInputThread::newMidiMessage(ofxMidiMessage& message) {
@@ -36,33 +41,30 @@ void MidiInputThread::newMidiMessage(ofxMidiMessage& message) {
         }
         queue.push_back(message);
     }
-    queued.notify_one();
-}
-
-bool MidiInputThread::waitForWork(std::unique_lock<std::mutex>& lock) {
-    while (isThreadRunning()) {
-        if (!queue.empty())
-            return true;
-        int64_t dueMs = drops.dueInMs();
-        if (dueMs == 0)
-            return true;
-        if (dueMs < 0)
-            queued.wait(lock);
-        else
-            queued.wait_for(lock, std::chrono::milliseconds(dueMs));
-    }
-    return false;
+    // The deliveries this thread took are queued by itself, awake.
+    if (!isCurrentThread())
+        signal.load()->raise();
 }
 
 void MidiInputThread::threadedFunction() {
     ofxMidiIn::runCallingThreadAsInput();
     std::deque<ofxMidiMessage> taken;
     while (true) {
+        if (tookDeliveries)
+            ofxMidiIn::deliverTaken();
         std::string report;
         {
             std::unique_lock<std::mutex> lock(queueMutex);
-            if (!waitForWork(lock))
+            if (!isThreadRunning())
                 return;
+            int64_t dueMs = drops.dueInMs();
+            if (queue.empty() && dueMs != 0) {
+                lock.unlock();
+                // Woken by a message queued, a cycle that took one, or the stop.
+                signal.load()->waitUntil(std::chrono::steady_clock::now() +
+                                         std::chrono::milliseconds(dueMs < 0 ? 1000 : dueMs));
+                continue;
+            }
             taken.swap(queue);
             report = drops.take();
         }

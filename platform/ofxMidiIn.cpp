@@ -119,6 +119,24 @@ void ofxMidiIn::runCallingThreadAsInput() {
         ofxMidiJack::shared().runAsInputThread(pthread_self(), "the MIDI input thread");
 }
 
+bool ofxMidiIn::takeDeliveries() {
+    return onJack() && ofxMidiJack::shared().takeDeliveries();
+}
+
+void ofxMidiIn::releaseDeliveries() {
+    if (onJack())
+        ofxMidiJack::shared().releaseDeliveries();
+}
+
+void ofxMidiIn::deliverTaken() {
+    if (onJack())
+        ofxMidiJack::shared().deliverTaken();
+}
+
+ofWakeSignal& ofxMidiIn::inputArrived() {
+    return ofxMidiJack::shared().inputArrived();
+}
+
 void ofxMidiIn::addListener(ofxMidiListener* newListener) {
     std::lock_guard<std::mutex> guard(listenerMutex);
     listener = newListener;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ofWakeSignal.h"
 #include "ofxMidiListener.h"
 
 #include <memory>
@@ -45,6 +46,15 @@ public:
     // process cycle, as the client's delivery thread does, so that under load a message still
     // leaves in the cycle after the one that took it. Nothing on the ALSA sequencer.
     static void runCallingThreadAsInput();
+    // For one thread of the program: on JACK, the listeners of every input port are called
+    // on that thread from the take until the release (when it calls deliverTaken, woken by
+    // inputArrived), not on the client's delivery thread: one hand-over fewer between the cycle
+    // and the program. False when another thread holds them, and on the ALSA sequencer.
+    static bool takeDeliveries();
+    static void releaseDeliveries();
+    static void deliverTaken();
+    // Lasts as long as the process.
+    static ofWakeSignal& inputArrived();
 
     // Turns the raw bytes of one message into its fields.
     static ofxMidiMessage parse(const std::vector<unsigned char>& bytes, int portNum,

@@ -184,7 +184,7 @@ int ofxMidiJack::process(jack_nframes_t frames, void* arg) {
             giveOut(port, buffer);
     }
     if (took)
-        self->wake.raise();
+        (self->taken.load(std::memory_order_acquire) ? self->arrivedForTaker : self->wake).raise();
     self->cycles.fetch_add(1, std::memory_order_release);
     return 0;
 }
@@ -386,15 +386,7 @@ void ofxMidiJack::send(ofxMidiJackPort* port, const unsigned char* bytes, size_t
         jack->wake.raise();
 }
 
-std::vector<std::string> ofxMidiJack::serviceLocked(int64_t& nextReportMs) {
-    std::vector<std::string> lines;
-    if (gone.load() && !goneReported) {
-        goneReported = true;
-        std::string reason = goneReason[0] ? std::string(" (") + goneReason + ")" : "";
-        lines.push_back("MIDI: the JACK server has gone away" + reason + "; going on without MIDI");
-        closeClientLocked();
-    }
-    nextReportMs = -1;
+void ofxMidiJack::deliverLocked() {
     for (ofxMidiJackPort* port : ports) {
         ofxMidiRing::Message message;
         while (port->input && port->ring.read(message)) {
@@ -406,6 +398,43 @@ std::vector<std::string> ofxMidiJack::serviceLocked(int64_t& nextReportMs) {
             std::vector<unsigned char> bytes(message.bytes, message.bytes + message.size);
             port->deliver(deltatime, &bytes, port->context);
         }
+    }
+}
+
+bool ofxMidiJack::takeDeliveries() {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (taken.load())
+        return false;
+    taken.store(true, std::memory_order_release);
+    return true;
+}
+
+void ofxMidiJack::releaseDeliveries() {
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        taken.store(false, std::memory_order_release);
+    }
+    // What came meanwhile is handed out by the delivery thread again.
+    wake.raise();
+}
+
+void ofxMidiJack::deliverTaken() {
+    std::lock_guard<std::mutex> guard(mutex);
+    deliverLocked();
+}
+
+std::vector<std::string> ofxMidiJack::serviceLocked(int64_t& nextReportMs) {
+    std::vector<std::string> lines;
+    if (gone.load() && !goneReported) {
+        goneReported = true;
+        std::string reason = goneReason[0] ? std::string(" (") + goneReason + ")" : "";
+        lines.push_back("MIDI: the JACK server has gone away" + reason + "; going on without MIDI");
+        closeClientLocked();
+    }
+    if (!taken.load())
+        deliverLocked();
+    nextReportMs = -1;
+    for (ofxMidiJackPort* port : ports) {
         port->drops.count(port->dropped.exchange(0));
         std::string line = port->drops.take();
         if (!line.empty())

@@ -33,12 +33,15 @@ class ofxMidiJackPort;
 // Incoming messages are copied by the callback into the port's ring and handed out on this client's
 // delivery thread, which also prints the drop reports (at most once a second per port) and the
 // loss of the server. When the client runs realtime, so does the delivery thread, just below
-// the process cycle.
+// the process cycle. One thread of the program may take the deliveries over (takeDeliveries):
+// the cycle then wakes it through inputArrived and it hands the messages out itself, one thread
+// hand-over fewer between the cycle and the program.
 //
 // Threads: the port listings, open and close run on the program's threads (the main thread at
 // start-up and closing); `mutex` guards the client handle, the port list, the listings and the
 // slots in use, and is never taken by the process callback. Deliveries run on the delivery
-// thread under `mutex`: a delivery target must not open or close ports. A forked child gets a
+// thread, or on the thread that took them over, under `mutex`: a delivery target must not open
+// or close ports. A forked child gets a
 // client of its own; it never touches its parent's.
 class ofxMidiJack {
 public:
@@ -76,6 +79,16 @@ public:
     // holds past the next cycle leaves a period late. Does nothing while the client is not
     // realtime; a refusal is reported on standard output.
     void runAsInputThread(pthread_t thread, const char* what);
+    // Moves the deliveries of every input port from the delivery thread to one thread of the
+    // program: a cycle that took a message then raises inputArrived, and that thread calls
+    // deliverTaken when woken. False when another thread holds them; release hands them back.
+    bool takeDeliveries();
+    void releaseDeliveries();
+    // On the thread that took the deliveries: hands what the inputs took to their owners.
+    void deliverTaken();
+    // Raised by the cycle for the thread that took the deliveries; it lasts as long as the
+    // process, so a cycle may raise it at any time.
+    ofWakeSignal& inputArrived() { return arrivedForTaker; }
 
 private:
     ofxMidiJack();
@@ -103,6 +116,7 @@ private:
     // and written them in a cycle that has passed.
     void waitUntilSent(const std::vector<ofxMidiJackPort*>& outputs);
     void deliveryLoop();
+    void deliverLocked();
     // Delivers what the inputs took and gathers the reports due; nextReportMs: when the next
     // one falls due (-1: none waits).
     std::vector<std::string> serviceLocked(int64_t& nextReportMs);
@@ -136,5 +150,8 @@ private:
     char goneReason[256] = {};
     std::atomic<bool> stopping{false};
     ofWakeSignal wake;
+    // A thread took the deliveries; written under `mutex`, read by the callback.
+    std::atomic<bool> taken{false};
+    ofWakeSignal arrivedForTaker;
     std::thread delivery;
 };

@@ -10,11 +10,13 @@
 
 // One MIDI port of the program's JACK client (ofxMidiJack) and its ring of messages: for an
 // output, what the program sends until the next process cycle writes it to the port; for an
-// input, what a cycle took until the delivery thread hands it to the port's owner.
+// input, what a cycle took until the delivery thread (or a thread that took the deliveries)
+// hands it to the port's owner.
 //
 // Threads: the fields set at opening do not change while the port is in the process cycle's
 // table. `dropped` is counted by the ring's producer and taken by the delivery thread, which
-// alone uses `drops`, `lastFrame` and `stamped`.
+// alone uses `drops`; `lastFrame` and `stamped` are used by whoever delivers, under the
+// client's mutex.
 class ofxMidiJackPort {
 public:
     // Room for about a thousand short messages: a few cycles' worth of what a JACK port
