@@ -41,8 +41,7 @@ class ofxMidiJackPort;
 // start-up and closing); `mutex` guards the client handle, the port list, the listings and the
 // slots in use, and is never taken by the process callback. Deliveries run on the delivery
 // thread, or on the thread that took them over, under `mutex`: a delivery target must not open
-// or close ports. A forked child gets a
-// client of its own; it never touches its parent's.
+// or close ports. A forked child gets a client of its own; it never touches its parent's.
 class ofxMidiJack {
 public:
     // Hands one incoming message (its bytes and the seconds since the port's message before)

@@ -194,6 +194,53 @@ TEST(JackBackEnd, InputThreadsRunJustBelowARealtimeCycle) {
     }
 }
 
+struct ThreadRecordingListener : ofxMidiListener {
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+    void newMidiMessage(ofxMidiMessage&) override {
+        std::lock_guard<std::mutex> guard(mutex);
+        threads.push_back(std::this_thread::get_id());
+    }
+    size_t heard() {
+        std::lock_guard<std::mutex> guard(mutex);
+        return threads.size();
+    }
+};
+
+// A thread that took the deliveries is woken by the cycle and hands the messages to the
+// listeners itself; a second thread cannot take them meanwhile; once released, the client's
+// delivery thread hands them out again.
+TEST(JackBackEnd, TakenDeliveriesReachTheListenerOnTheTakingThread) {
+    JackTestSender keys("keys");
+    ofxMidiIn in("taken");
+    ThreadRecordingListener listener;
+    in.addListener(&listener);
+    ASSERT_TRUE(in.openPort(indexOf(in.getPortList(), keys.name())));
+    std::thread::id taker;
+    bool secondTook = true;
+    std::thread([&] {
+        taker = std::this_thread::get_id();
+        ASSERT_TRUE(ofxMidiIn::takeDeliveries());
+        std::thread([&] { secondTook = ofxMidiIn::takeDeliveries(); }).join();
+        for (int i = 0; i < 3; ++i)
+            keys.send({0x90, static_cast<unsigned char>(60 + i), 100});
+        for (auto until = Clock::now() + 3s; listener.heard() < 3 && Clock::now() < until;) {
+            ofxMidiIn::inputArrived().waitUntil(until);
+            ofxMidiIn::deliverTaken();
+        }
+        ofxMidiIn::releaseDeliveries();
+    }).join();
+    EXPECT_FALSE(secondTook);
+    ASSERT_EQ(listener.heard(), 3u);
+    keys.send({0x90, 70, 100});
+    EXPECT_TRUE(waitFor([&] { return listener.heard() == 4; }, 3000ms));
+    std::lock_guard<std::mutex> guard(listener.mutex);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(listener.threads[i], taker) << i;
+    EXPECT_NE(listener.threads.back(), taker);
+    in.removeListener(&listener);
+}
+
 // The program's port is connected to the port it named in the list it was given, though
 // another client adds and removes ports meanwhile, so that positions in the list shift.
 TEST(JackBackEnd, ConnectsByNameWhileAnotherClientsPortsComeAndGo) {

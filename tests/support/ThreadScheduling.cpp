@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <sched.h>
+#include <utility>
+#include <vector>
 
 ThreadScheduling ThreadScheduling::of(pid_t tid) {
     ThreadScheduling found;
@@ -20,24 +22,29 @@ ThreadScheduling ThreadScheduling::of(pid_t tid) {
     return found;
 }
 
-ThreadScheduling ThreadScheduling::ofNamed(pid_t pid, const std::string& name) {
+namespace {
+// The thread ids of process pid, each with its /proc folder.
+std::vector<std::pair<pid_t, std::string>> threadsOf(pid_t pid) {
+    std::vector<std::pair<pid_t, std::string>> threads;
     std::error_code error;
     std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::string comm = readTextFile(task.path().string() + "/comm");
-        if (comm == name + "\n")
-            return of(std::stoi(task.path().filename().string()));
-    }
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error))
+        threads.emplace_back(std::stoi(task.path().filename().string()), task.path().string());
+    return threads;
+}
+} // namespace
+
+ThreadScheduling ThreadScheduling::ofNamed(pid_t pid, const std::string& name) {
+    for (const auto& [tid, folder] : threadsOf(pid))
+        if (readTextFile(folder + "/comm") == name + "\n")
+            return of(tid);
     return {};
 }
 
 std::string ThreadScheduling::describeThreads(pid_t pid) {
-    std::error_code error;
-    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     std::string lines;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::string folder = task.path().string();
-        ThreadScheduling scheduling = of(std::stoi(task.path().filename().string()));
+    for (const auto& [tid, folder] : threadsOf(pid)) {
+        ThreadScheduling scheduling = of(tid);
         std::string name = readTextFile(folder + "/comm");
         std::string stat = readTextFile(folder + "/stat");
         size_t end = stat.rfind(')');
