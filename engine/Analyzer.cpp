@@ -2,12 +2,15 @@
 
 #include "Melody.h"
 #include "NoteSplitter.h"
+#include "platform/ofConsole.h"
 #include "platform/ofImage.h"
 #include "platform/ofRandom.h"
 #include "platform/ofUtils.h"
 #include "platform/ofxIniSettings.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <ostream>
 #include <utility>
 
 int Analyzer::lowest = 0;
@@ -164,7 +167,7 @@ void Analyzer::addPauses() {
     for (Melody* m : melodies)
         if (alignable(m))
             m->removePauses();
-    int longest = 0;
+    int64_t longest = 0;
     for (Melody* m : melodies)
         if (m->getPlayingState() & 1)
             longest = std::max(longest, m->totalDur);

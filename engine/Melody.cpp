@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <string>
 
 int Melody::gtype = 1;
@@ -153,8 +154,8 @@ SenderSet& Melody::getSenderSet() {
     return senderSet;
 }
 
-int Melody::sumDurations() const {
-    int sum = 0;
+int64_t Melody::sumDurations() const {
+    int64_t sum = 0;
     for (const Note* n : notes)
         sum += n->dur;
     return sum;
@@ -659,7 +660,10 @@ void Melody::merge() {
         auto third = std::next(second);
         if (third == notes.end())
             break;
-        (*first)->dur += (*second)->dur + (*third)->dur;
+        // Summed wide: split notes may each last near an int's end, and the cap below holds
+        // the sum in one.
+        int64_t sum = static_cast<int64_t>((*first)->dur) + (*second)->dur + (*third)->dur;
+        (*first)->dur = static_cast<int>(std::min<int64_t>(sum, std::numeric_limits<int>::max()));
         if (current == second || current == third)
             current = first;
         delete *second;
@@ -718,10 +722,12 @@ bool Melody::split() {
         int k = static_cast<int>(splitter->intervals.size());
         if (k == 0 || n->dur < k)
             continue;
-        // One interval doubles the note: never past the longest note a shape gives.
-        long long doubled = 2LL * (n->dur / k);
-        n->dur =
-            static_cast<int>(std::min<long long>(doubled, std::max(n->dur, Analyzer::maxnote)));
+        // One interval doubles the note; a note too long for that keeps its length, as one
+        // too short to split does.
+        int64_t doubled = 2 * static_cast<int64_t>(n->dur / k);
+        if (doubled > std::numeric_limits<int>::max())
+            continue;
+        n->dur = static_cast<int>(doubled);
         for (int interval : splitter->intervals) {
             int step = limitStep(static_cast<double>(n->note) + interval);
             notes.insert(it, new Note(n->pt, step, n->velo, 0, n->dur / k));
@@ -786,8 +792,8 @@ bool Melody::addPauses() {
     return true;
 }
 
-void Melody::addPauses(int total) {
-    int gap = total - totalDur;
+void Melody::addPauses(int64_t total) {
+    int64_t gap = total - totalDur;
     if (gap <= 0 || notes.empty())
         return;
     // The longest note, the first of equals; the first note when none lasts above 0.
@@ -799,7 +805,9 @@ void Melody::addPauses(int total) {
             longestDur = (*it)->dur;
         }
     }
-    notes.insert(std::next(longest), restAt(*longest, gap % (totalDur + 3)));
+    // Longer than any note can last only before the rests are capped below.
+    int64_t restDur = std::min<int64_t>(gap % (totalDur + 3), std::numeric_limits<int>::max());
+    notes.insert(std::next(longest), restAt(*longest, static_cast<int>(restDur)));
     limitDurations();
     countDurations();
     shapeEdited();

@@ -146,7 +146,7 @@ public:
     // maxNotes.
     bool addPauses();
     // Pads the loop towards total ticks with one rest after the longest note.
-    void addPauses(int total);
+    void addPauses(int64_t total);
     void countDurations() { totalDur = sumDurations(); }
     // Moves the centre and the notes; each note takes the pitch of its new height, within the
     // configured pitch range.
@@ -187,7 +187,8 @@ public:
     // the caller writes the file once appLock is released.
     std::string writeMidi(MidiFile& file);
 
-    int sumDurations() const;
+    // In 64 bits: a melody of many long notes lasts longer than an int counts.
+    int64_t sumDurations() const;
     bool hasNotes() const { return !notes.empty(); }
 
     // A number that changes with every edit of what the melody's shape shows (its outline
@@ -216,7 +217,7 @@ public:
     bool modWheel = false;
     bool portamento = false;
     int chordMode = 0;
-    int totalDur = 0;
+    int64_t totalDur = 0;
     bool reverse = false;
     int veloOffset = 0;
     float legato = 1.0f;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -106,6 +108,13 @@ TEST_F(MelodyEdit, MergeTable) {
          {60, -1},
          {10, 120},
          0},
+        {"notes near the int's end are capped, not wrapped",
+         {{60, INT_MAX - 1}, {62, INT_MAX - 1}, {64, INT_MAX - 1}},
+         0,
+         5000,
+         {60},
+         {5000},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +177,49 @@ TEST_F(MelodyEdit, SplitTable) {
         EXPECT_EQ(stepsOf(*m), c.steps);
         EXPECT_EQ(dursOf(*m), c.durs);
         EXPECT_EQ(m->totalDur, m->sumDurations());
+    }
+}
+
+// A split by one interval doubles every note, press after press, however long the notes grow.
+TEST_F(MelodyEdit, OneIntervalSplitsDoubleTheNotesPressAfterPress) {
+    Analyzer::splitters.push_back(new NoteSplitter("12:1.0"));
+    auto m = melodyOf({{60, 10}, {-1, 8}});
+    for (int press = 1; press <= 12; ++press) {
+        SCOPED_TRACE(press);
+        ASSERT_TRUE(m->split());
+        std::vector<int> expected(size_t{1} << press, 10 << press);
+        expected.push_back(8);
+        ASSERT_EQ(dursOf(*m), expected);
+        EXPECT_EQ(m->totalDur, 8 + (int64_t{10} << (2 * press)));
+    }
+}
+
+// Only a note too long to double within an int keeps its length; a loop longer than an int
+// counts is summed in full.
+TEST_F(MelodyEdit, SplitNearTheIntEnd) {
+    struct Case {
+        const char* name;
+        std::vector<N> notes;
+        std::vector<int> durs;
+        int64_t total;
+    } cases[] = {
+        {"too long to double",
+         {{60, INT_MAX / 2 + 1}, {62, 1000}},
+         {INT_MAX / 2 + 1, 2000, 2000},
+         int64_t{INT_MAX / 2 + 1} + 4000},
+        {"the longest that doubles",
+         {{60, INT_MAX / 2}},
+         {INT_MAX - 1, INT_MAX - 1},
+         2 * int64_t{INT_MAX - 1}},
+        {"the int's end", {{60, INT_MAX}, {-1, INT_MAX}}, {INT_MAX, INT_MAX}, 2 * int64_t{INT_MAX}},
+    };
+    Analyzer::splitters.push_back(new NoteSplitter("12:1.0"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = melodyOf(c.notes);
+        ASSERT_TRUE(m->split());
+        EXPECT_EQ(dursOf(*m), c.durs);
+        EXPECT_EQ(m->totalDur, c.total);
     }
 }
 
@@ -260,8 +312,8 @@ TEST_F(MelodyEdit, RestsCopyTheSoundAndPlaceOfTheirNote) {
 }
 
 // However often the keys that add notes are pressed, a melody grows to at most
-// Melody::maxNotes notes, and no note lasts longer than the longest a shape gives. The first
-// key refused says so on one line; the keys after it say nothing.
+// Melody::maxNotes notes. The first key refused says so on one line; the keys after it say
+// nothing.
 TEST_F(MelodyEdit, GrowingKeysStopAtTheNoteBound) {
     struct Case {
         const char* name;
@@ -290,12 +342,6 @@ TEST_F(MelodyEdit, GrowingKeysStopAtTheNoteBound) {
         std::string output = GetCapturedStdout();
         EXPECT_LE(m->notes.size(), Melody::maxNotes);
         EXPECT_GT(m->notes.size(), 100u) << "the melody grew";
-        EXPECT_EQ(std::count_if(m->notes.begin(), m->notes.end(),
-                                [](const Note* n) {
-                                    return n->dur >
-                                           (n->note >= 0 ? Analyzer::maxnote : Analyzer::maxpause);
-                                }),
-                  0);
         EXPECT_EQ(output, std::string("ignored ") + c.key + ": melody 1 would grow past " +
                               std::to_string(Melody::maxNotes) + " notes\n");
         EXPECT_EQ(m->totalDur, m->sumDurations());
