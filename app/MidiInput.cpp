@@ -5,6 +5,8 @@
 #include "platform/ofConsole.h"
 #include "platform/ofxMidiMessage.h"
 
+#include <algorithm>
+#include <climits>
 #include <iostream>
 #include <sstream>
 
@@ -118,7 +120,8 @@ testApp::ControlOutcome testApp::controlChange(ofxMidiMessage& message, Melody* 
         int value = synthValue;
         if (i == ampl) {
             float volume = value * 1.27f * 2 - 127;
-            melody->veloOffset = static_cast<int>(volume);
+            // A control whose range reaches far beyond 0..127 gives volumes no int holds.
+            melody->veloOffset = static_cast<int>(std::clamp<double>(volume, INT_MIN, INT_MAX));
             outcome = {true, volumeId, volume, melody->id};
         } else if (i == dynam) {
             float dynamic = value / 127.f;

@@ -696,7 +696,9 @@ void testApp::draw() {
         ofSetColor(196);
         ofDrawBitmapString(modeLabel, x - 1, y - 1);
     }
-    ofSetColor(static_cast<int>(envelope.getValue(period) * 255));
+    // Brought to a grey while still a float: volume settings far from 0..127 give factors
+    // whose grey no int holds.
+    ofSetColor(static_cast<int>(std::clamp(envelope.getValue(period) * 255, 0.0f, 255.0f)));
     ofRect(41, 1, 12, 12);
     if (showInstruments)
         drawInstruments();

@@ -45,6 +45,15 @@ bool spreads(const PictureShape& shape) {
         return ofVec3f(p.x, p.y, 0).distance(shape.centroid) > 0;
     });
 }
+
+// A cap on durations in ticks; one below 0 would make every note last a negative time.
+int durationCap(const ofxIniSettings& settings, const char* key, int defaultTicks) {
+    int ticks = settings.get(key, defaultTicks);
+    if (ticks >= 0)
+        return ticks;
+    ofConsoleOut() << "ignored " << key << "=" << ticks << ", using " << defaultTicks << std::endl;
+    return defaultTicks;
+}
 } // namespace
 
 Analyzer::~Analyzer() {
@@ -62,8 +71,8 @@ void Analyzer::deleteMelodies() {
 void Analyzer::init(ofxIniSettings& settings) {
     lowest = settings.get("lowest", 0);
     highest = settings.get("highest", 127);
-    maxnote = settings.get("maxNoteDuration", 5000);
-    maxpause = settings.get("maxPauseDuration", 8000);
+    maxnote = durationCap(settings, "maxNoteDuration", 5000);
+    maxpause = durationCap(settings, "maxPauseDuration", 8000);
     minShapeWidth = settings.get("minShapeWidth", 5);
     minShapeHeight = settings.get("minShapeHeight", 5);
 

@@ -438,9 +438,11 @@ bool Melody::playNext(int defaultChannel, float envelopeValue, int tickMs, int s
             Scale::midiNoteToScaled(g, pitch, bend);
         new NotePlayer(getSenderSet(), id, channel, clampMs(double(i) * echoDelay), duration, pitch,
                        static_cast<int>(w), bend, position);
-        g += echoPitch;
-        if (g < 0 || g > 127)
+        // Stepped wide: a step at either end of the int range ends the echo, never wraps.
+        int64_t nextTone = static_cast<int64_t>(g) + echoPitch;
+        if (nextTone < 0 || nextTone > 127)
             break;
+        g = static_cast<int>(nextTone);
         w += echoVelocity;
         if (w < 0)
             break;

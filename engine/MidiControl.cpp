@@ -4,6 +4,8 @@
 #include "platform/ofxIniSettings.h"
 #include "platform/ofxMidiMessage.h"
 
+#include <cmath>
+#include <cstdio>
 #include <ostream>
 
 bool MidiControl::init(ofxIniSettings& settings, std::string controlName) {
@@ -30,13 +32,18 @@ void MidiControl::validate(int& v) const {
 bool MidiControl::handle(const ofxMidiMessage& message) {
     if (!target || cc < 0 || message.control != cc)
         return false;
-    double product = static_cast<double>(max - min) * message.value;
+    // The range is taken in double: max - min of settings at the int ends is no int.
+    double product = (static_cast<double>(max) - min) * message.value;
     float x = static_cast<float>(min + product / 127);
-    int value = static_cast<int>(x);
-    if (value < lowest || value > highest) {
-        ofConsoleOut() << "ignored " << name << "=" << value << std::endl;
+    // Checked while still a double: a value beyond an int's range cannot be cut to one. The
+    // + 0.0 turns a -0 into 0.
+    double whole = std::trunc(static_cast<double>(x)) + 0.0;
+    if (whole < lowest || whole > highest) {
+        char text[400];
+        std::snprintf(text, sizeof text, "%.0f", whole);
+        ofConsoleOut() << "ignored " << name << "=" << text << std::endl;
         return true;
     }
-    *target = value;
+    *target = static_cast<int>(whole);
     return true;
 }

@@ -24,7 +24,14 @@ Panning panning;
 void Panning::init(ofxIniSettings& settings, OscSender* sender) {
     camera = settings.get("pan.camera", false);
     transitionMs = settings.get("pan.transition", 1000);
-    scale = ofToFloat(settings.get("pan.scale", "2.0f"));
+    std::string scaleText = settings.get("pan.scale", "2.0f");
+    float configuredScale = ofToFloat(scaleText);
+    // A number beyond a float's range reads as infinite, which pans every note to no number.
+    if (!std::isfinite(configuredScale)) {
+        std::cout << "ignored pan.scale=" << scaleText << ", using 2" << std::endl;
+        configuredScale = 2.0f;
+    }
+    scale = configuredScale;
     if (camera) {
         grabber.setVerbose(true);
         if (!grabber.initGrabber(320, 240, true)) {

@@ -12,6 +12,9 @@ namespace {
 // Window coordinates this close to whole pixels cover exactly the pixels within them: pixel
 // centres lie half a pixel away.
 constexpr double wholePixel = 1e-3;
+// Farther than any window reaches, and well within an int: a transform scaled without bound
+// projects corners to any double, or to no number at all.
+constexpr double farthestPixel = 1 << 24;
 } // namespace
 
 ofScreenCopy::~ofScreenCopy() {
@@ -52,6 +55,8 @@ bool ofScreenCopy::windowArea(float x, float y, float w, float h, int area[4]) c
         for (int j = 0; j < 2; ++j) {
             GLdouble wx, wy, wz;
             if (!gluProject(xs[i], ys[j], 0, modelview, projection, viewport, &wx, &wy, &wz))
+                return false;
+            if (!(std::fabs(wx) < farthestPixel && std::fabs(wy) < farthestPixel))
                 return false;
             double rx = std::round(wx), ry = std::round(wy);
             if (std::fabs(wx - rx) > wholePixel || std::fabs(wy - ry) > wholePixel)

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 ChildResult runOverShapes(const std::function<ofBaseApp*()>& makeApp, int width, int height,
-                          int frames, ofWindowMode mode) {
-    std::string folder = makeTempFolder("image=shapes.png\n");
+                          int frames, ofWindowMode mode, const std::string& settings) {
+    std::string folder = makeTempFolder("image=shapes.png\n" + settings);
     writeShapesPicture(folder + "/shapes.png");
     return runInChild(
         [&] {

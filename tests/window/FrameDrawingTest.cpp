@@ -1,4 +1,5 @@
 #include "app/testApp.h"
+#include "platform/ofKeys.h"
 #include "support/BackBuffer.h"
 #include "support/ShapesWindow.h"
 
@@ -68,5 +69,24 @@ TEST(FrameDrawing, PictureAndStatusLinesByDisplayMode) {
         else
             EXPECT_EQ(status, 0) << "status line in mode " << c.mode;
     }
+}
+// The frame drawn with settings at the ends of their range: the volume envelope's factors far
+// beyond any grey, and the panning view on with a zoom that takes the picture beyond any
+// window. The sanitizer build proves that the drawing cuts no such number to an int.
+class PanningOn : public testApp {
+public:
+    PanningOn() : testApp("") {}
+    void setup() override {
+        testApp::setup();
+        keyPressed(OF_KEY_RETURN);
+    }
+};
+
+TEST(FrameDrawing, SettingsAtTheEndsOfTheirRange) {
+    ChildResult r = runOverShapes([] { return new PanningOn; }, 800, 600, 4, OF_WINDOW,
+                                  "minVolume=2147483647\nmaxVolume=-2147483648\npan.scale=1e38\n");
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("runner returned"), std::string::npos) << r.output;
 }
 } // namespace
