@@ -78,7 +78,8 @@ ChildResult runInChild(const std::function<void()>& fn, int timeoutMs) {
 }
 
 ChildResult runProgram(const std::vector<std::string>& argv, const std::string& folder,
-                       int timeoutMs, const std::function<void(int)>& onStarted) {
+                       int timeoutMs, const std::function<void(int)>& onStarted,
+                       const std::vector<int>& closed) {
     int fds[2];
     if (pipe(fds) != 0)
         return {};
@@ -86,6 +87,8 @@ ChildResult runProgram(const std::vector<std::string>& argv, const std::string& 
     if (pid == 0) {
         close(fds[0]);
         becomeChild(fds[1]);
+        for (int fd : closed)
+            close(fd);
         if (chdir(folder.c_str()) != 0)
             _exit(126);
         std::vector<char*> args;

@@ -22,6 +22,8 @@ ChildResult runInChild(const std::function<void()>& fn, int timeoutMs = 10000);
 [[noreturn]] void endChild(int status);
 
 // Runs a program in a folder with standard input closed. While it runs, onStarted (when
-// given) is called with its process id; the program is killed after timeoutMs.
+// given) is called with its process id; the program is killed after timeoutMs. The
+// descriptors of closed (of 0, 1 and 2) are not open at all when it starts.
 ChildResult runProgram(const std::vector<std::string>& argv, const std::string& folder,
-                       int timeoutMs, const std::function<void(int pid)>& onStarted = {});
+                       int timeoutMs, const std::function<void(int pid)>& onStarted = {},
+                       const std::vector<int>& closed = {});

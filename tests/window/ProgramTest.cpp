@@ -9,8 +9,11 @@
 
 #include <csignal>
 #include <fstream>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 // The real program, started in a folder of its own.
 namespace {
@@ -69,6 +72,38 @@ TEST(Program, StartsAnnouncesAndClosesOnTerminationSignal) {
     EXPECT_NE(closing, std::string::npos) << r.output;
     EXPECT_NE(r.output.find("bye\n", closing), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("image shapes.png\n"), std::string::npos) << r.output;
+}
+
+// Started without some of the standard descriptors, the program finds them open on /dev/null,
+// so that the files it opens itself take none of their numbers: console lines then go to
+// nothing rather than into one of its own files.
+TEST(Program, ClosedStandardDescriptorsAreOpenedOnNothing) {
+    const std::vector<int> cases[] = {{0}, {1}, {2}, {0, 1, 2}};
+    for (const std::vector<int>& closed : cases) {
+        OscTestReceiver receiver;
+        std::string folder = makeTempFolder(
+            "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) + "\n");
+        writeShapesPicture(folder + "/shapes.png");
+        std::vector<std::string> targets;
+        ChildResult r = runProgram(
+            {TE_BINARY}, folder, 60000,
+            [&](int pid) {
+                ReceivedOsc start;
+                EXPECT_TRUE(receiver.receive(start, 30000));
+                for (int fd : closed) {
+                    std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+                    char target[256] = {};
+                    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+                    targets.push_back(n > 0 ? target : "not open");
+                }
+                waitUntilCatching(pid, SIGTERM);
+                kill(pid, SIGTERM);
+            },
+            closed);
+        EXPECT_TRUE(r.exited) << r.output;
+        EXPECT_EQ(targets, std::vector<std::string>(closed.size(), "/dev/null"))
+            << "descriptors closed: " << closed.size() << ", first " << closed[0];
+    }
 }
 
 // A melody player asleep for a minute-long tick, and a drum player polling a minute-long
