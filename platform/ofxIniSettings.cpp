@@ -31,6 +31,12 @@ void reportIgnored(const std::string& key, const std::string& value) {
 } // namespace
 
 bool ofxIniSettings::load(const std::string& filename) {
+    // A folder opens as if it were an empty file, and a pipe would wait for a writer.
+    struct stat status {};
+    if (stat(filename.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        std::cout << "not a file: " << filename << std::endl;
+        return false;
+    }
     std::ifstream in(filename, std::ios::binary);
     if (!in) {
         std::cout << "file not found: " << filename << std::endl;

@@ -16,7 +16,8 @@ public:
     std::map<std::string, std::string> keys;
 
     // Reads the file, adding to the keys already held. A file that cannot be opened prints
-    // "file not found: " and its name and gives false.
+    // "file not found: " and its name and gives false; so does a name that is no regular file
+    // (a folder, a pipe), printing "not a file: " and its name.
     bool load(const std::string& filename);
     // Reads settings from text in the same form as a file.
     void parse(const std::string& text);

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,10 +26,14 @@ void PrintTo(const IniCase& c, std::ostream* os) {
 
 std::string read(const ofxIniSettings& ini, const IniCase& c) {
     switch (c.kind) {
-    case Kind::Int: return std::to_string(ini.get(c.key, -7));
-    case Kind::Bool: return ini.get(c.key, true) ? "true" : "false";
-    case Kind::Float: return std::to_string(ini.get(c.key, -7.5f));
-    case Kind::Text: return ini.get(c.key, "default");
+    case Kind::Int:
+        return std::to_string(ini.get(c.key, -7));
+    case Kind::Bool:
+        return ini.get(c.key, true) ? "true" : "false";
+    case Kind::Float:
+        return std::to_string(ini.get(c.key, -7.5f));
+    case Kind::Text:
+        return ini.get(c.key, "default");
     }
     return {};
 }
@@ -112,12 +118,27 @@ TEST(IniSettings, LoadsFileWithCrlfAndSections) {
     rmdir(folder.c_str());
 }
 
-TEST(IniSettings, MissingFileIsReported) {
-    ofxIniSettings ini;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(ini.load("/nonexistent-te-folder/config.ini"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "file not found: /nonexistent-te-folder/config.ini\n");
-    EXPECT_TRUE(ini.keys.empty());
+// A name that gives no settings file is reported and loads nothing: a folder would read as an
+// empty file.
+TEST(IniSettings, NoSettingsFileIsReported) {
+    std::string folder = makeTempFolder();
+    std::string inner = folder + "/config.ini";
+    ASSERT_EQ(mkdir(inner.c_str(), 0755), 0);
+    const struct {
+        std::string path, message;
+    } cases[] = {
+        {"/nonexistent-te-folder/config.ini",
+         "file not found: /nonexistent-te-folder/config.ini\n"},
+        {inner, "not a file: " + inner + "\n"},
+    };
+    for (const auto& c : cases) {
+        ofxIniSettings ini;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(ini.load(c.path));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_TRUE(ini.keys.empty());
+    }
+    rmdir(inner.c_str());
+    rmdir(folder.c_str());
 }
 } // namespace

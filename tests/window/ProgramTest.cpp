@@ -156,8 +156,9 @@ TEST(Program, PictureFromTheWorkingFolderElseTheDataFolder) {
 // threads never ran, so nothing is closed: no "closing... " and no "/te/stop".
 TEST(Program, FatalStartUpsEndWithTheirOwnMessageAndStatus) {
     enum class Picture { None, Shapes, Blank };
+    enum class Config { None, Folder, File };
     struct Case {
-        bool config;
+        Config config;
         const char* settings; // besides the image and the OSC receiver
         const char* image;
         Picture picture;
@@ -165,19 +166,24 @@ TEST(Program, FatalStartUpsEndWithTheirOwnMessageAndStatus) {
         const char* message;
     };
     const Case cases[] = {
-        {false, "", "", Picture::None, 1, "file not found: config.ini\n"},
-        {true, "", "missing.png", Picture::None, 2, "Cannot load missing.png\nPress any key."},
-        {true, "", "blank.png", Picture::Blank, 2,
+        {Config::None, "", "", Picture::None, 1, "file not found: config.ini\n"},
+        {Config::Folder, "", "", Picture::None, 1, "not a file: config.ini\n"},
+        {Config::File, "", "missing.png", Picture::None, 2,
+         "Cannot load missing.png\nPress any key."},
+        {Config::File, "", "blank.png", Picture::Blank, 2,
          "FATAL: cannot find any melodies!\nPress any key."},
-        {true, "midiout=te-no-such-port\n", "shapes.png", Picture::Shapes, 2,
+        {Config::File, "midiout=te-no-such-port\n", "shapes.png", Picture::Shapes, 2,
          "Invalid MIDI configuration: te-no-such-port not found\nContinue? (y/n) "},
     };
     for (const Case& c : cases) {
         OscTestReceiver receiver;
-        std::string folder =
-            makeTempFolder(c.config ? std::string("image=") + c.image + "\noscHosts=127.0.0.1:" +
-                                          std::to_string(receiver.port()) + "\n" + c.settings
-                                    : "");
+        std::string folder = makeTempFolder(
+            c.config == Config::File ? std::string("image=") + c.image + "\noscHosts=127.0.0.1:" +
+                                           std::to_string(receiver.port()) + "\n" + c.settings
+                                     : "");
+        if (c.config == Config::Folder) {
+            ASSERT_EQ(mkdir((folder + "/config.ini").c_str(), 0755), 0);
+        }
         std::string picture = folder + "/" + c.image;
         if (c.picture == Picture::Blank)
             cv::imwrite(picture, cv::Mat(100, 100, CV_8UC3, cv::Scalar(0, 0, 0)));
