@@ -21,6 +21,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <locale>
@@ -459,6 +460,22 @@ bool Controller::writeText(const std::string& fileName, const std::string& text)
     return false;
 }
 
+namespace {
+// Whether the name is that of a melodies file saved under the prefix's name at some time:
+// name-YYYYmmdd-HHMMSS.txt.
+bool isSavedMelodiesName(const std::string& name, const std::string& prefixName) {
+    const std::string shape = prefixName + "-99999999-999999.txt";
+    if (name.size() != shape.size() || name.compare(0, prefixName.size(), prefixName) != 0)
+        return false;
+    for (size_t i = prefixName.size(); i < shape.size(); ++i) {
+        bool digit = std::isdigit(static_cast<unsigned char>(name[i]));
+        if (shape[i] == '9' ? !digit : name[i] != shape[i])
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 bool Controller::dumpMelodies(const char* prefix, const std::string& stamp) {
     std::ostringstream text;
     text.imbue(std::locale::classic());
@@ -476,6 +493,13 @@ bool Controller::dumpMelodies(const char* prefix, const std::string& stamp) {
                 if (m->instrument != -1 || m->isDrumming())
                     dumpMelody(m, text);
     }
+    // A save killed half-way leaves its temporary file; the next save into the folder clears
+    // such leftovers of earlier saves.
+    std::filesystem::path path(prefix);
+    std::string prefixName = path.filename().string();
+    std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+    ofRemoveLeftoverTemporaries(
+        folder, [&](const std::string& name) { return isSavedMelodiesName(name, prefixName); });
     return writeText(std::string(prefix) + "-" + stamp + ".txt", text.str());
 }
 

@@ -10,10 +10,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -107,6 +111,57 @@ TEST_F(BundledPicture, SavedMelodiesRestoreExactlyAndRepeatably) {
     EXPECT_EQ(restoreAndDump("again-0.txt", "thrice"), text);
     // Copies made after the restore take ids of their own.
     EXPECT_GT(app->analyzer.shapeCount, copy);
+}
+
+// A save clears the temporary files that saves killed half-way left in its folder, and
+// nothing else: not a file of another name, nor one that a save may still be writing.
+TEST_F(BundledPicture, SavingClearsLeftoversOfKilledSaves) {
+    struct Entry {
+        std::string name;
+        bool old, folder, held, cleared;
+    };
+    const Entry entries[] = {
+        {"melodies-20240101-120000.txt.AbC123", true, false, false, true},
+        {"melodies-20231231-235959.txt.zzzzzz", true, false, false, true},
+        {"melodies-20240101-120000.txt.AbC12", true, false, false, false},
+        {"melodies-20240101-120000.txt.AbC1234", true, false, false, false},
+        {"melodies-20240101-120000.txt.AbC-23", true, false, false, false},
+        {"melodies-2024-120000.txt.AbC123", true, false, false, false},
+        {"melodies-20240101-120000.txtxAbC123", true, false, false, false},
+        {"xmelodies-20240101-120000.txt.AbC123", true, false, false, false},
+        {"routes-20240101-120000.txt.AbC123", true, false, false, false},
+        {"melodies-20240101-120000.txt", true, false, false, false},
+        {"melodies-20240101-120001.txt.Fresh1", false, false, false, false},
+        {"melodies-20240101-120002.txt.Held01", true, false, true, false},
+        {"melodies-20240101-120003.txt.Dir123", true, true, false, false},
+    };
+    std::vector<int> held;
+    for (const Entry& e : entries) {
+        if (e.folder) {
+            ASSERT_EQ(mkdir(e.name.c_str(), 0755), 0);
+        } else {
+            writeAll(e.name, "left over");
+        }
+        if (e.old) {
+            struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 120, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, e.name.c_str(), times, 0), 0);
+        }
+        if (e.held) {
+            held.push_back(open(e.name.c_str(), O_RDONLY));
+            ASSERT_EQ(flock(held.back(), LOCK_EX), 0);
+        }
+    }
+    CaptureStdout();
+    press({'S'});
+    GetCapturedStdout();
+    size_t kept = 0;
+    for (const Entry& e : entries) {
+        EXPECT_EQ(std::filesystem::exists(e.name), !e.cleared) << e.name;
+        kept += !e.cleared && e.name.rfind("melodies-", 0) == 0;
+    }
+    EXPECT_EQ(filesStartingWith("melodies-").size(), kept + 1) << "the file saved";
+    for (int fd : held)
+        close(fd);
 }
 
 TEST_F(BundledPicture, UnwritableFolderIsReportedAsAFailure) {
