@@ -14,8 +14,8 @@ void shutDown(Poco::Net::StreamSocket& socket) {
     }
 }
 
-// An HTTP connection that leaves the factory's list when it ends. The factory lives as long
-// as the server's dispatcher, which outlives every connection it runs.
+// An HTTP connection that leaves the factory's list when it ends. The factory outlives every
+// connection: its owner stops the serving threads first.
 class WebConnection : public Poco::Net::HTTPServerConnection {
 public:
     WebConnection(const Poco::Net::StreamSocket& socket, Poco::Net::HTTPServerParams::Ptr params,

@@ -9,13 +9,12 @@
 #include <vector>
 
 // Makes the HTTP connections of the test page server and keeps hold of their sockets, so that
-// closing them all reaches every one: also a connection that a worker thread takes up just as
-// the server stops, which the server's own stop notice can miss and which would then wait out
-// its whole request timeout.
+// closing them all reaches every one: also a connection that a serving thread takes up just as
+// the server stops, which would otherwise wait out its whole timeout.
 //
-// Threads: createConnection runs on the server's worker threads, and a connection leaves the
-// list on the worker thread that ran it; closeAll runs on the main thread. `guard` guards
-// `sockets` and `closed`.
+// Threads: createConnection runs on the serving threads, and a connection leaves the list on
+// the thread that ran it; closeAll runs on the main thread. `guard` guards `sockets` and
+// `closed`.
 class WebConnectionFactory : public Poco::Net::TCPServerConnectionFactory {
 public:
     WebConnectionFactory(Poco::Net::HTTPServerParams::Ptr params,

@@ -1,37 +1,38 @@
 #include "WebController.h"
 
 #include "remote/WebConnectionFactory.h"
+#include "remote/WebGate.h"
 #include "remote/WebHTTPRequestHandler.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/TCPServerConnection.h>
 
-#include <chrono>
+#include <exception>
 #include <iostream>
-#include <thread>
 
 namespace {
 constexpr int maxPort = 65535;
 constexpr int listenBacklog = 64;
-constexpr int stopWaitMs = 2000;
-constexpr int stopPollMs = 5;
+// The longest a serving thread waits on its client, whose request has come in whole: a
+// client that stops reading the page cannot hold the thread longer.
+constexpr int servingTimeoutSeconds = 5;
 } // namespace
+
+WebController::WebController() = default;
 
 WebController::~WebController() {
     stop();
 }
 
 void WebController::stop() {
-    if (!server)
+    if (!gate)
         return;
-    server->stop();
+    gate->stop();
     connections->closeAll();
-    for (int waited = 0; waited < stopWaitMs && server->currentConnections() > 0;
-         waited += stopPollMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(stopPollMs));
-    server.reset();
-    connections = nullptr;
+    gate.reset();
+    connections.reset();
 }
 
 void WebController::init(ofxIniSettings& settings) {
@@ -50,12 +51,23 @@ void WebController::init(ofxIniSettings& settings) {
         socket.bind(static_cast<Poco::UInt16>(port), true, false);
         socket.listen(listenBacklog);
         Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams;
-        connections = new WebConnectionFactory(params, new WebHTTPRequestHandler);
-        server = std::make_unique<Poco::Net::TCPServer>(connections, socket, params);
-        server->start();
+        params->setKeepAlive(false);
+        params->setTimeout(Poco::Timespan(servingTimeoutSeconds, 0));
+        connections = std::make_unique<WebConnectionFactory>(params, new WebHTTPRequestHandler);
+        WebConnectionFactory* factory = connections.get();
+        gate = std::make_unique<WebGate>(socket, [factory](const Poco::Net::StreamSocket& s) {
+            std::unique_ptr<Poco::Net::TCPServerConnection> connection(
+                factory->createConnection(s));
+            // A client that goes away mid-request ends its connection, nothing more.
+            try {
+                connection->run();
+            } catch (const Poco::Exception&) {
+            } catch (const std::exception&) {
+            }
+        });
     } catch (const Poco::Exception& error) {
-        server.reset();
-        connections = nullptr;
+        gate.reset();
+        connections.reset();
         std::cout << "cannot serve HTTP at " << port << ": " << error.displayText() << std::endl;
     }
 }

@@ -2,8 +2,8 @@
 
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
 
-// Makes the handler of each request of the HTTP test page. Called on the server's acceptor
-// and worker threads; it keeps no state.
+// Makes the handler of each request of the HTTP test page. Called on the serving threads; it
+// keeps no state.
 class WebHTTPRequestHandler : public Poco::Net::HTTPRequestHandlerFactory {
 public:
     // A new WebRequestHandler for every request; the server deletes it afterwards.

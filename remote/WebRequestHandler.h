@@ -9,7 +9,7 @@
 // request's number and what the server saw of it (host, method, URI), and a line on standard
 // output.
 //
-// Threads: runs on the server's worker threads, several at once; count is atomic and nothing
+// Threads: runs on the server's serving threads, several at once; count is atomic and nothing
 // else is shared. The console line is written in one piece.
 class WebRequestHandler : public Poco::Net::HTTPRequestHandler {
 public:

@@ -1,5 +1,6 @@
 #include "remote/WebController.h"
 #include "remote/WebConnectionFactory.h"
+#include "remote/WebGate.h"
 #include "remote/WebRequestHandler.h"
 #include "support/HeadlessApp.h"
 
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -162,6 +164,77 @@ TEST_F(WebPage, EscapedAndWithoutHost) {
     }
 }
 
+// The threads of this process.
+size_t threadCount() {
+    size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)task;
+        ++count;
+    }
+    return count;
+}
+
+// The page as a client gets it, within 15 s: the server's own timeouts on a connection it
+// waits on are longer.
+std::string fetchPage(int port) {
+    Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(port));
+    session.setTimeout(Poco::Timespan(15, 0));
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/",
+                                   Poco::Net::HTTPMessage::HTTP_1_1);
+    Poco::Net::HTTPResponse response;
+    std::string body;
+    try {
+        session.sendRequest(request);
+        Poco::StreamCopier::copyToString(session.receiveResponse(response), body);
+    } catch (const Poco::Exception& error) {
+        return "no answer: " + error.displayText();
+    }
+    return body;
+}
+
+// Connections that stay idle, or send their request a byte at a time, hold no thread: while
+// more of them are open than the server keeps waiting, the page still answers, and once they
+// close the process has as many threads as before.
+TEST_F(WebPage, IdleAndSlowConnectionsNeverKeepThePageFromAnswering) {
+    ConsoleFile console;
+    size_t threads = threadCount();
+    std::vector<Poco::Net::StreamSocket> idle, slow;
+    for (size_t i = 0; i < WebGate::maxWaiting + 16; ++i)
+        idle.emplace_back(Poco::Net::SocketAddress("127.0.0.1", port));
+    for (int i = 0; i < 16; ++i)
+        slow.emplace_back(Poco::Net::SocketAddress("127.0.0.1", port));
+    const std::string head = "GET / HTTP/1.1\r\nHost: x\r\n";
+    for (size_t byte = 0; byte < 4; ++byte) {
+        for (Poco::Net::StreamSocket& s : slow)
+            s.sendBytes(head.data() + byte, 1);
+        EXPECT_EQ(fetchPage(port).rfind("<h1>Hello world!</h1>", 0), 0u) << "byte " << byte;
+    }
+    for (auto* sockets : {&idle, &slow})
+        for (Poco::Net::StreamSocket& s : *sockets)
+            s.close();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (threadCount() != threads && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(threadCount(), threads);
+}
+
+// The head of a request ends with an empty line, after lines that end in a line feed with a
+// carriage return before it or not.
+TEST_F(WebPage, RequestHeadsOfEveryLineEnd) {
+    const std::string requests[] = {"GET /a HTTP/1.0\n\n", "GET /a HTTP/1.0\nHost: h\r\n\n",
+                                    "GET /a HTTP/1.0\r\nHost: h\n\r\n"};
+    std::vector<std::string> answers;
+    {
+        ConsoleFile console;
+        for (const std::string& request : requests)
+            answers.push_back(rawRequest(port, request));
+    }
+    for (size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_EQ(answers[i].rfind("HTTP/1.0 200", 0), 0u) << requests[i] << answers[i];
+        EXPECT_NE(answers[i].find("<p>URI: /a</p>"), std::string::npos) << answers[i];
+    }
+}
+
 TEST(WebController, NoServerWithoutAPort) {
     for (const char* config : {"", "webport=0"}) {
         ofxIniSettings settings;
@@ -220,37 +293,25 @@ bool closedByServer(Poco::Net::StreamSocket& socket) {
     }
 }
 
-// Idle connections, some kept alive after a request and some that never sent one, are closed
-// by the exit hook before it goes on, so that the process can end at once.
+// Idle connections, some that sent part of a request and some that never sent one, are
+// closed by the exit hook before it goes on, so that the process can end at once.
 TEST_F(WebOnExit, TheExitHookClosesOpenConnections) {
     ASSERT_TRUE(app->webController.isRunning());
-    std::vector<std::unique_ptr<Poco::Net::HTTPClientSession>> kept;
+    std::vector<Poco::Net::StreamSocket> partial, silent;
     for (int i = 0; i < 10; ++i) {
-        auto session = std::make_unique<Poco::Net::HTTPClientSession>("127.0.0.1", port);
-        session->setKeepAlive(true);
-        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/",
-                                       Poco::Net::HTTPMessage::HTTP_1_1);
-        request.setKeepAlive(true);
-        session->sendRequest(request);
-        Poco::Net::HTTPResponse response;
-        std::string body;
-        Poco::StreamCopier::copyToString(session->receiveResponse(response), body);
-        ASSERT_TRUE(response.getKeepAlive());
-        kept.push_back(std::move(session));
-    }
-    std::vector<Poco::Net::StreamSocket> silent;
-    for (int i = 0; i < 10; ++i)
+        partial.emplace_back(Poco::Net::SocketAddress("127.0.0.1", port));
+        partial.back().sendBytes("GET / HTTP/1.1\r\n", 16);
         silent.emplace_back(Poco::Net::SocketAddress("127.0.0.1", port));
+    }
     auto start = std::chrono::steady_clock::now();
     testing::internal::CaptureStdout();
     app->exit();
     testing::internal::GetCapturedStdout();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(app->webController.isRunning());
-    for (auto& session : kept)
-        ASSERT_TRUE(closedByServer(session->socket()));
-    for (Poco::Net::StreamSocket& socket : silent)
-        ASSERT_TRUE(closedByServer(socket));
+    for (auto* sockets : {&partial, &silent})
+        for (Poco::Net::StreamSocket& socket : *sockets)
+            ASSERT_TRUE(closedByServer(socket));
 }
 
 class NoHandlers : public Poco::Net::HTTPRequestHandlerFactory {
