@@ -281,6 +281,8 @@ void testApp::exit() {
     if (closingTime == 0 && (mp || dp))
         startClosing();
     master.stopAll();
+    // After the note-offs: a bend left by a tuning would detune the synth's next performance.
+    midiOut.centreBends();
     AllThreads::stopAll();
     // Give the stopped threads a bounded time to end before the process does.
     for (int waited = 0; waited < 2000 && AllThreads::anyRunning(); waited += 10)
