@@ -47,6 +47,7 @@ void testApp::stopMidiInput() {
 
 namespace {
 constexpr int closingGraceMs = 10000;
+constexpr int sampleNoticeMs = 10000;
 constexpr int maxMidiInputs = 8;
 
 int nowMs() {
@@ -164,6 +165,9 @@ void testApp::setup() {
         ignoredKeys.push_back(ofToInt(key));
     commander.restored(controller.restoreMelodies(nullptr));
     Conditions::init(settings);
+    // Shown last, so that no other notice of the start-up covers it.
+    if (!sampler.problems.empty())
+        info.publish(sampler.problems, ofColor::red, sampleNoticeMs);
     AllThreads::addThread(&master);
     ofSetEscapeQuitsApp(false);
     // What the ports received so far waited in the queue: the dispatch starts on a whole set-up.
