@@ -14,6 +14,7 @@
 
 namespace {
 constexpr int exitPromptMs = 10000;
+constexpr int saveNoticeMs = 4000;
 constexpr int volumeStep = 5;
 constexpr int tempoStep = 5;
 constexpr int lastDisplayMode = 3;
@@ -163,13 +164,9 @@ bool testApp::runKey(int key, Melody* melody, bool fromPeer, bool instrumentsSho
         if (melody)
             copyMelody(melody);
         return true;
-    case 'S': {
-        // One time stamp names both files of the save.
-        std::string stamp = ofGetTimestampString("%Y%m%d-%H%M%S");
-        controller.dumpMelodies("melodies", stamp);
-        controller.dumpRoutes(("routes-" + stamp + ".txt").c_str(), imageName.c_str());
+    case 'S':
+        saveMelodies();
         return true;
-    }
     case 'U': {
         AppLockGuard guard(&appLock);
         analyzer.addPauses();
@@ -286,6 +283,24 @@ void testApp::copyMelody(Melody* melody) {
     copy->audio = &sampler;
     analyzer.melodies.push_back(copy);
     controller.control(OF_KEY_END);
+}
+
+// One time stamp names both files of the save; the info line names them, or each that could
+// not be written.
+void testApp::saveMelodies() {
+    std::string stamp = ofGetTimestampString("%Y%m%d-%H%M%S");
+    std::string melodies = "melodies-" + stamp + ".txt", routes = "routes-" + stamp + ".txt";
+    bool melodiesSaved = controller.dumpMelodies("melodies", stamp);
+    bool routesSaved = controller.dumpRoutes(routes.c_str(), imageName.c_str());
+    if (melodiesSaved && routesSaved) {
+        info.publish("saved " + melodies + " and " + routes, ofColor::gray, saveNoticeMs);
+        return;
+    }
+    auto outcome = [](bool saved, const std::string& name) {
+        return (saved ? "saved " : "cannot write ") + name;
+    };
+    info.publish(outcome(melodiesSaved, melodies) + "; " + outcome(routesSaved, routes),
+                 ofColor::red, saveNoticeMs);
 }
 
 void testApp::togglePause(bool allNotesOff) {

@@ -47,6 +47,7 @@ void testApp::stopMidiInput() {
 
 namespace {
 constexpr int closingGraceMs = 10000;
+constexpr int sampleNoticeMs = 10000;
 constexpr int maxMidiInputs = 8;
 
 int nowMs() {
@@ -164,6 +165,9 @@ void testApp::setup() {
         ignoredKeys.push_back(ofToInt(key));
     commander.restored(controller.restoreMelodies(nullptr));
     Conditions::init(settings);
+    // Shown last, so that no other notice of the start-up covers it.
+    if (!sampler.problems.empty())
+        info.publish(sampler.problems, ofColor::red, sampleNoticeMs);
     AllThreads::addThread(&master);
     ofSetEscapeQuitsApp(false);
     // What the ports received so far waited in the queue: the dispatch starts on a whole set-up.
@@ -281,6 +285,8 @@ void testApp::exit() {
     if (closingTime == 0 && (mp || dp))
         startClosing();
     master.stopAll();
+    // After the note-offs: a bend left by a tuning would detune the synth's next performance.
+    midiOut.centreBends();
     AllThreads::stopAll();
     // Give the stopped threads a bounded time to end before the process does.
     for (int waited = 0; waited < 2000 && AllThreads::anyRunning(); waited += 10)

@@ -272,6 +272,7 @@ private:
     void nextDisplayMode();
     void copyMelody(Melody* melody);
     void togglePause(bool allNotesOff);
+    void saveMelodies();
     void nextMidiPort(bool fromPeer);
     void passKeyOn(int key, bool fromPeer);
     // The right button: the picture's colour at the window point becomes the current

@@ -65,7 +65,7 @@ void ofSerial::enumerateDevices(std::ostream& out) {
 }
 
 std::string ofSerial::devicePath(const std::string& name) {
-    return name.rfind("/dev/", 0) == 0 ? name : "/dev/" + name;
+    return !name.empty() && name[0] == '/' ? name : "/dev/" + name;
 }
 
 bool ofSerial::setup(const std::string& device, int baud, std::ostream& out) {

@@ -24,7 +24,8 @@ public:
     static std::vector<std::string> getDeviceList();
     // Prints the serial devices, one a line.
     static void enumerateDevices(std::ostream& out);
-    // A name without a leading "/dev/" names a device there.
+    // A path (a name starting with "/") is used as it is; any other name is a device's name
+    // under /dev.
     static std::string devicePath(const std::string& name);
 
     // Opens device at baud (closing any port opened before); false, after a message on out,

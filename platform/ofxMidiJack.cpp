@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -47,6 +48,15 @@ private:
 
 std::mutex instanceMutex;
 ofxMidiJack* instance = nullptr;
+
+// libjack words a missing server in five lines of its own; the program says it in one. What
+// libjack says while the client opens is left out, later messages it writes as it would.
+std::atomic<bool> clientOpening{false};
+
+void libjackSays(const char* text) {
+    if (!clientOpening.load())
+        std::fprintf(stderr, "%s\n", text);
+}
 
 const char* direction(bool input) {
     return input ? "MIDI in" : "MIDI out";
@@ -110,7 +120,11 @@ bool ofxMidiJack::connectLocked() {
     // libjack's threads and the delivery thread start within this scope.
     ExitSignalsBlocked blocked;
     jack_status_t status;
+    jack_set_error_function(libjackSays);
+    jack_set_info_function(libjackSays);
+    clientOpening = true;
     client = jack_client_open(clientName, JackNoStartServer, &status);
+    clientOpening = false;
     if (!client) {
         std::cout << "MIDI: no JACK server is running; going on without MIDI" << std::endl;
         return false;

@@ -30,8 +30,10 @@ void AudioSampler::init(ofxIniSettings& settings) {
     std::vector<std::string> dirs = listOf(settings.get("sampledirs", std::string("")));
     for (std::size_t i = 0; i < dirs.size(); ++i) {
         auto set = std::make_unique<SampleSet>();
-        if (!set->init(dirs[i]))
+        if (!set->init(dirs[i])) {
+            problems += (problems.empty() ? "" : "; ") + set->problem;
             continue;
+        }
         if (!modes.empty()) {
             const std::string& mode = modes[i % modes.size()];
             set->speedMode = mode == "pitch" ? 2 : mode == "duration" ? 1 : 0;

@@ -19,7 +19,8 @@ public:
     AudioSampler();
     virtual ~AudioSampler();
 
-    // Reads "sampledirs" and "samplespeedctl" and loads the folders.
+    // Reads "sampledirs" and "samplespeedctl" and loads the folders; what went wrong with
+    // them is kept in `problems`.
     void init(ofxIniSettings& settings);
     // Plays the sound of one note; x and y are its place on the picture, 0..1. It has no
     // note-off: the sound plays to its end.
@@ -28,6 +29,8 @@ public:
     std::vector<std::string> getNames();
 
     std::vector<std::unique_ptr<SampleSet>> sets;
+    // The folders that loaded no sound and why, one sentence each, separated by "; ".
+    std::string problems;
     // Pan and attenuation come from the panning.
     std::atomic<bool> usePan{false};
 };

@@ -251,6 +251,11 @@ void MidiOut::stopAllNotes() {
             midis[p]->sendControlChange(channel, 123, 0);
 }
 
+void MidiOut::centreBends() {
+    for (int p = 0; p < num; ++p)
+        midis[p]->centreBends();
+}
+
 void MidiOut::selectMidi(const std::string& text) {
     std::vector<std::string> items = ofSplitString(text, "=", true, true);
     if (items.empty())

@@ -47,6 +47,8 @@ public:
 
     // All notes off on every channel of every opened port.
     void stopAllNotes();
+    // Every channel of every opened port that was left bent goes back to no bend.
+    void centreBends();
     // text: a port name, or a port name, "=" and an index.
     void selectMidi(const std::string& text);
     // Name of the system port opened on port index (-1: the selected one); empty when none.

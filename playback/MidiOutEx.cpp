@@ -24,7 +24,23 @@ void MidiOutEx::sendProgramChange(int channel, int program) {
     ofxMidiOut::sendProgramChange(channel, program);
 }
 
+namespace {
+constexpr int bendCentre = 8192;
+} // namespace
+
 void MidiOutEx::sendPitchBend(int channel, int value) {
     Poco::Mutex::ScopedLock lock(mutex);
     ofxMidiOut::sendPitchBend(channel, value);
+    if (channel < 1 || channel > 16)
+        return;
+    uint16_t bit = static_cast<uint16_t>(1u << (channel - 1));
+    bentChannels = value == bendCentre ? bentChannels & ~bit : bentChannels | bit;
+}
+
+void MidiOutEx::centreBends() {
+    Poco::Mutex::ScopedLock lock(mutex);
+    for (int channel = 1; channel <= 16; ++channel)
+        if (bentChannels & (1u << (channel - 1)))
+            ofxMidiOut::sendPitchBend(channel, bendCentre);
+    bentChannels = 0;
 }

@@ -4,6 +4,7 @@
 
 #include <Poco/Mutex.h>
 
+#include <cstdint>
 #include <string>
 
 // One MIDI output port of the router, with the lock that serialises its messages.
@@ -27,8 +28,15 @@ public:
     void sendControlChange(int channel, int control, int value);
     // Also writes a blank and the program number to standard output, with no line end.
     void sendProgramChange(int channel, int program);
-    // value 0..16383, 8192 = no bend.
+    // value 0..16383, 8192 = no bend. A channel left bent is remembered for centreBends.
     void sendPitchBend(int channel, int value);
+    // Sends the centre (8192) to every channel whose last bend was off it, so that a synth
+    // plays on in tune after the program.
+    void centreBends();
 
     Poco::Mutex mutex;
+
+private:
+    // Bit c - 1 is set while channel c's last bend is off the centre. Guarded by mutex.
+    uint16_t bentChannels = 0;
 };

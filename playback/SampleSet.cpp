@@ -1,12 +1,21 @@
 #include "SampleSet.h"
 
 #include "platform/ofDirectory.h"
+#include "platform/ofFileUtils.h"
 
+#include <filesystem>
 #include <iostream>
 
 bool SampleSet::init(std::string folder) {
     std::cout << "loading from " << folder << std::endl;
     dir = folder;
+    std::string path = ofToDataPath(dir);
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error)) {
+        problem = "sample folder " + dir + " is missing" + (path == dir ? "" : " (" + path + ")");
+        std::cout << problem << std::endl;
+        return false;
+    }
     ofDirectory listing;
     listing.allowExt("mp3");
     listing.allowExt("wav");
@@ -27,6 +36,10 @@ bool SampleSet::init(std::string folder) {
         players.push_back(std::move(player));
         lengthMs.push_back(ms);
         std::cout << "loaded " << name << " " << ms << " ms " << std::endl;
+    }
+    if (players.empty()) {
+        problem = "sample folder " + dir + " has no sound";
+        std::cout << problem << std::endl;
     }
     return !players.empty();
 }

@@ -51,14 +51,15 @@ void Replicator::init(ReplicatorApp* application, ofxIniSettings& settings) {
     app = application;
     oscListen = settings.get("oscListen", 0);
     if (oscListen != 0) {
-        std::cout << "Listening OSC at " << oscListen << std::endl;
         auto opened = std::make_unique<ofxOscReceiver>(oscQueueBytes);
         opened->setSenderFilter(
             [this](const std::string& host, int) { return acceptsSender(host); });
-        if (opened->setup(oscListen))
+        if (opened->setup(oscListen)) {
             receiver = std::move(opened);
-        else
+            std::cout << "Listening OSC at " << oscListen << std::endl;
+        } else {
             std::cout << "cannot listen OSC at " << oscListen << std::endl;
+        }
     }
     check.allowList(settings.get("oscAllow", ""));
     bool discovery = settings.get("discovery", false);

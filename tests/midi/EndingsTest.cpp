@@ -26,8 +26,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// However the program ends, while melodies play to OSC and to a JACK MIDI port: every note
-// that started has ended on both, and "/te/stop" has been said.
+// However the program ends, while melodies play in a tuning to OSC and to a JACK MIDI port:
+// every note that started has ended on both, every channel bent for the tuning is back at no
+// bend after its notes ended, and "/te/stop" has been said.
 namespace {
 using Clock = std::chrono::steady_clock;
 
@@ -134,6 +135,45 @@ std::pair<int, int> oscVoice(const ReceivedOsc& m) {
             m.numbers.size() < 2 ? 0 : static_cast<int>(m.numbers[1])};
 }
 
+bool isPitchBend(const MidiBytes& m) {
+    return m.size() >= 3 && (m[0] & 0xF0) == 0xE0;
+}
+
+constexpr int bendCentre = 8192;
+
+// Channels (1..16) that were bent but do not end centred after their last note-off: with a
+// tuning every note is bent to its pitch, and at the end each bent channel is set back.
+std::vector<int> channelsLeftBent(const std::vector<MidiBytes>& midi, int& bentChannels) {
+    std::vector<int> left;
+    bentChannels = 0;
+    for (int channel = 0; channel < 16; ++channel) {
+        auto on = [channel](const MidiBytes& m) { return (m[0] & 0x0F) == channel; };
+        int lastBend = -1, lastOn = -1, lastOff = -1, bend = bendCentre;
+        bool bent = false;
+        for (int i = 0; i < static_cast<int>(midi.size()); ++i) {
+            const MidiBytes& m = midi[i];
+            if (m.empty() || !on(m))
+                continue;
+            if (isPitchBend(m)) {
+                lastBend = i;
+                bend = m[1] | m[2] << 7;
+                bent = bent || bend != bendCentre;
+            } else if (isMidiNoteOn(m)) {
+                lastOn = i;
+            } else if (isMidiNoteOff(m)) {
+                lastOff = i;
+            }
+        }
+        if (!bent)
+            continue;
+        ++bentChannels;
+        // A bend after the last note-on is the one set back at the end: after the note-offs.
+        if (bend != bendCentre || (lastBend > lastOn && lastBend < lastOff))
+            left.push_back(channel + 1);
+    }
+    return left;
+}
+
 int midiChange(const MidiBytes& m) {
     return isMidiNoteOn(m) ? 1 : isMidiNoteOff(m) ? -1 : 0;
 }
@@ -188,8 +228,12 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
             "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) +
             "\nmidiout=" + out.name() +
             "\ntick=50\navar=0\nbpm=240\nmaxNoteDuration=8\nmaxPauseDuration=1\n"
-            "play=start.txt\n");
+            "play=start.txt\nscale=steps.scl\nlowest=20\nhighest=45\n");
         writeShapesPicture(folder + "/shapes.png");
+        // Seven equal steps an octave: every step but the first lies between two MIDI notes.
+        std::ofstream(folder + "/steps.scl")
+            << "! steps.scl\nSeven equal steps\n7\n171.43\n342.86\n"
+               "514.29\n685.71\n857.14\n1028.57\n1200.0\n";
         // T T: the selected melody plays to OSC as well as MIDI, p starts it; Down selects the
         // next melody, started the same way.
         std::ofstream(folder + "/start.txt") << "0 K 84\n0 K 84\n0 K 112\n0 K 359\n0 K 84\n"
@@ -197,15 +241,21 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
         std::vector<ReceivedOsc> osc;
         std::vector<MidiBytes> midi;
         auto midiNoteOns = [&] { return std::count_if(midi.begin(), midi.end(), isMidiNoteOn); };
+        auto midiBends = [&] {
+            return std::count_if(midi.begin(), midi.end(), [](const MidiBytes& m) {
+                return isPitchBend(m) && (m[1] | m[2] << 7) != bendCentre;
+            });
+        };
         auto oscNoteOns = [&] {
             return std::count_if(osc.begin(), osc.end(),
                                  [](const ReceivedOsc& m) { return m.address == "/te/note/on"; });
         };
         ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
-            // Both outputs play for a while before the end comes.
+            // Both outputs play for a while, MIDI in tuned steps, before the end comes.
             ReceivedOsc message;
             for (auto until = Clock::now() + std::chrono::seconds(30);
-                 (oscNoteOns() < 6 || midiNoteOns() < 6) && Clock::now() < until;) {
+                 (oscNoteOns() < 6 || midiNoteOns() < 6 || midiBends() < 1) &&
+                 Clock::now() < until;) {
                 if (receiver.receive(message, 100))
                     osc.push_back(message);
                 std::vector<MidiBytes> part = out.received();
@@ -250,6 +300,9 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
             EXPECT_EQ(count, 0) << "MIDI: channel " << voice.first + 1 << " note " << voice.second
                                 << "\n"
                                 << r.output;
+        int bentChannels = 0;
+        EXPECT_EQ(channelsLeftBent(midi, bentChannels), std::vector<int>{}) << r.output;
+        EXPECT_GE(bentChannels, 1);
     }
 }
 } // namespace

@@ -73,7 +73,9 @@ TEST_F(SamplerFolders, LoadsFoldersAndPairsSpeedModesByListedPosition) {
     std::ofstream(folder + "/a/2.wav") << "not a sound";
     makeSounds("b", 1, 1000);
     makeSounds("c", 1, 50);
-    std::string said = load(" @/a ;@/missing;; @/b;@/c", "pitch; duration");
+    std::filesystem::create_directory(folder + "/quiet");
+    std::ofstream(folder + "/quiet/notes.txt") << "no sound";
+    std::string said = load(" @/a ;@/missing;; @/b;@/c;@/quiet", "pitch; duration");
     ASSERT_EQ(sampler->sets.size(), 3u) << said;
     std::vector<std::string> names = {"0 " + folder + "/a", "1 " + folder + "/b",
                                       "2 " + folder + "/c"};
@@ -83,10 +85,15 @@ TEST_F(SamplerFolders, LoadsFoldersAndPairsSpeedModesByListedPosition) {
     EXPECT_EQ(sampler->sets[2]->speedMode, 1);
     EXPECT_EQ(sampler->sets[0]->players.size(), 2u);
     EXPECT_EQ(sampler->sets[1]->lengthMs, std::vector<int>{990});
+    // A folder that is missing or holds no sound is said to be so.
     EXPECT_EQ(said, "loading from " + folder + "/a\nloaded 0.wav 99 ms \nloaded 1.wav 99 ms \n" +
-                        "not loaded 2.wav\nloading from " + folder + "/missing\nloading from " +
-                        folder + "/b\nloaded 0.wav 990 ms \nloading from " + folder +
-                        "/c\nloaded 0.wav 49 ms \n");
+                        "not loaded 2.wav\nloading from " + folder + "/missing\nsample folder " +
+                        folder + "/missing is missing\nloading from " + folder +
+                        "/b\nloaded 0.wav 990 ms \nloading from " + folder +
+                        "/c\nloaded 0.wav 49 ms \nloading from " + folder +
+                        "/quiet\nsample folder " + folder + "/quiet has no sound\n");
+    EXPECT_EQ(sampler->problems, "sample folder " + folder + "/missing is missing; sample folder " +
+                                     folder + "/quiet has no sound");
     load("@/a;@/a;@/a", "pitch;duration");
     EXPECT_EQ(sampler->sets[0]->speedMode, 2);
     EXPECT_EQ(sampler->sets[1]->speedMode, 1);

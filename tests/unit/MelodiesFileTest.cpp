@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -162,6 +163,37 @@ TEST_F(BundledPicture, SavingClearsLeftoversOfKilledSaves) {
     EXPECT_EQ(filesStartingWith("melodies-").size(), kept + 1) << "the file saved";
     for (int fd : held)
         close(fd);
+}
+
+// The key names both files it saved on the info line; where none can be made (/proc, even for
+// root) it names each failure.
+TEST_F(BundledPicture, SaveKeyShowsItsFilesOrEachFailure) {
+    app->select(melodyAt(0));
+    press({'3'});
+    std::string shown;
+    ofColor colour;
+    CaptureStdout();
+    press({'S'});
+    GetCapturedStdout();
+    std::vector<std::string> saved = filesStartingWith("melodies-");
+    std::vector<std::string> routes = filesStartingWith("routes-");
+    ASSERT_EQ(saved.size(), 1u);
+    ASSERT_EQ(routes.size(), 1u);
+    ASSERT_TRUE(app->info.visible(shown, colour));
+    EXPECT_EQ(shown, "saved " + saved[0] + " and " + routes[0]);
+
+    std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path("/proc");
+    CaptureStdout();
+    press({'S'});
+    std::string output = GetCapturedStdout();
+    std::filesystem::current_path(here);
+    ASSERT_TRUE(app->info.visible(shown, colour));
+    const std::regex failures("cannot write melodies-[0-9]{8}-[0-9]{6}\\.txt; "
+                              "cannot write routes-[0-9]{8}-[0-9]{6}\\.txt");
+    EXPECT_TRUE(std::regex_match(shown, failures)) << shown;
+    EXPECT_EQ(colour, ofColor::red);
+    EXPECT_NE(output.find("cannot write melodies-"), std::string::npos) << output;
 }
 
 TEST_F(BundledPicture, UnwritableFolderIsReportedAsAFailure) {

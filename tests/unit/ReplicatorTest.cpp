@@ -337,6 +337,24 @@ TEST(Replicator, RemotePeersFromTheSettings) {
     EXPECT_NE(r.output.find(" never seen\nlocalhost:"), std::string::npos) << r.output;
 }
 
+// "Listening OSC at" is said only once the port listens; for a port another socket holds only
+// the failure is said.
+TEST(Replicator, ListeningIsSaidOnlyOnceThePortListens) {
+    ChildResult r = runInChild([] {
+        isolate();
+        OscTestReceiver holder(9001);
+        for (const char* config : {"oscListen=9000\n", "oscListen=9001\n"}) {
+            ofxIniSettings settings;
+            settings.parse(config);
+            Replicator replicator;
+            replicator.init(nullptr, settings);
+        }
+    });
+    ASSERT_TRUE(r.exited) << r.output;
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "Listening OSC at 9000\ncannot listen OSC at 9001\n");
+}
+
 namespace {
 // A clock that moves by step at each read in microseconds (the frame's drain reads its time
 // so), and only when told otherwise.

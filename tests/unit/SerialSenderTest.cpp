@@ -4,11 +4,13 @@
 #include "platform/ofxIniSettings.h"
 #include "playback/AllThreads.h"
 #include "support/PseudoTerminal.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -457,6 +459,28 @@ TEST(SerialSender, StopAllEndsTheReaderWhichLeavesTheRegistry) {
     EXPECT_EQ(out.str(), "active " + device.devicePath() + " has bits 0\n");
 }
 
+// "com" takes a path, wherever it lies, or a device's name under /dev: the device opens
+// and the control bytes reach it.
+TEST(SerialSender, DeviceNamedByAPathOrByItsNameUnderDev) {
+    PseudoTerminal device;
+    std::string link = makeTempFolder() + "/serial-device";
+    std::filesystem::create_symlink(device.devicePath(), link);
+    const std::string names[] = {device.devicePath(), link, device.devicePath().substr(5)};
+    uint8_t byte = 0x41;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::ostringstream out;
+        SerialSender sender;
+        ofxIniSettings settings = settingsOf("com=" + name + "\n");
+        sender.init(settings, &out);
+        ASSERT_TRUE(sender.isOpen()) << out.str();
+        EXPECT_EQ(out.str(), "active " + name + " has bits 0\n");
+        sender.sendControl(byte >> 6, byte & 0x3F);
+        EXPECT_EQ(device.receive(1), Bytes{byte});
+        ++byte;
+    }
+}
+
 struct BadConfigCase {
     std::string config;
     // What the message says; empty: nothing is said.
@@ -472,6 +496,8 @@ TEST(SerialSender, BadConfigIsReportedAndLeavesTheSenderInactive) {
          "serial devices: "},
         {"com=no-such-serial-device\n",
          "serial: cannot open /dev/no-such-serial-device: No such file or directory\n"},
+        {"com=/no-such-serial-device\n",
+         "serial: cannot open /no-such-serial-device: No such file or directory\n"},
         {"com=/dev/null\n", "serial: /dev/null is not a serial device"},
         {"com=" + device.devicePath() + "\nrate=12345\n",
          "serial: baud rate 12345 is not supported\n"},

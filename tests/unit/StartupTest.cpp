@@ -1,6 +1,8 @@
 #include "app/testApp.h"
 #include "engine/Conditions.h"
 #include "engine/Melody.h"
+#include "platform/ofFileUtils.h"
+#include "platform/ofKeys.h"
 #include "platform/ofxIniSettings.h"
 #include "platform/ofxMidiMessage.h"
 #include "support/PseudoTerminal.h"
@@ -175,6 +177,44 @@ TEST_F(Startup, TickOutsideItsRangeIsIgnored) {
         EXPECT_EQ(app->baseTick, tick) << value;
         EXPECT_EQ(printed.rfind("ignored tick=", 0) == 0, value == 0 || value == 127) << printed;
     }
+}
+
+// The bundled set's tempo and tick lie within the ranges its keys give them, so the keys that
+// step them by 5 move them by 5 each way.
+TEST_F(Startup, BundledValuesLieWithinTheirRangesAndStepByFive) {
+    start(readTextFile(std::string(TE_DATA_DIR) + "/config.ini") + "stored=\n");
+    for (MidiControl* control : {&app->bpmControl, &app->tickControl}) {
+        SCOPED_TRACE(control->name);
+        ASSERT_TRUE(app->settings.has(control->name));
+        int value = app->settings.get(control->name, 0);
+        EXPECT_GE(value, control->min);
+        EXPECT_LE(value, control->max);
+    }
+    const int bpm = app->bpm, tick = app->baseTick;
+    const struct {
+        int key, bpm, tick;
+    } steps[] = {{OF_KEY_F9, bpm, tick + 5}, {OF_KEY_F8, bpm, tick},
+                 {OF_KEY_F8, bpm, tick - 5}, {OF_KEY_F7, bpm + 5, tick - 5},
+                 {OF_KEY_F6, bpm, tick - 5}, {OF_KEY_F6, bpm - 5, tick - 5}};
+    testing::internal::CaptureStdout();
+    for (const auto& step : steps) {
+        app->keyPressed(step.key);
+        EXPECT_EQ(app->bpm, step.bpm) << step.key;
+        EXPECT_EQ(app->baseTick, step.tick) << step.key;
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+// A sample folder that is not there is said on the info line, with where it was looked for.
+TEST_F(Startup, MissingSampleFolderIsShown) {
+    start("image=a.png\nsampledirs=no-such-samples\n");
+    std::string shown;
+    ofColor colour;
+    ASSERT_TRUE(app->info.visible(shown, colour));
+    EXPECT_EQ(shown,
+              "sample folder no-such-samples is missing (" + ofToDataPath("no-such-samples") + ")");
+    EXPECT_EQ(colour, ofColor::red);
+    EXPECT_NE(output.find("sample folder no-such-samples is missing"), std::string::npos) << output;
 }
 
 TEST(ImageRect, AspectAndStatusBand) {
