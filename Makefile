@@ -3,6 +3,8 @@ TSAN_BUILD ?= build-tsan
 ASAN_BUILD ?= build-asan
 CLANG_BUILD ?= build-clang
 JOBS ?= $(shell nproc)
+# The JACK tests run under AddressSanitizer too.
+ASAN_JACK_TESTS = '^JackBackEnd\.(PortsCloseUnderFloodsAndTheirLastMessageLeaves|AClosingPortOutlivesTheCycleThatTookIt)$$'
 
 .PHONY: deps configure build run tsan asan clang-check test clean
 
@@ -27,11 +29,11 @@ tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_SANITIZE=thread
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target te_unit_tests
 
-# The unit tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer in a tree
-# of their own.
+# The unit tests and the JACK tests once more, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a tree of their own.
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_SANITIZE=address
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target te_unit_tests
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target te_unit_tests te_midi_tests
 
 # The program built with Clang in a tree of its own, whose thread-safety analysis checks the
 # lock contracts written in the headers (GUARDED_BY, REQUIRES, ...); a breach fails the build.
@@ -40,12 +42,15 @@ clang-check: deps
 	cmake --build $(CLANG_BUILD) -j $(JOBS) --target te
 
 # The lock contracts checked by Clang, every test, then the unit tests again under
-# ThreadSanitizer and under AddressSanitizer with UndefinedBehaviorSanitizer.
+# ThreadSanitizer and under AddressSanitizer with UndefinedBehaviorSanitizer, and there also the
+# JACK ports closed under floods and while a cycle holds them (a port freed too early is used
+# after it is freed).
 test: clang-check build tsan asan
 	tools/with-testbench.sh ctest --test-dir $(BUILD) -LE jack --output-on-failure -j $(JOBS)
 	tools/with-testbench.sh ctest --test-dir $(BUILD) -L jack --output-on-failure -j $(JOBS)
 	tools/with-testbench.sh ctest --test-dir $(TSAN_BUILD) -L unit --output-on-failure -j $(JOBS)
 	tools/with-testbench.sh ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j $(JOBS)
+	tools/with-testbench.sh ctest --test-dir $(ASAN_BUILD) -R $(ASAN_JACK_TESTS) --output-on-failure
 
 clean:
 	rm -rf $(BUILD) $(TSAN_BUILD) $(ASAN_BUILD) $(CLANG_BUILD)

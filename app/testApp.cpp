@@ -204,8 +204,12 @@ int testApp::openMidiInputs() {
             continue;
         }
         std::cout << "Using " << ports[p] << std::endl;
-        if (midiIn[opened].openPort(static_cast<int>(p)))
-            midiIn[opened].addListener(&midiInput);
+        // A port's number counts in the listing of the input that opens it.
+        ofxMidiIn& in = midiIn[opened];
+        std::vector<std::string> own = in.getPortList();
+        auto listed = std::find(own.begin(), own.end(), ports[p]);
+        if (listed != own.end() && in.openPort(static_cast<int>(listed - own.begin())))
+            in.addListener(&midiInput);
         ++opened;
     }
     if (opened > 0)

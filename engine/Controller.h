@@ -105,7 +105,8 @@ public:
     MidiControl qualityControl;
     int meloKnob = 15;
     std::list<Melody*>* melodies = nullptr;
-    // Where a removed melody goes to be freed later; null: the list's owner frees it.
+    // Where a removed melody goes to be freed later; null: it only leaves the list, and
+    // whoever made it frees it.
     std::list<Melody*>* removedMelodies = nullptr;
     Position current;
     CollectionApp* app = nullptr;

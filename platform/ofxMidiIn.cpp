@@ -39,8 +39,11 @@ RtMidiIn* ofxMidiIn::midi() {
 }
 
 std::vector<std::string> ofxMidiIn::getPortList() {
-    if (onJack())
-        return ofxMidiJack::shared().listPorts(false);
+    if (onJack()) {
+        listed = ofxMidiJack::shared().listPorts(false);
+        hasListing = true;
+        return listed;
+    }
     std::vector<std::string> names;
     RtMidiIn* in = midi();
     if (!in)
@@ -67,9 +70,11 @@ std::string ofxMidiIn::getPortName(int number) {
 bool ofxMidiIn::openPort(int number) {
     closePort();
     if (onJack()) {
-        std::string name = ofxMidiJack::shared().listedPort(false, number);
-        if (name.empty())
+        if (!hasListing)
+            getPortList();
+        if (number < 0 || number >= static_cast<int>(listed.size()))
             return false;
+        std::string name = listed[number];
         {
             std::lock_guard<std::mutex> guard(listenerMutex);
             portNumber = number;

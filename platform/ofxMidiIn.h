@@ -17,9 +17,10 @@ class ofxMidiJackPort;
 // are no ports.
 //
 // Threads: the port queries and open/close run on the main thread. Each received message is
-// parsed and handed to the listener on the library's input thread (on JACK the client's
-// delivery thread, woken by the process cycle that took the message), one message at a time
-// over all the input ports. After removeListener returns the listener gets no more messages.
+// parsed and handed to the listener one message at a time over all the input ports: on the
+// ALSA sequencer on RtMidi's input thread; on JACK on the thread that took the deliveries
+// (takeDeliveries) while one holds them, else on the client's delivery thread. After
+// removeListener returns the listener gets no more messages.
 class ofxMidiIn {
 public:
     explicit ofxMidiIn(const std::string& clientName = "ofxMidiIn Client");
@@ -32,8 +33,9 @@ public:
     std::string getPortName(int portNumber);
 
     // Connects to system port portNumber (closing any port opened before); false on failure.
-    // On JACK the number counts in the last port list made by any MIDI input object, and the
-    // port is connected by its name there.
+    // On JACK the number counts in the last port list this object made (made now when there
+    // was none), and the port is connected by its name there: ports that come and go
+    // meanwhile, and lists made by other objects, cannot shift it.
     bool openPort(int portNumber);
     void closePort();
     bool isOpen() const { return open; }
@@ -70,6 +72,9 @@ private:
     ofxMidiJackPort* jackPort = nullptr;
     bool triedToConnect = false;
     bool open = false;
+    // On JACK, the last port list made by getPortList.
+    std::vector<std::string> listed;
+    bool hasListing = false;
     // Guards the listener and the opened port's number and name, which the deliveries read.
     std::mutex listenerMutex;
     int portNumber = -1;

@@ -48,6 +48,7 @@ private:
 
 std::mutex instanceMutex;
 ofxMidiJack* instance = nullptr;
+std::atomic<ofxMidiJack::CycleProbe> cycleProbe{nullptr};
 
 // libjack words a missing server in five lines of its own; the program says it in one. What
 // libjack says while the client opens is left out, later messages it writes as it would.
@@ -104,6 +105,10 @@ ofxMidiJack& ofxMidiJack::shared() {
 }
 
 ofxMidiJack::ofxMidiJack() : owner(getpid()) {}
+
+void ofxMidiJack::probeCycles(CycleProbe probe) {
+    cycleProbe.store(probe);
+}
 
 bool ofxMidiJack::ownedHere() const {
     return owner == getpid();
@@ -186,6 +191,8 @@ int ofxMidiJack::process(jack_nframes_t frames, void* arg) {
     bool took = false;
     for (size_t slot = 0; slot < self->handles.size(); ++slot) {
         ofxMidiJackPort* port = self->cyclePorts[slot].load(std::memory_order_acquire);
+        if (CycleProbe probe = port ? cycleProbe.load(std::memory_order_relaxed) : nullptr)
+            probe(port);
         bool input = slot >= portsEach;
         if (input && !port)
             continue;
@@ -229,10 +236,9 @@ void ofxMidiJack::closeAtExit() {
     self->closedForGood = true;
 }
 
-std::vector<std::string>& ofxMidiJack::listLocked(bool receivers) {
-    std::vector<std::string>& names = listings[receivers ? 1 : 0];
-    names.clear();
-    listed[receivers ? 1 : 0] = true;
+std::vector<std::string> ofxMidiJack::listPorts(bool receivers) {
+    std::lock_guard<std::mutex> guard(mutex);
+    std::vector<std::string> names;
     if (!connectLocked())
         return names;
     const char** found = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE,
@@ -244,18 +250,6 @@ std::vector<std::string>& ofxMidiJack::listLocked(bool receivers) {
     if (found)
         jack_free(found);
     return names;
-}
-
-std::vector<std::string> ofxMidiJack::listPorts(bool receivers) {
-    std::lock_guard<std::mutex> guard(mutex);
-    return listLocked(receivers);
-}
-
-std::string ofxMidiJack::listedPort(bool receivers, int index) {
-    std::lock_guard<std::mutex> guard(mutex);
-    const std::vector<std::string>& names =
-        listed[receivers ? 1 : 0] ? listings[receivers ? 1 : 0] : listLocked(receivers);
-    return index >= 0 && index < static_cast<int>(names.size()) ? names[index] : std::string();
 }
 
 ofxMidiJackPort* ofxMidiJack::openOutput(const std::string& target) {

@@ -38,10 +38,10 @@ class ofxMidiJackPort;
 // hand-over fewer between the cycle and the program.
 //
 // Threads: the port listings, open and close run on the program's threads (the main thread at
-// start-up and closing); `mutex` guards the client handle, the port list, the listings and the
-// slots in use, and is never taken by the process callback. Deliveries run on the delivery
-// thread, or on the thread that took them over, under `mutex`: a delivery target must not open
-// or close ports. A forked child gets a client of its own; it never touches its parent's.
+// start-up and closing); `mutex` guards the client handle, the port list and the slots in use,
+// and is never taken by the process callback. Deliveries run on the delivery thread, or on the
+// thread that took them over, under `mutex`: a delivery target must not open or close ports. A
+// forked child gets a client of its own; it never touches its parent's.
 class ofxMidiJack {
 public:
     // Hands one incoming message (its bytes and the seconds since the port's message before)
@@ -54,12 +54,8 @@ public:
     static ofxMidiJack& shared();
 
     // Full names of the other clients' MIDI ports: those that receive (what an output may
-    // connect to) when receivers is true, else those that send. Kept as the last listing of
-    // its kind.
+    // connect to) when receivers is true, else those that send.
     std::vector<std::string> listPorts(bool receivers);
-    // Entry index of the last listing of that kind (made now when there was none); empty when
-    // there is no such entry.
-    std::string listedPort(bool receivers, int index);
 
     // Connects a free port of the client to the port named target, once the connection is in
     // force; null, with the reason on standard output, when that fails.
@@ -89,6 +85,12 @@ public:
     // process, so a cycle may raise it at any time.
     ofWakeSignal& inputArrived() { return arrivedForTaker; }
 
+    // For tests: called by the process cycle with each port it took from the table, before it
+    // uses it, so that a test can hold a cycle open while the port closes. Null: nothing is
+    // called (the program never sets one).
+    using CycleProbe = void (*)(const ofxMidiJackPort* port);
+    static void probeCycles(CycleProbe probe);
+
 private:
     ofxMidiJack();
     ~ofxMidiJack() = delete;
@@ -104,7 +106,6 @@ private:
     // Ends the client after the server went away or at exit; the process cycle no longer runs.
     void closeClientLocked();
     ofxMidiJackPort* openPort(const std::string& other, bool input, Deliver deliver, void* context);
-    std::vector<std::string>& listLocked(bool receivers);
     // Waits (bounded) until the server has put the port's connection, or its disconnection,
     // in force.
     void waitForConnection(jack_port_t* handle, bool connected);
@@ -133,8 +134,6 @@ private:
     std::vector<ofxMidiJackPort*> stranded;
     // Per slot: a port object holds it, from opening until closing has ended.
     std::array<bool, 2 * portsEach> slotTaken{};
-    std::vector<std::string> listings[2];
-    bool listed[2] = {false, false};
 
     // Shared with the process callback and the shutdown callback. cycleClient is set before
     // the client is activated and never changes; goneReason is written before gone is set.

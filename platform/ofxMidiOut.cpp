@@ -56,8 +56,11 @@ RtMidiOut* ofxMidiOut::midi() {
 }
 
 std::vector<std::string> ofxMidiOut::getPortList() {
-    if (onJack())
-        return ofxMidiJack::shared().listPorts(true);
+    if (onJack()) {
+        listed = ofxMidiJack::shared().listPorts(true);
+        hasListing = true;
+        return listed;
+    }
     std::vector<std::string> names;
     RtMidiOut* out = midi();
     if (!out)
@@ -87,9 +90,11 @@ void ofxMidiOut::listPorts() {
 bool ofxMidiOut::openPort(int number) {
     closePort();
     if (onJack()) {
-        std::string name = ofxMidiJack::shared().listedPort(true, number);
-        if (name.empty())
+        if (!hasListing)
+            getPortList();
+        if (number < 0 || number >= static_cast<int>(listed.size()))
             return false;
+        std::string name = listed[number];
         jackPort = ofxMidiJack::shared().openOutput(name);
         open = jackPort != nullptr;
         portName = open ? name : std::string();

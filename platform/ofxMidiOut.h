@@ -32,8 +32,9 @@ public:
     void listPorts();
 
     // Connects to system port portNumber (closing any port opened before); false on failure.
-    // On JACK the number counts in the last port list made by any MIDI output object, and the
-    // port is connected by its name there.
+    // On JACK the number counts in the last port list this object made (made now when there
+    // was none), and the port is connected by its name there: ports that come and go
+    // meanwhile, and lists made by other objects, cannot shift it.
     bool openPort(int portNumber);
     void closePort();
     bool isOpen() const { return open; }
@@ -58,6 +59,9 @@ private:
     bool triedToConnect = false;
     bool open = false;
     std::string portName;
+    // On JACK, the last port list made by getPortList.
+    std::vector<std::string> listed;
+    bool hasListing = false;
     // Set by the error callback during a library call.
     bool failed = false;
 };

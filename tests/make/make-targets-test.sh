@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The make targets, by what make would run (a dry run): "make run" configures and builds only
 # the program, in sight; "make test" builds everything and also runs the unit tests of a
-# ThreadSanitizer tree and of an AddressSanitizer tree that hold only them.
+# ThreadSanitizer tree that holds only them, and of an AddressSanitizer tree that holds them and
+# the JACK tests, whose stress tests it runs too.
 set -uo pipefail
 cd "$1"
 failed=0
@@ -36,8 +37,10 @@ expect "test runs the unit tests under the sanitizer" \
     "tools/with-testbench.sh ctest --test-dir tsan -L unit --output-on-failure -j 3" "$test"
 expect "test configures the address sanitizer tree" \
     "cmake -S . -B asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_SANITIZE=address" "$test"
-expect "test builds only the unit tests there" \
-    "cmake --build asan -j 3 --target te_unit_tests" "$test"
+expect "test builds the unit tests and the JACK tests there" \
+    "cmake --build asan -j 3 --target te_unit_tests te_midi_tests" "$test"
 expect "test runs the unit tests under the address sanitizer" \
     "tools/with-testbench.sh ctest --test-dir asan -L unit --output-on-failure -j 3" "$test"
+expect "test runs the JACK stress tests under the address sanitizer" \
+    "tools/with-testbench.sh ctest --test-dir asan -R '^JackBackEnd\.(PortsCloseUnderFloodsAndTheirLastMessageLeaves|AClosingPortOutlivesTheCycleThatTookIt)\$' --output-on-failure" "$test"
 exit $failed

@@ -1,4 +1,6 @@
 #include "platform/ofxMidiIn.h"
+#include "platform/ofxMidiJack.h"
+#include "platform/ofxMidiJackPort.h"
 #include "platform/ofxMidiOut.h"
 #include "support/ChildProcess.h"
 #include "support/JackPortChurner.h"
@@ -143,6 +145,88 @@ TEST(JackBackEnd, PortsCloseUnderFloodsAndTheirLastMessageLeaves) {
         ASSERT_EQ(m, (MidiBytes{0x90, 2, 2}));
 }
 
+// Holds open the first process cycle that takes the port connected to `other`, from when it
+// took the port until the hold ends: through the probe of the program's JACK client, which
+// calls a plain function. Made before the client, so it outlives it.
+class CycleHold {
+public:
+    void begin(const std::string& other) {
+        connectedTo = other;
+        taken = false;
+        released = false;
+        holding = false;
+        current = this;
+        ofxMidiJack::probeCycles(probe);
+    }
+    bool isHolding() const { return holding; }
+    // Lets the cycle go on and waits until it has.
+    void end() {
+        ofxMidiJack::probeCycles(nullptr);
+        released = true;
+        while (holding)
+            std::this_thread::sleep_for(1ms);
+    }
+
+private:
+    static void probe(const ofxMidiJackPort* port) {
+        CycleHold* hold = current;
+        if (port->other != hold->connectedTo || hold->taken.exchange(true))
+            return;
+        hold->holding = true;
+        while (!hold->released)
+            std::this_thread::sleep_for(1ms);
+        hold->holding = false;
+    }
+
+    static inline std::atomic<CycleHold*> current{nullptr};
+    std::string connectedTo;
+    std::atomic<bool> taken{false}, released{false}, holding{false};
+};
+CycleHold cycleHold;
+
+// Ends the hold however the test ends, so that no cycle stays held.
+struct HoldEnd {
+    ~HoldEnd() { cycleHold.end(); }
+};
+
+// A port closes while a process cycle that took it is held open: the close waits for that
+// cycle to end before it frees the port. Freed at once, the port would be gone while the
+// cycle still uses it (under AddressSanitizer a use after free once the cycle goes on).
+TEST(JackBackEnd, AClosingPortOutlivesTheCycleThatTookIt) {
+    JackTestPort heard("heard");
+    JackTestSender keys("keys");
+    for (bool input : {false, true}) {
+        SCOPED_TRACE(input ? "an input" : "an output");
+        auto in = std::make_unique<ofxMidiIn>("held");
+        auto out = std::make_unique<ofxMidiOut>("held");
+        if (input)
+            ASSERT_TRUE(in->openPort(indexOf(in->getPortList(), keys.name())));
+        else
+            ASSERT_TRUE(out->openPort(indexOf(out->getPortList(), heard.name())));
+        HoldEnd holdEnd;
+        cycleHold.begin(input ? keys.name() : heard.name());
+        ASSERT_TRUE(waitFor([] { return cycleHold.isHolding(); }, 3000ms));
+        std::atomic<bool> closed{false};
+        std::thread closer([&] {
+            in.reset();
+            out.reset();
+            closed = true;
+        });
+        // Longer than the server goes on with its other clients' cycles while this one is held
+        // (the disconnection is then in force), shorter than a close waits for a cycle.
+        bool closedWhileHeld = waitFor([&] { return closed.load(); }, 1200ms);
+        EXPECT_FALSE(closedWhileHeld) << "the port was freed while a cycle that took it ran";
+        cycleHold.end();
+        closer.join();
+    }
+    // The client goes on: a port opened afterwards sends.
+    ofxMidiOut out("after");
+    ASSERT_TRUE(out.openPort(indexOf(out.getPortList(), heard.name())));
+    out.sendNoteOn(1, 9, 9);
+    std::vector<MidiBytes> seen;
+    EXPECT_TRUE(arrives(heard, {0x90, 9, 9}, seen));
+}
+
 // A sender faster than the process cycle fills the port's queue: the rest is dropped, counted
 // and reported, at most once a second.
 TEST(JackBackEnd, FullQueueDropsAndReportsAtMostOnceASecond) {
@@ -241,38 +325,73 @@ TEST(JackBackEnd, TakenDeliveriesReachTheListenerOnTheTakingThread) {
     in.removeListener(&listener);
 }
 
-// The program's port is connected to the port it named in the list it was given, though
-// another client adds and removes ports meanwhile, so that positions in the list shift.
-TEST(JackBackEnd, ConnectsByNameWhileAnotherClientsPortsComeAndGo) {
+struct ByNameCase {
+    const char* what;
+    bool input;
+    // Another object of the same direction lists the ports between the listing and the open.
+    bool otherLists;
+};
+
+// Whether a port of other stands before index in names.
+bool portsBefore(const JackPortChurner& other, const std::vector<std::string>& names, int index) {
+    return std::any_of(names.begin(), names.begin() + std::max(index, 0),
+                       [&](const std::string& name) { return other.owns(name); });
+}
+
+// The program's port is connected to the port it named in the list it was given: the ports
+// listed before it go away between the listing and the open, so that the positions shift, and
+// a list that another object makes meanwhile lacks them too.
+TEST(JackBackEnd, ConnectsToTheListedPortWhilePortsBeforeItGoAway) {
     JackPortChurner other("other");
-    for (int i = 0; i < 3; ++i)
-        other.churn(3);
+    other.add(3, true);
+    other.add(3, false);
     JackTestPort target("target");
-    std::atomic<bool> running{true};
-    std::thread churner([&] {
-        while (running) {
-            other.churn(3);
-            std::this_thread::sleep_for(1ms);
-        }
-    });
-    const int rounds = 30;
-    int wrongName = 0, lost = 0;
+    JackTestSender source("source");
+    const ByNameCase cases[] = {
+        {"an output", false, false},
+        {"an output, another output lists meanwhile", false, true},
+        {"an input", true, false},
+        {"an input, another input lists meanwhile", true, true},
+    };
     std::vector<MidiBytes> seen;
-    for (int round = 0; round < rounds; ++round) {
-        ofxMidiOut out("byname");
-        int index = indexOf(out.getPortList(), target.name());
-        ASSERT_GE(index, 0);
-        std::this_thread::sleep_for(5ms);
-        ASSERT_TRUE(out.openPort(index));
-        wrongName += out.getName() != target.name();
-        MidiBytes marker = {0x90, static_cast<unsigned char>(round), 100};
-        out.sendNoteOn(1, round, 100);
-        lost += !arrives(target, marker, seen, 1000ms);
+    for (const ByNameCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            // The ports take the lowest numbers free, those of the ports made before the
+            // target, so they stand before it in the listings.
+            other.removeAll();
+            other.add(3, !c.input);
+            MidiBytes marker = {0x90, static_cast<unsigned char>(round), 100};
+            if (c.input) {
+                ofxMidiIn in("byname");
+                CountingListener listener;
+                in.addListener(&listener);
+                std::vector<std::string> names = in.getPortList();
+                int index = indexOf(names, source.name());
+                ASSERT_TRUE(portsBefore(other, names, index)) << index;
+                other.removeAll();
+                if (c.otherLists)
+                    ofxMidiIn("lister").getPortList();
+                ASSERT_TRUE(in.openPort(index));
+                source.send(marker);
+                EXPECT_TRUE(waitFor([&] { return listener.count > 0; }, 2000ms));
+                in.removeListener(&listener);
+            } else {
+                ofxMidiOut out("byname");
+                std::vector<std::string> names = out.getPortList();
+                int index = indexOf(names, target.name());
+                ASSERT_TRUE(portsBefore(other, names, index)) << index;
+                other.removeAll();
+                if (c.otherLists)
+                    ofxMidiOut("lister").getPortList();
+                ASSERT_TRUE(out.openPort(index));
+                EXPECT_EQ(out.getName(), target.name());
+                out.sendNoteOn(1, round, 100);
+                EXPECT_TRUE(arrives(target, marker, seen, 1000ms));
+            }
+        }
     }
-    running = false;
-    churner.join();
-    EXPECT_EQ(wrongName, 0);
-    EXPECT_EQ(lost, 0);
 }
 
 // A program of the test's own, started with JACK_DEFAULT_SERVER naming server, its output

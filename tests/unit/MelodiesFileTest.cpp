@@ -355,28 +355,61 @@ TEST_F(StoredLines, ControlCharactersOfTheFileAreEscapedOnTheConsole) {
     }
 }
 
+// Raises a termination signal when the restore presses the key for the presses-th time.
+class SignalAtKey : public RecordingCommander {
+public:
+    SignalAtKey(int key, int presses) : signalled(key), left(presses) {}
+    void key(int key) override {
+        if (key == signalled && --left == 0)
+            std::raise(SIGTERM);
+    }
+
+private:
+    const int signalled;
+    int left;
+};
+
 // A termination signal during a long restore ends it at once, so the program can close:
-// neither a further line nor a further key of the line is applied.
+// neither a further line nor a further key of the line is applied. The signal comes before
+// the restore, or between two keys of a line (with the 3rd of its 200,000 rests).
 TEST_F(StoredLines, ATerminationSignalStopsTheRestore) {
 #ifdef __SANITIZE_THREAD__
     GTEST_SKIP() << "ThreadSanitizer never delivers a signal raised in a forked child";
 #endif
     int id = (*app->analyzer.melodies.begin())->id;
+    int second = (*std::next(app->analyzer.melodies.begin()))->id;
     size_t notes = app->controller.getMelody(id)->notes.size();
-    writeAll("lines.txt", std::to_string(id) + "=" + std::string(200000, 'z') + "\n");
-    ChildResult r = runInChild([&] {
-        ofInstallSignalHandlers();
-        std::raise(SIGTERM);
-        CaptureStdout();
-        std::string name = app->controller.restoreMelodies("lines.txt");
-        GetCapturedStdout();
-        std::cout << "restored '" << name << "' notes "
-                  << app->controller.getMelody(id)->notes.size() << std::endl;
-        endChild(0);
-    });
-    ASSERT_TRUE(r.exited) << r.output;
-    EXPECT_NE(r.output.find("restored '' notes " + std::to_string(notes) + "\n"), std::string::npos)
-        << r.output;
+    size_t secondNotes = app->controller.getMelody(second)->notes.size();
+    writeAll("lines.txt", std::to_string(id) + "=" + std::string(200000, 'z') + "\n" +
+                              std::to_string(second) + "=zz\n");
+    struct Case {
+        const char* what;
+        int rests; // the rests the signal lets through; -1: signalled before the restore
+    };
+    for (const Case& c : {Case{"before the restore", -1}, Case{"between keys of a line", 3}}) {
+        ChildResult r = runInChild([&] {
+            ofInstallSignalHandlers();
+            SignalAtKey signaller('z', c.rests);
+            app->recorder = &signaller;
+            if (c.rests < 0)
+                std::raise(SIGTERM);
+            CaptureStdout();
+            app->controller.restoreMelodies("lines.txt");
+            GetCapturedStdout();
+            Melody* m = app->controller.getMelody(id);
+            std::cout << "notes " << m->notes.size() << " rests "
+                      << std::count(m->history.begin(), m->history.end(), 'z') << " second "
+                      << app->controller.getMelody(second)->notes.size() << std::endl;
+            endChild(0);
+        });
+        ASSERT_TRUE(r.exited) << c.what << "\n" << r.output;
+        std::string applied = c.rests < 0 ? "notes " + std::to_string(notes) + " "
+                                          : "rests " + std::to_string(c.rests) + " ";
+        EXPECT_NE(r.output.find(applied), std::string::npos) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(" second " + std::to_string(secondNotes) + "\n"), std::string::npos)
+            << c.what << "\n"
+            << r.output;
+    }
 }
 
 // A stored history of 200,000 keys that each add notes: the melody grows to its bound, the

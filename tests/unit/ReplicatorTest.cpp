@@ -486,15 +486,18 @@ struct TableCase {
     int gone;      // the port of the peer whose place it takes; 0 = none
 };
 
-// A full table: 2 peers from the settings, never heard from, and 62 heard from at 1000 ms
-// and after, one a millisecond (maxAge 5000 ms).
+// A full table: 2 peers from the settings, one heard from once at 999 ms and the other never,
+// and 62 heard from at 1000 ms and after, one a millisecond (maxAge 5000 ms). The peers from
+// the settings keep their places, though one of them was silent longest.
 TEST(Replicator, AFullTableGivesTheStalestPlaceToANewPeer) {
-    ofManualClock clock(1000);
+    ofManualClock clock(999);
     ofSetClock(&clock);
     OscTestReceiver first;
     auto replicator =
         started("discovery=true\ndiscoveryInterval=1000\nmaxAge=5000\nremote=127.0.0.1:30001;"
                 "127.0.0.1:30002\n");
+    replicator->updateSenders("127.0.0.1:30001", true, false);
+    clock.set(1000);
     std::vector<std::string> heard;
     std::shared_ptr<ofxOscSender> firstSender;
     for (int i = 0; i < 62; ++i) {
