@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <regex>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -189,9 +188,13 @@ TEST_F(BundledPicture, SaveKeyShowsItsFilesOrEachFailure) {
     std::string output = GetCapturedStdout();
     std::filesystem::current_path(here);
     ASSERT_TRUE(app->info.visible(shown, colour));
-    const std::regex failures("cannot write melodies-[0-9]{8}-[0-9]{6}\\.txt; "
-                              "cannot write routes-[0-9]{8}-[0-9]{6}\\.txt");
-    EXPECT_TRUE(std::regex_match(shown, failures)) << shown;
+    // One time stamp (%Y%m%d-%H%M%S) for both files.
+    const std::string head = "cannot write melodies-", middle = ".txt; cannot write routes-";
+    size_t split = shown.find(middle);
+    ASSERT_NE(split, std::string::npos) << shown;
+    std::string stamp = shown.substr(head.size(), split - head.size());
+    EXPECT_EQ(stamp.size(), 15u) << shown;
+    EXPECT_EQ(shown, head + stamp + middle + stamp + ".txt");
     EXPECT_EQ(colour, ofColor::red);
     EXPECT_NE(output.find("cannot write melodies-"), std::string::npos) << output;
 }
