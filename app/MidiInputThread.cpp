@@ -1,9 +1,24 @@
 #include "MidiInputThread.h"
 
-#include "platform/ofxMidiIn.h"
-
 #include <chrono>
 #include <iostream>
+#include <utility>
+
+namespace {
+// Room for a channel message: longer ones make their slot grow once.
+constexpr size_t messageRoom = 3;
+
+void makeRoom(ofxMidiMessage& message) {
+    message.bytes.reserve(messageRoom);
+    message.portName.reserve(MidiInputThread::nameRoom);
+}
+} // namespace
+
+MidiInputThread::MidiInputThread() : slots(capacity + MidiQueueBound::pitches) {
+    for (ofxMidiMessage& slot : slots)
+        makeRoom(slot);
+    makeRoom(taken);
+}
 
 MidiInputThread::~MidiInputThread() {
     stop();
@@ -11,67 +26,70 @@ MidiInputThread::~MidiInputThread() {
 
 void MidiInputThread::start(ofxMidiListener* listener) {
     target = listener;
-    tookDeliveries = ofxMidiIn::takeDeliveries();
-    signal = tookDeliveries ? &ofxMidiIn::inputArrived() : &ownSignal;
     setThreadName("MidiInput");
     startThread(false, false);
+    drain.start();
 }
 
 void MidiInputThread::stop() {
-    {
-        std::lock_guard<std::mutex> guard(queueMutex);
-        stopThread();
-    }
-    signal.load()->raise();
+    drain.stop();
+    stopThread();
+    arrived.raise();
     waitForThread(false);
-    if (tookDeliveries)
-        ofxMidiIn::releaseDeliveries();
-    tookDeliveries = false;
 }
 
 void MidiInputThread::newMidiMessage(ofxMidiMessage& message) {
     {
-        std::lock_guard<std::mutex> guard(queueMutex);
+        MutexLock<Mutex> lock(producerMutex);
+        uint64_t at = tail.load(std::memory_order_relaxed);
+        size_t waiting = at - head.load(std::memory_order_acquire);
         MidiQueueBound::Kind kind =
             MidiQueueBound::kindOf(message.status, message.pitch, message.velocity);
         // Drops happen only while messages wait, so this thread is busy and reports them.
-        if (!bound.admit(queue.size(), kind, message.pitch)) {
-            drops.count();
+        if (!bound.admit(waiting, kind, message.pitch)) {
+            dropped.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-        queue.push_back(message);
+        slots[at % slots.size()] = message;
+        // In one order with `sleeping`: either this thread sees the message or it is woken.
+        tail.store(at + 1);
     }
-    // The deliveries this thread took are queued by itself, awake.
-    if (!isCurrentThread())
-        signal.load()->raise();
+    if (sleeping.load())
+        arrived.raise();
+}
+
+std::string MidiInputThread::takeDropReport() {
+    drops.count(dropped.exchange(0, std::memory_order_relaxed));
+    return drops.take();
+}
+
+void MidiInputThread::dispatch(uint64_t queued) {
+    for (uint64_t next = head.load(std::memory_order_relaxed); next != queued; ++next) {
+        if (!isThreadRunning())
+            return;
+        std::swap(taken, slots[next % slots.size()]);
+        head.store(next + 1, std::memory_order_release);
+        target->newMidiMessage(taken);
+    }
 }
 
 void MidiInputThread::threadedFunction() {
-    ofxMidiIn::runCallingThreadAsInput();
-    std::deque<ofxMidiMessage> taken;
-    while (true) {
-        if (tookDeliveries)
-            ofxMidiIn::deliverTaken();
-        std::string report;
-        {
-            std::unique_lock<std::mutex> lock(queueMutex);
-            if (!isThreadRunning())
-                return;
-            int64_t dueMs = drops.dueInMs();
-            if (queue.empty() && dueMs != 0) {
-                lock.unlock();
-                // Woken by a message queued, a cycle that took one, or the stop.
-                signal.load()->waitUntil(std::chrono::steady_clock::now() +
-                                         std::chrono::milliseconds(dueMs < 0 ? 1000 : dueMs));
-                continue;
-            }
-            taken.swap(queue);
-            report = drops.take();
-        }
+    while (isThreadRunning()) {
+        std::string report = takeDropReport();
         if (!report.empty())
             std::cout << report << std::endl;
-        for (ofxMidiMessage& message : taken)
-            target->newMidiMessage(message);
-        taken.clear();
+        uint64_t queued = tail.load(std::memory_order_acquire);
+        if (queued != head.load(std::memory_order_relaxed)) {
+            dispatch(queued);
+            continue;
+        }
+        sleeping.store(true);
+        if (tail.load() == queued) {
+            int64_t dueMs = drops.dueInMs();
+            // Woken by a message queued, or the stop; a drop line falls due meanwhile.
+            arrived.waitUntil(std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(dueMs < 0 ? 1000 : dueMs));
+        }
+        sleeping.store(false);
     }
 }

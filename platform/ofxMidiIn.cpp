@@ -2,6 +2,7 @@
 
 #include "ofxMidiApi.h"
 #include "ofxMidiJack.h"
+#include "ofxMidiRing.h"
 
 #include <RtMidi.h>
 
@@ -14,7 +15,9 @@ void reportError(RtMidiError::Type, const std::string& text, void*) {
 }
 } // namespace
 
-ofxMidiIn::ofxMidiIn(const std::string& clientName) : clientName(clientName) {}
+ofxMidiIn::ofxMidiIn(const std::string& clientName) : clientName(clientName) {
+    delivered.bytes.reserve(ofxMidiRing::maxMessage);
+}
 
 ofxMidiIn::~ofxMidiIn() {
     closePort();
@@ -79,6 +82,8 @@ bool ofxMidiIn::openPort(int number) {
             std::lock_guard<std::mutex> guard(listenerMutex);
             portNumber = number;
             portName = name;
+            // The deliveries copy the name into room that is there.
+            delivered.portName.reserve(name.size());
         }
         jackPort = ofxMidiJack::shared().openInput(name, received, this);
         open = jackPort != nullptr;
@@ -121,7 +126,7 @@ void ofxMidiIn::closePort() {
 
 void ofxMidiIn::runCallingThreadAsInput() {
     if (onJack())
-        ofxMidiJack::shared().runAsInputThread(pthread_self(), "the MIDI input thread");
+        ofxMidiJack::shared().runAsInputThread(pthread_self(), "the MIDI input drain");
 }
 
 bool ofxMidiIn::takeDeliveries() {
@@ -153,15 +158,13 @@ void ofxMidiIn::removeListener(ofxMidiListener* oldListener) {
         listener = nullptr;
 }
 
-ofxMidiMessage ofxMidiIn::parse(const std::vector<unsigned char>& bytes, int portNum,
-                                const std::string& portName, double deltatime) {
-    ofxMidiMessage message;
+void ofxMidiIn::parse(const std::vector<unsigned char>& bytes, ofxMidiMessage& message) {
+    message.status = MIDI_UNKNOWN;
+    message.channel = 0;
+    message.pitch = message.velocity = message.control = message.value = 0;
     message.bytes = bytes;
-    message.portNum = portNum;
-    message.portName = portName;
-    message.deltatime = deltatime;
     if (bytes.empty() || bytes[0] < 0x80 || bytes[0] >= 0xF0)
-        return message;
+        return;
     int kind = bytes[0] & 0xF0;
     message.channel = (bytes[0] & 0x0F) + 1;
     int data1 = bytes.size() > 1 ? bytes[1] : 0;
@@ -189,7 +192,6 @@ ofxMidiMessage ofxMidiIn::parse(const std::vector<unsigned char>& bytes, int por
     default:
         break;
     }
-    return message;
 }
 
 void ofxMidiIn::received(double deltatime, std::vector<unsigned char>* bytes, void* self) {
@@ -197,6 +199,10 @@ void ofxMidiIn::received(double deltatime, std::vector<unsigned char>* bytes, vo
     std::lock_guard<std::mutex> guard(port->listenerMutex);
     if (!port->listener || !bytes)
         return;
-    ofxMidiMessage message = parse(*bytes, port->portNumber, port->portName, deltatime);
+    ofxMidiMessage& message = port->delivered;
+    parse(*bytes, message);
+    message.portNum = port->portNumber;
+    message.portName = port->portName;
+    message.deltatime = deltatime;
     port->listener->newMidiMessage(message);
 }

@@ -17,9 +17,11 @@ class ofxMidiJackPort;
 // are no ports.
 //
 // Threads: the port queries and open/close run on the main thread. Each received message is
-// parsed and handed to the listener one message at a time over all the input ports: on the
-// ALSA sequencer on RtMidi's input thread; on JACK on the thread that took the deliveries
-// (takeDeliveries) while one holds them, else on the client's delivery thread. After
+// parsed and handed to the listener on the library's input thread (on JACK the client's
+// delivery thread, woken by the process cycle that took the message, or the thread that took
+// the deliveries), one message at a time over all the input ports. The message handed over is
+// the port's own, filled again for each: for messages of a JACK port's size, delivering
+// allocates nothing, and listenerMutex is held only briefly by other threads. After
 // removeListener returns the listener gets no more messages.
 class ofxMidiIn {
 public:
@@ -43,24 +45,23 @@ public:
     void addListener(ofxMidiListener* listener);
     void removeListener(ofxMidiListener* listener);
 
-    // For the thread that takes every input port's messages on from the listener: on JACK,
-    // when the program's client runs realtime, the calling thread runs realtime just below the
-    // process cycle, as the client's delivery thread does, so that under load a message still
-    // leaves in the cycle after the one that took it. Nothing on the ALSA sequencer.
+    // For the thread that took the deliveries: on JACK, when the program's client runs
+    // realtime, the calling thread runs realtime just below the process cycle, so that under
+    // load the rings are still emptied as the cycles fill them. Nothing on the ALSA sequencer.
     static void runCallingThreadAsInput();
     // For one thread of the program: on JACK, the listeners of every input port are called
     // on that thread from the take until the release (when it calls deliverTaken, woken by
-    // inputArrived), not on the client's delivery thread: one hand-over fewer between the cycle
-    // and the program. False when another thread holds them, and on the ALSA sequencer.
+    // inputArrived), not on the client's delivery thread, and no lock of the client is taken
+    // to do so. False when another thread holds them, and on the ALSA sequencer.
     static bool takeDeliveries();
     static void releaseDeliveries();
     static void deliverTaken();
     // Lasts as long as the process.
     static ofWakeSignal& inputArrived();
 
-    // Turns the raw bytes of one message into its fields.
-    static ofxMidiMessage parse(const std::vector<unsigned char>& bytes, int portNum,
-                                const std::string& portName, double deltatime);
+    // Turns the raw bytes of one message into its bytes, status and values, which it sets
+    // whole; the port's number and name and the time are left to the caller.
+    static void parse(const std::vector<unsigned char>& bytes, ofxMidiMessage& message);
 
 private:
     static bool onJack();
@@ -75,9 +76,11 @@ private:
     // On JACK, the last port list made by getPortList.
     std::vector<std::string> listed;
     bool hasListing = false;
-    // Guards the listener and the opened port's number and name, which the deliveries read.
+    // Guards the listener, the opened port's number and name, which the deliveries read, and
+    // the message they fill.
     std::mutex listenerMutex;
     int portNumber = -1;
     std::string portName;
     ofxMidiListener* listener = nullptr;
+    ofxMidiMessage delivered;
 };

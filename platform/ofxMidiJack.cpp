@@ -104,7 +104,9 @@ ofxMidiJack& ofxMidiJack::shared() {
     return *instance;
 }
 
-ofxMidiJack::ofxMidiJack() : owner(getpid()) {}
+ofxMidiJack::ofxMidiJack() : owner(getpid()) {
+    takerBytes.reserve(ofxMidiRing::maxMessage);
+}
 
 void ofxMidiJack::probeCycles(CycleProbe probe) {
     cycleProbe.store(probe);
@@ -156,17 +158,12 @@ bool ofxMidiJack::connectLocked() {
     running = true;
     delivery = std::thread([this] { deliveryLoop(); });
     pthread_setname_np(delivery.native_handle(), "JackMidiDeliver");
-    runAsInputThreadLocked(delivery.native_handle(), "the JACK MIDI delivery thread");
     std::atexit(closeAtExit);
     return true;
 }
 
 void ofxMidiJack::runAsInputThread(pthread_t thread, const char* what) {
     std::lock_guard<std::mutex> guard(mutex);
-    runAsInputThreadLocked(thread, what);
-}
-
-void ofxMidiJack::runAsInputThreadLocked(pthread_t thread, const char* what) {
     if (!client || !jack_is_realtime(client))
         return;
     sched_param param{};
@@ -357,8 +354,11 @@ void ofxMidiJack::close(ofxMidiJackPort* port) {
     }
     if (!port->input)
         waitUntilSent({port});
-    cyclePorts[port->slot].store(nullptr, std::memory_order_release);
+    // In the order of every thread's loads, so that a pass that begins later cannot see it.
+    cyclePorts[port->slot].store(nullptr);
     bool passed = waitForCycle();
+    if (port->input)
+        waitForTakerPass();
     {
         std::lock_guard<std::mutex> guard(mutex);
         ports.erase(std::find(ports.begin(), ports.end(), port));
@@ -394,19 +394,24 @@ void ofxMidiJack::send(ofxMidiJackPort* port, const unsigned char* bytes, size_t
         jack->wake.raise();
 }
 
-void ofxMidiJack::deliverLocked() {
-    for (ofxMidiJackPort* port : ports) {
-        ofxMidiRing::Message message;
-        while (port->input && port->ring.read(message)) {
-            double deltatime =
-                port->stamped ? static_cast<uint32_t>(message.frame - port->lastFrame) / sampleRate
-                              : 0.0;
-            port->lastFrame = message.frame;
-            port->stamped = true;
-            std::vector<unsigned char> bytes(message.bytes, message.bytes + message.size);
-            port->deliver(deltatime, &bytes, port->context);
-        }
+void ofxMidiJack::deliverFrom(ofxMidiJackPort* port, std::vector<unsigned char>& bytes) {
+    ofxMidiRing::Message message;
+    while (port->ring.read(message)) {
+        double deltatime = port->stamped
+                               ? static_cast<uint32_t>(message.frame - port->lastFrame) / sampleRate
+                               : 0.0;
+        port->lastFrame = message.frame;
+        port->stamped = true;
+        bytes.assign(message.bytes, message.bytes + message.size);
+        port->deliver(deltatime, &bytes, port->context);
     }
+}
+
+void ofxMidiJack::deliverLocked() {
+    std::vector<unsigned char> bytes;
+    for (ofxMidiJackPort* port : ports)
+        if (port->input)
+            deliverFrom(port, bytes);
 }
 
 bool ofxMidiJack::takeDeliveries() {
@@ -427,8 +432,22 @@ void ofxMidiJack::releaseDeliveries() {
 }
 
 void ofxMidiJack::deliverTaken() {
-    std::lock_guard<std::mutex> guard(mutex);
-    deliverLocked();
+    // Like the cycle, it finds the open inputs in the table that close takes a port out of
+    // before it waits for this pass to end.
+    takerPasses.fetch_add(1);
+    for (size_t slot = portsEach; slot < cyclePorts.size(); ++slot)
+        if (ofxMidiJackPort* port = cyclePorts[slot].load())
+            deliverFrom(port, takerBytes);
+    takerPasses.fetch_add(1);
+}
+
+void ofxMidiJack::waitForTakerPass() {
+    uint64_t passes = takerPasses.load();
+    if (passes % 2 == 0)
+        return;
+    // A pass hands on only what the rings hold; its listeners only queue.
+    while (takerPasses.load() == passes)
+        std::this_thread::sleep_for(pollStep);
 }
 
 std::vector<std::string> ofxMidiJack::serviceLocked(int64_t& nextReportMs) {

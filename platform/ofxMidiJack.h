@@ -31,17 +31,20 @@ class ofxMidiJackPort;
 // of atomic pointers and counts its cycles, so that a closing port is taken out of the table
 // and kept until a whole cycle has passed; only then are its connection and ring let go.
 // Incoming messages are copied by the callback into the port's ring and handed out on this client's
-// delivery thread, which also prints the drop reports (at most once a second per port) and the
-// loss of the server. When the client runs realtime, so does the delivery thread, just below
-// the process cycle. One thread of the program may take the deliveries over (takeDeliveries):
-// the cycle then wakes it through inputArrived and it hands the messages out itself, one thread
-// hand-over fewer between the cycle and the program.
+// delivery thread, an ordinary thread that also prints the drop reports (at most once a second
+// per port) and the loss of the server. One thread of the program may take the deliveries over
+// (takeDeliveries): the cycle then wakes it through inputArrived and it empties the rings
+// itself. It takes no lock of the client, finding the open inputs in the cycle's table as the
+// callback does, so it may run realtime (runAsInputThread) without waiting on a thread that
+// opens or closes a port; close keeps an input until every pass of that thread that may have
+// seen it has ended.
 //
 // Threads: the port listings, open and close run on the program's threads (the main thread at
-// start-up and closing); `mutex` guards the client handle, the port list and the slots in use,
-// and is never taken by the process callback. Deliveries run on the delivery thread, or on the
-// thread that took them over, under `mutex`: a delivery target must not open or close ports. A
-// forked child gets a client of its own; it never touches its parent's.
+// start-up and closing); `mutex` guards the client handle, the port list and the
+// slots in use, and is never taken by the process callback, nor by the thread that took the
+// deliveries as it hands them out. The delivery thread delivers under `mutex`; a delivery target
+// must not open or close ports. A forked child gets a client of its own; it never touches its
+// parent's.
 class ofxMidiJack {
 public:
     // Hands one incoming message (its bytes and the seconds since the port's message before)
@@ -80,6 +83,7 @@ public:
     bool takeDeliveries();
     void releaseDeliveries();
     // On the thread that took the deliveries: hands what the inputs took to their owners.
+    // Takes no lock and, for messages of a JACK port's size, allocates nothing.
     void deliverTaken();
     // Raised by the cycle for the thread that took the deliveries; it lasts as long as the
     // process, so a cycle may raise it at any time.
@@ -102,7 +106,6 @@ private:
     bool ownedHere() const;
     // Opens and activates the client on first use; false while there is none.
     bool connectLocked();
-    void runAsInputThreadLocked(pthread_t thread, const char* what);
     // Ends the client after the server went away or at exit; the process cycle no longer runs.
     void closeClientLocked();
     ofxMidiJackPort* openPort(const std::string& other, bool input, Deliver deliver, void* context);
@@ -115,8 +118,13 @@ private:
     // Waits until the callback has taken every queued message of the output ports among these
     // and written them in a cycle that has passed.
     void waitUntilSent(const std::vector<ofxMidiJackPort*>& outputs);
+    // Waits until no pass of the thread that took the deliveries that began before this call
+    // is still going on.
+    void waitForTakerPass();
     void deliveryLoop();
     void deliverLocked();
+    // Hands what one input took to its owner, each message's bytes in `bytes`.
+    void deliverFrom(ofxMidiJackPort* port, std::vector<unsigned char>& bytes);
     // Delivers what the inputs took and gathers the reports due; nextReportMs: when the next
     // one falls due (-1: none waits).
     std::vector<std::string> serviceLocked(int64_t& nextReportMs);
@@ -127,6 +135,8 @@ private:
     bool triedToConnect = false;
     bool closedForGood = false;
     bool goneReported = false;
+    // Set as the client opens, before any port is: the thread that took the deliveries reads it
+    // without `mutex`.
     double sampleRate = 48000;
     std::string clientPrefix;
     std::vector<ofxMidiJackPort*> ports;
@@ -151,5 +161,9 @@ private:
     // A thread took the deliveries; written under `mutex`, read by the callback.
     std::atomic<bool> taken{false};
     ofWakeSignal arrivedForTaker;
+    // Passes of the thread that took the deliveries: odd while one goes on.
+    std::atomic<uint64_t> takerPasses{0};
+    // The thread that took the deliveries only: room for one message's bytes.
+    std::vector<unsigned char> takerBytes;
     std::thread delivery;
 };

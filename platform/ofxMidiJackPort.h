@@ -15,8 +15,8 @@
 //
 // Threads: the fields set at opening do not change while the port is in the process cycle's
 // table. `dropped` is counted by the ring's producer and taken by the delivery thread, which
-// alone uses `drops`; `lastFrame` and `stamped` are used by whoever delivers, under the
-// client's mutex.
+// alone uses `drops`; `lastFrame` and `stamped` are used by whoever delivers: the delivery
+// thread under the client's mutex, or the thread that took the deliveries.
 class ofxMidiJackPort {
 public:
     // Room for about a thousand short messages: a few cycles' worth of what a JACK port

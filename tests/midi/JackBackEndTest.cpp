@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -77,12 +78,48 @@ struct CountingListener : ofxMidiListener {
     void newMidiMessage(ofxMidiMessage&) override { ++count; }
 };
 
+// A thread that took the deliveries and empties the rings as the cycles wake it, until the
+// test ends.
+class DeliveryTaker {
+public:
+    DeliveryTaker() {
+        took = ofxMidiIn::takeDeliveries();
+        thread = std::thread([this] {
+            while (running) {
+                ofxMidiIn::deliverTaken();
+                ofxMidiIn::inputArrived().waitUntil(Clock::now() + 100ms);
+            }
+        });
+    }
+    ~DeliveryTaker() {
+        running = false;
+        ofxMidiIn::inputArrived().raise();
+        thread.join();
+        ofxMidiIn::releaseDeliveries();
+    }
+
+    bool took = false;
+
+private:
+    std::atomic<bool> running{true};
+    std::thread thread;
+};
+
 // Input and output ports opened and closed again and again while a test client floods the
-// input and a sender thread floods the output (its queue overflows). Each input delivers before
-// it closes, no delivery reaches a listener after its port closed (under AddressSanitizer a
-// late one would touch freed memory), every message that arrives is whole, and the last
-// message sent before an output closes still leaves.
-TEST(JackBackEnd, PortsCloseUnderFloodsAndTheirLastMessageLeaves) {
+// input and a sender thread floods the output (its queue overflows), the inputs' messages
+// handed out by the client's delivery thread or by a thread that took the deliveries (which
+// takes no lock of the client, so a closing input must wait for its pass). Each input delivers
+// before it closes, no delivery reaches a listener after its port closed (under
+// AddressSanitizer a late one would touch freed memory), every message that arrives is whole,
+// and the last message sent before an output closes still leaves.
+class PortsClose : public testing::TestWithParam<bool> {};
+
+TEST_P(PortsClose, UnderFloodsAndTheirLastMessageLeaves) {
+    std::unique_ptr<DeliveryTaker> taker;
+    if (GetParam()) {
+        taker = std::make_unique<DeliveryTaker>();
+        ASSERT_TRUE(taker->took);
+    }
     JackTestPort heard("heard");
     JackTestSender keys("keys");
     std::atomic<bool> running{true};
@@ -227,6 +264,11 @@ TEST(JackBackEnd, AClosingPortOutlivesTheCycleThatTookIt) {
     EXPECT_TRUE(arrives(heard, {0x90, 9, 9}, seen));
 }
 
+INSTANTIATE_TEST_SUITE_P(JackBackEnd, PortsClose, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "DeliveriesTaken" : "DeliveryThread";
+                         });
+
 // A sender faster than the process cycle fills the port's queue: the rest is dropped, counted
 // and reported, at most once a second.
 TEST(JackBackEnd, FullQueueDropsAndReportsAtMostOnceASecond) {
@@ -252,10 +294,10 @@ TEST(JackBackEnd, FullQueueDropsAndReportsAtMostOnceASecond) {
 }
 
 // Under load an ordinary thread can wait for a processor for longer than a period. When the
-// server runs its clients realtime, the threads that carry a message on from the cycle that took
-// it (the client's delivery thread, and the thread that names itself the input thread) run
-// realtime one step below the cycle; otherwise they are left as they were.
-TEST(JackBackEnd, InputThreadsRunJustBelowARealtimeCycle) {
+// server runs its clients realtime, the thread that names itself the input thread (the one that
+// takes the deliveries) runs realtime one step below the cycle; otherwise it is left as it was.
+// The client's delivery thread prints its reports, so it stays ordinary.
+TEST(JackBackEnd, InputThreadRunsJustBelowARealtimeCycle) {
     JackTestSender keys("keys");
     ofxMidiIn in("realtime");
     ASSERT_TRUE(in.openPort(indexOf(in.getPortList(), keys.name())));
@@ -268,14 +310,13 @@ TEST(JackBackEnd, InputThreadsRunJustBelowARealtimeCycle) {
     }).join();
     ThreadScheduling delivery = ThreadScheduling::ofNamed(getpid(), "JackMidiDeliver");
     ASSERT_EQ(before.policy, SCHED_OTHER);
-    for (const ThreadScheduling& thread : {input, delivery}) {
-        if (cycle > 0) {
-            EXPECT_EQ(thread.policy, SCHED_FIFO);
-            EXPECT_EQ(thread.priority, std::max(1, cycle - 1));
-        } else {
-            EXPECT_EQ(thread.policy, SCHED_OTHER);
-        }
+    if (cycle > 0) {
+        EXPECT_EQ(input.policy, SCHED_FIFO);
+        EXPECT_EQ(input.priority, std::max(1, cycle - 1));
+    } else {
+        EXPECT_EQ(input.policy, SCHED_OTHER);
     }
+    EXPECT_EQ(delivery.policy, SCHED_OTHER);
 }
 
 struct ThreadRecordingListener : ofxMidiListener {
@@ -318,11 +359,62 @@ TEST(JackBackEnd, TakenDeliveriesReachTheListenerOnTheTakingThread) {
     ASSERT_EQ(listener.heard(), 3u);
     keys.send({0x90, 70, 100});
     EXPECT_TRUE(waitFor([&] { return listener.heard() == 4; }, 3000ms));
+    // Before the listener's own lock: a delivery takes the port's lock first.
+    in.removeListener(&listener);
     std::lock_guard<std::mutex> guard(listener.mutex);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(listener.threads[i], taker) << i;
     EXPECT_NE(listener.threads.back(), taker);
-    in.removeListener(&listener);
+}
+
+// Holds the thread that calls it on the first message until released.
+struct HoldingListener : ofxMidiListener {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool released = false;
+    void newMidiMessage(ofxMidiMessage&) override {
+        std::unique_lock<std::mutex> lock(mutex);
+        holding = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return released; });
+    }
+    bool waitUntilHeld() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, 3s, [this] { return holding; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> guard(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// The thread that took the deliveries reads an input's ring without any lock of the client:
+// closing that input waits until the taker's pass that is handing out its messages has ended,
+// however long after the cycles that pass lasts, before its ring and its owner go.
+TEST(JackBackEnd, ClosingAnInputWaitsForTheTakersPass) {
+    DeliveryTaker taker;
+    ASSERT_TRUE(taker.took);
+    JackTestSender keys("keys");
+    HoldingListener listener;
+    auto in = std::make_unique<ofxMidiIn>("held");
+    in->addListener(&listener);
+    ASSERT_TRUE(in->openPort(indexOf(in->getPortList(), keys.name())));
+    keys.send({0x90, 60, 100});
+    ASSERT_TRUE(listener.waitUntilHeld());
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        in->closePort();
+        closed = true;
+    });
+    // Many cycles pass meanwhile.
+    std::this_thread::sleep_for(300ms);
+    bool closedWhileHeld = closed;
+    listener.release();
+    closer.join();
+    EXPECT_FALSE(closedWhileHeld);
+    EXPECT_TRUE(closed);
 }
 
 struct ByNameCase {

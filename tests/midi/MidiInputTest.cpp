@@ -13,9 +13,9 @@
 #include <thread>
 
 // The real program steered from a JACK MIDI port: notes and unclaimed controllers pass through
-// to its MIDI output (carried on by threads that run realtime when JACK does), a rule controller
-// lets a paused melody play, the tick controller changes its pace and the play button starts the
-// selected melody.
+// to its MIDI output (the ports drained by a thread that runs realtime when JACK does, the
+// dispatch on an ordinary one), a rule controller lets a paused melody play, the tick controller
+// changes its pace and the play button starts the selected melody.
 namespace {
 using Clock = std::chrono::steady_clock;
 
@@ -59,7 +59,7 @@ TEST(MidiInput, PortSteersThroughRulesTempoAndPlay) {
             std::vector<MidiBytes> heard = out.received();
             through = std::find(heard.begin(), heard.end(), probe) != heard.end();
         }
-        for (const char* name : {"MidiInput", "JackMidiDeliver"})
+        for (const char* name : {"MidiDrain", "MidiInput", "JackMidiDeliver"})
             inputThreads.push_back(ThreadScheduling::ofNamed(pid, name));
         keys.send({0x90, 60, 0});
         keys.send({0xB0, 99, 5});
@@ -83,10 +83,13 @@ TEST(MidiInput, PortSteersThroughRulesTempoAndPlay) {
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(through) << r.output;
-    // Under load, what the input threads hold past the next cycle leaves a period late.
+    // The drain keeps up with the cycles under load; the dispatch and the client's delivery
+    // thread take locks and print, so they stay ordinary.
     int cycle = ThreadScheduling::jackCyclePriority();
-    for (const ThreadScheduling& thread : inputThreads)
-        EXPECT_EQ(thread.policy, cycle > 0 ? SCHED_FIFO : SCHED_OTHER) << r.output;
+    ASSERT_EQ(inputThreads.size(), 3u);
+    EXPECT_EQ(inputThreads[0].policy, cycle > 0 ? SCHED_FIFO : SCHED_OTHER) << r.output;
+    EXPECT_EQ(inputThreads[1].policy, SCHED_OTHER) << r.output;
+    EXPECT_EQ(inputThreads[2].policy, SCHED_OTHER) << r.output;
     EXPECT_NE(r.output.find("Using " + keys.name()), std::string::npos) << r.output;
     // The melody has no channel: through goes out on channel 1; velocity 0 ends the note.
     EXPECT_EQ(offAndControl, (std::vector<MidiBytes>{{0x80, 60, 0}, {0xB0, 99, 5}}));
