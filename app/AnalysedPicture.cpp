@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 int64_t nanoseconds(const timespec& t) {
@@ -32,7 +33,8 @@ bool AnalysedPicture::holds(const std::string& file, const Analyzer& analyzer) c
            analyzer.minShapeHeight == minShapeHeight && stampOf(file, now) && now == stamp;
 }
 
-bool AnalysedPicture::read(const std::string& file, Analyzer& analyzer) {
+bool AnalysedPicture::read(const std::string& file, Analyzer& analyzer,
+                           const std::function<bool()>& stopped) {
     if (holds(file, analyzer))
         return true;
     int64_t readAtNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -44,9 +46,12 @@ bool AnalysedPicture::read(const std::string& file, Analyzer& analyzer) {
     ofImage picture;
     if (!picture.loadImage(file))
         return false;
+    PictureShapes shapes = analyzer.findShapes(picture, stopped);
+    if (stopped && stopped())
+        return false;
     decoded.takePixels(picture);
     installed = false;
-    found = analyzer.findShapes(decoded);
+    found = std::move(shapes);
     path = file;
     stamp = before;
     minShapeWidth = analyzer.minShapeWidth;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class Analyzer;
@@ -20,7 +21,9 @@ class Analyzer;
 // clock (a few ms; 2 s on FAT), so a rewrite soon after a change may leave them as they were:
 // a file changed less than `settle` before it was read is read anew every time.
 //
-// Threads: main thread only. The target image is written by nothing else.
+// Threads: read runs on the main thread, or on the thread that reads a picture in the background
+// (app/PictureLoad), which has the object to itself until it is joined; everything else runs on
+// the main thread, the only one that writes the target image.
 class AnalysedPicture {
 public:
     explicit AnalysedPicture(ofImage& target,
@@ -28,8 +31,10 @@ public:
 
     // Makes the file at path the picture read last: decodes it and finds its shapes with the
     // analyser's settings, unless it is that picture already, unchanged. False when it is no
-    // picture that may be loaded; the picture read before is then kept.
-    bool read(const std::string& path, Analyzer& analyzer);
+    // picture that may be loaded, or stopped said true before the shapes were found; the
+    // picture read before is then kept.
+    bool read(const std::string& path, Analyzer& analyzer,
+              const std::function<bool()>& stopped = {});
     // The shapes of the picture read last.
     const PictureShapes& shapes() const { return found; }
     // Makes the picture read last the target's, unless the target holds it already.

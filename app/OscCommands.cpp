@@ -123,12 +123,17 @@ void goTo(testApp& app, ofxOscMessage& msg) {
         melody->goTo(msg.getArgAsFloat(0), msg.getArgAsFloat(1));
 }
 
+// The notice comes once the picture is in, or found unusable.
 void image(testApp& app, ofxOscMessage& msg) {
     std::string name = msg.getArgAsString(0);
     std::string what = "remote load image " + peerText(name);
-    if (app.loadRemoteImage(name))
-        done(app, what);
-    else
+    bool begun = app.loadRemoteImage(name, [&app, what](bool loaded) {
+        if (loaded)
+            done(app, what);
+        else
+            ignored(app, what);
+    });
+    if (!begun)
         ignored(app, what);
 }
 

@@ -173,6 +173,7 @@ void testApp::setup() {
     // What the ports received so far waited in the queue: the dispatch starts on a whole set-up.
     if (midiInputs)
         midiInput.start(this);
+    setUp = true;
 }
 
 void testApp::setupTitle() {
@@ -234,12 +235,14 @@ void testApp::update() {
     }
     if (exitPromptTime != 0 && now > exitPromptTime)
         exitPromptTime = 0;
+    if (pictureLoad.isDone())
+        finishImage();
     if (!loading) {
         commander.act();
         // Each command is taken off the queue before it runs, so the MIDI input thread can
-        // add while one runs.
+        // add while one runs. A picture that one begins to load holds the rest.
         std::string command;
-        while (commandQueue.pop(command))
+        while (!loading && commandQueue.pop(command))
             commander.act(command);
         {
             std::lock_guard<std::mutex> gate(loadGate);
@@ -282,6 +285,8 @@ void testApp::startClosing() {
 void testApp::exit() {
     // Before anything else: its open connections would hold up the end of the process.
     webController.stop();
+    // A picture still being read is not wanted any more; its thread ends at its next step.
+    pictureLoad.stop();
     // Then, so no note comes through after the final note-offs below.
     stopMidiInput();
     // A fatal start-up ends before the timing threads exist: there is nothing to close, and
@@ -397,13 +402,28 @@ void testApp::mouseReleased(int, int, int) {
 }
 
 void testApp::loadImage(const std::string& name, bool broadcast) {
-    if (!name.empty() && !openImage(name, picturePath(name), broadcast))
+    if (name.empty())
+        return;
+    if (!setUp) {
+        if (!openImage(name, picturePath(name), broadcast))
+            errorExit("Cannot load " + name);
+        return;
+    }
+    if (name.size() > maxImageName)
         errorExit("Cannot load " + name);
+    beginImage({name, broadcast, false,
+                [name](bool loaded) {
+                    if (!loaded)
+                        errorExit("Cannot load " + name);
+                }},
+               picturePath(name));
 }
 
-bool testApp::loadRemoteImage(const std::string& name) {
+bool testApp::loadRemoteImage(const std::string& name, std::function<void(bool)> finished) {
     std::string path = remoteFilePath(ofToDataPath(""), name);
-    return !path.empty() && openTriedImage(name, path, false);
+    if (path.empty() || name.size() > maxImageName)
+        return false;
+    return beginImage({name, false, true, std::move(finished)}, path);
 }
 
 bool testApp::loadFileImage(const std::string& name) {
@@ -428,15 +448,47 @@ bool testApp::hasShapes(const std::string& name, const std::string& path) {
 bool testApp::openImage(const std::string& name, const std::string& path, bool broadcast) {
     if (name.size() > maxImageName || !picture.read(path, analyzer))
         return false;
+    setLoading(true);
+    useImage(name, broadcast);
+    return true;
+}
+
+bool testApp::beginImage(ImageRequest request, const std::string& path) {
+    // Nothing that runs while a picture loads begins another load; should one try, the
+    // picture being read stays the one that comes.
+    if (pictureLoad.isBusy()) {
+        std::cout << "ignored image " << request.name << ": another picture is loading"
+                  << std::endl;
+        return false;
+    }
+    pendingImage = std::move(request);
+    // MIDI input that comes from here on is queued until the melodies are made.
+    setLoading(true);
+    pictureLoad.start(path);
+    return true;
+}
+
+void testApp::finishImage() {
+    bool read = pictureLoad.take();
+    ImageRequest request = std::move(pendingImage);
+    bool usable = read && (!request.needsShapes || !picture.shapes().shapes.empty());
+    if (usable)
+        useImage(request.name, request.broadcast);
+    else
+        setLoading(false);
+    request.finished(usable);
+}
+
+void testApp::setLoading(bool on) {
+    std::lock_guard<std::mutex> gate(loadGate);
+    loading = on;
+}
+
+void testApp::useImage(const std::string& name, bool broadcast) {
     picture.install();
     std::cout << "image " << name << std::endl;
     info.publish("image: " + name, ofColor::gray, 2000);
     startOsc(name);
-    {
-        // MIDI input that comes from here on is queued until the melodies are made.
-        std::lock_guard<std::mutex> gate(loadGate);
-        loading = true;
-    }
     {
         AppLockGuard lock(&appLock);
         int count = analyzer.makeMelodies(picture.shapes());
@@ -465,15 +517,11 @@ bool testApp::openImage(const std::string& name, const std::string& path, bool b
         }
         controller.setImage(&image, this);
     }
-    {
-        std::lock_guard<std::mutex> gate(loadGate);
-        loading = false;
-    }
+    setLoading(false);
     recorder->image(name);
     if (broadcast)
         replicator.image(name);
     imageName = name;
-    return true;
 }
 
 void testApp::loadScale(const std::string& name, bool broadcast) {

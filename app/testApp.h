@@ -7,6 +7,7 @@
 #include "app/MidiInputThread.h"
 #include "app/MidiKeyMapper.h"
 #include "app/PictureLayer.h"
+#include "app/PictureLoad.h"
 #include "engine/Analyzer.h"
 #include "engine/CollectionApp.h"
 #include "engine/Controller.h"
@@ -45,6 +46,7 @@
 #include "remote/WebController.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -57,9 +59,11 @@
 // newMidiMessage: it checks loading and midiQueued and queues under loadGate, and dispatches under
 // appLock (keys of the MIDI key mapper included); what it changes outside the melodies is atomic or
 // guards itself (info, commandQueue, the panel refresh request), or is the panning glide,
-// which appLock guards. appLock also guards the melody list while an image is analysed or the
-// frame copies what it draws of the melodies (it draws without the lock). Inside loadGate only
-// the command queue's mutex is taken.
+// which appLock guards. appLock also guards the melody list while the melodies of a picture are
+// made or the frame copies what it draws of the melodies (it draws without the lock). Inside
+// loadGate only the command queue's mutex is taken. Once set up, a picture is read and analysed
+// on pictureLoad's thread, which has picture and the analyser's working pictures to itself
+// until the frame update takes its result.
 class testApp : public ofBaseApp,
                 public ofxMidiListener,
                 public CollectionApp,
@@ -129,13 +133,17 @@ public:
     // Sends the current melody's route, its outline points, to the peer at nodeAddress.
     void sendCurrentRouteTo(const char* nodeAddress) override;
 
-    // A picture or tuning that cannot be loaded ends the program.
+    // A picture or tuning that cannot be loaded ends the program. Once set up, the picture is
+    // read and analysed in the background while the frames go on (`loading` is set meanwhile);
+    // a later frame update makes its melodies.
     void loadImage(const std::string& name, bool broadcast) override;
     void loadScale(const std::string& name, bool broadcast) override;
     // The same for a name from the network, which only names a picture of the data folder or a
-    // tuning of the working folder; not passed on. False when the file is refused or cannot be
-    // loaded, or a picture has no shapes: the picture and the tuning in force stay.
-    bool loadRemoteImage(const std::string& name);
+    // tuning of the working folder; not passed on. A file that is refused or cannot be loaded,
+    // or a picture without shapes, leaves the picture and the tuning in force. The picture is
+    // loaded like loadImage's: false when its name is refused at once, else finished is called
+    // on the main thread with whether it was loaded, once its read has ended.
+    bool loadRemoteImage(const std::string& name, std::function<void(bool loaded)> finished);
     bool loadRemoteScale(const std::string& name);
     // The picture or tuning a melodies file names, passed on to the peers. False, with the
     // picture and the tuning in use kept, when it cannot be loaded or has no shapes.
@@ -144,6 +152,10 @@ public:
     // Whether loadFileImage would load the picture; changes nothing.
     bool canOpenImage(const std::string& name) override;
     void loadStoredMelodies(const std::string& name) override;
+    // While a picture loads the window keeps its key and mouse events, and the command file,
+    // the queued commands and the OSC commands wait, as they would behind a busy main thread.
+    bool holdsInput() const override { return loading; }
+    bool isLoading() const override { return loading; }
 
     // The parts of the program the collection, the panels, the command file and the replicator
     // reach through their views of the application.
@@ -218,7 +230,8 @@ public:
     bool showLines = false;
     std::atomic<bool> paused{false};
     std::atomic<bool> showInstruments{false};
-    // True while the melodies of a new picture are made; changed under loadGate.
+    // True while a new picture is read and its melodies made: once set up, from loadImage until
+    // the frame update that makes the melodies. Changed under loadGate.
     std::atomic<bool> loading{false};
     // True from the first MIDI message queued while loading until the frame update has run
     // every queued command: live MIDI input is queued meanwhile too, so that it cannot overtake
@@ -240,6 +253,9 @@ public:
     ofImage image;
     // The picture file read last with its shapes, installed into image when loaded.
     AnalysedPicture picture{image};
+    // Reads a picture in the background; declared after what it reads into, so that it is
+    // stopped and joined before they go.
+    PictureLoad pictureLoad{picture, analyzer};
     NoteLine noteLine;
     std::atomic<int> synthValue{0};
     MidiControl synthControls[8];
@@ -288,6 +304,25 @@ private:
     Melody* resolveMelody(int melodyId);
     // The loads from a path: false with nothing changed when the file is no picture (tuning).
     bool openImage(const std::string& name, const std::string& path, bool broadcast);
+    // A picture read in the background, and what its load does once the read has ended.
+    struct ImageRequest {
+        std::string name;
+        bool broadcast = false;
+        // Taken only when it has shapes; else the picture in use stays.
+        bool needsShapes = false;
+        // Called with whether the picture was loaded.
+        std::function<void(bool loaded)> finished;
+    };
+    // Sets loading and begins reading the picture in the background; false, with nothing
+    // changed, while another is read.
+    bool beginImage(ImageRequest request, const std::string& path);
+    // Once the background read has ended: makes the melodies of the picture, or leaves the
+    // picture in use, then clears loading and calls the request's finished.
+    void finishImage();
+    // Makes the picture read last the one in force, with its melodies; loading is set, and
+    // cleared once the melodies are in.
+    void useImage(const std::string& name, bool broadcast);
+    void setLoading(bool on);
     // Loads the picture only when it has shapes.
     bool openTriedImage(const std::string& name, const std::string& path, bool broadcast);
     // Whether openImage would take the picture and find shapes in it; reads it into picture,
@@ -333,6 +368,10 @@ private:
 
     // The frame's copy of what it draws; main thread only.
     FrameSnapshot frame;
+    // Main thread: the picture being read in the background, and whether setup has ended
+    // (until then a picture is loaded at once).
+    ImageRequest pendingImage;
+    bool setUp = false;
     // Lines about OSC addresses that are no command; main thread only.
     ReportThrottle unknownOscReports{unknownOscReportEveryMs};
 };

@@ -18,7 +18,7 @@ int Analyzer::highest = 127;
 int Analyzer::maxnote = 5000;
 int Analyzer::maxpause = 8000;
 std::vector<NoteSplitter*> Analyzer::splitters;
-int Analyzer::analyses = 0;
+std::atomic<int> Analyzer::analyses{0};
 
 namespace {
 // The splitters live as long as the process; this frees them at its end.
@@ -93,7 +93,7 @@ int Analyzer::analyze(const ofImage& image) {
     return makeMelodies(findShapes(image));
 }
 
-PictureShapes Analyzer::findShapes(const ofImage& image) {
+PictureShapes Analyzer::findShapes(const ofImage& image, const std::function<bool()>& stopped) {
     PictureShapes found;
     found.width = image.getWidth();
     found.height = image.getHeight();
@@ -111,6 +111,11 @@ PictureShapes Analyzer::findShapes(const ofImage& image) {
 
     int id = 0;
     for (int t = 1; t <= passes; t++) {
+        // A large picture takes a while at each threshold: a search no longer wanted ends here.
+        if (stopped && stopped()) {
+            cf.reset();
+            return PictureShapes();
+        }
         passImage.threshold(greyImage, thresholdStep * t, false);
         cf.findContours(passImage, minContourArea, width * height / 2, contoursPerPass, true, true);
         for (int k = 0; k < cf.nBlobs; k++) {

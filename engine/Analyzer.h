@@ -4,6 +4,8 @@
 #include "platform/ofxCvContourFinder.h"
 #include "platform/ofxCvGrayscaleImage.h"
 
+#include <atomic>
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -16,9 +18,13 @@ class ofxIniSettings;
 // Finds the shapes of a picture at four brightness thresholds and makes one melody of each;
 // owns the resulting melody list, the collection the whole program plays.
 //
-// Threads: analyze, generate and addPauses run on the main thread under appLock, which the
-// melody player also takes for every step over the list. The statics are set once by init
-// at start-up and only read afterwards; getNoteSplit runs under its caller's lock.
+// Threads: makeMelodies, generate and addPauses run on the main thread under appLock, which the
+// melody player also takes for every step over the list. findShapes changes no melody and runs
+// without the lock, on the main thread or on the thread that reads a picture in the background
+// (app/PictureLoad); the working pictures and `cf` belong to the one thread that finds shapes,
+// and the application starts no second search while a background one runs. The statics are
+// set once by init at start-up and only read afterwards; getNoteSplit runs under its caller's
+// lock.
 class Analyzer {
 public:
     Analyzer() = default;
@@ -31,8 +37,10 @@ public:
     // Replaces the melodies with those of the picture (no notes yet); returns how many.
     int analyze(const ofImage& image);
     // The first half of analyze: the shapes of the picture, with this analyser's minimum shape
-    // size. Changes no melody, so it may run without appLock (on the main thread).
-    PictureShapes findShapes(const ofImage& image);
+    // size. Changes no melody, so it runs without appLock. stopped, when given, is asked between
+    // the steps of the search; once it says true the search ends early and gives no shapes
+    // (stopped tells a caller so).
+    PictureShapes findShapes(const ofImage& image, const std::function<bool()>& stopped = {});
     // The second half: replaces the melodies with those of the shapes; returns how many.
     int makeMelodies(const PictureShapes& found);
     // Makes the melody of one shape and appends it; null when the shape has no extent around
@@ -63,8 +71,8 @@ public:
     static int maxnote;
     static int maxpause;
     static std::vector<NoteSplitter*> splitters;
-    // Pictures analysed since the process began (main thread): lets tests count analyses.
-    static int analyses;
+    // Pictures analysed since the process began, on whichever thread: lets tests count analyses.
+    static std::atomic<int> analyses;
     static ofxCvContourFinder cf;
 
 private:

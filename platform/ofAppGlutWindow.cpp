@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <iostream>
 
 namespace {
@@ -37,6 +38,82 @@ void setupScreen(int w, int h) {
     glOrtho(0, w, h, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+// A key or mouse event, as the window hands it on.
+struct InputEvent {
+    enum class Kind { KeyDown, KeyUp, MouseDown, MouseUp, Drag };
+    Kind kind;
+    int code = 0; // the key code, or the button of a press or release
+    float x = 0, y = 0;
+    int modifiers = 0;
+};
+
+// The events that came while the application held its input, oldest first; beyond the bound
+// they are only counted, and the count is reported once the held ones have been handed on.
+std::deque<InputEvent> heldEvents;
+constexpr size_t maxHeldEvents = 4096;
+size_t droppedEvents = 0;
+int pressedButton = 0;
+
+void deliver(const InputEvent& event) {
+    window->keyModifiers = event.modifiers;
+    ofMouseEventArgs mouse;
+    mouse.x = event.x;
+    mouse.y = event.y;
+    mouse.button = event.code;
+    ofKeyEventArgs key;
+    key.key = event.code;
+    switch (event.kind) {
+    case InputEvent::Kind::KeyDown:
+        if (event.code == OF_KEY_ESC && window->escapeQuitsApp)
+            ofExit(0);
+        app->keyPressed(key);
+        break;
+    case InputEvent::Kind::KeyUp:
+        app->keyReleased(key);
+        break;
+    // The panels see the mouse after the application, which asks them whether a press is theirs.
+    case InputEvent::Kind::MouseDown:
+        pressedButton = event.code;
+        app->mousePressed(mouse);
+        ofxUIPanelList::mousePressed(mouse.x, mouse.y, event.code);
+        break;
+    case InputEvent::Kind::MouseUp:
+        app->mouseReleased(mouse);
+        ofxUIPanelList::mouseReleased(mouse.x, mouse.y, event.code);
+        break;
+    case InputEvent::Kind::Drag:
+        mouse.button = pressedButton;
+        app->mouseDragged(mouse);
+        ofxUIPanelList::mouseDragged(mouse.x, mouse.y, pressedButton);
+        break;
+    }
+}
+
+// Hands the event on, unless the application holds its input or events held before it wait.
+void handle(const InputEvent& event) {
+    if (heldEvents.empty() && !app->holdsInput())
+        deliver(event);
+    else if (heldEvents.size() < maxHeldEvents)
+        heldEvents.push_back(event);
+    else
+        ++droppedEvents;
+}
+
+// After a frame update: the held events in their order, until the application holds its
+// input again (one of them may begin what makes it hold).
+void releaseHeldEvents() {
+    while (!heldEvents.empty() && !app->holdsInput()) {
+        InputEvent event = heldEvents.front();
+        heldEvents.pop_front();
+        deliver(event);
+    }
+    if (heldEvents.empty() && droppedEvents > 0) {
+        std::cout << droppedEvents
+                  << " key and mouse events were dropped while the program was busy" << std::endl;
+        droppedEvents = 0;
+    }
 }
 
 // Drawing only: the window system calls it after a frame's update and for an expose, and not
@@ -70,6 +147,7 @@ void frameTimer(int) {
     }
     ofBeginFrame();
     app->update();
+    releaseHeldEvents();
     ++window->frameNum;
     glutPostRedisplay();
     auto period = std::chrono::microseconds(1000000 / std::max(1, window->frameRate));
@@ -90,24 +168,12 @@ void reshape(int w, int h) {
     app->windowResized(w, h);
 }
 
-void keyDown(int key) {
-    if (key == OF_KEY_ESC && window->escapeQuitsApp)
-        ofExit(0);
-    ofKeyEventArgs args;
-    args.key = key;
-    app->keyPressed(args);
-}
-
 void keyboard(unsigned char key, int, int) {
-    window->keyModifiers = modifiersOfEvent();
-    keyDown(key);
+    handle({InputEvent::Kind::KeyDown, key, 0, 0, modifiersOfEvent()});
 }
 
 void keyboardUp(unsigned char key, int, int) {
-    window->keyModifiers = modifiersOfEvent();
-    ofKeyEventArgs args;
-    args.key = key;
-    app->keyReleased(args);
+    handle({InputEvent::Kind::KeyUp, key, 0, 0, modifiersOfEvent()});
 }
 
 // Shift, Ctrl, Alt and Super alone: they only modify the keys that follow.
@@ -116,46 +182,29 @@ bool isModifierKey(int glutKey) {
 }
 
 void special(int key, int, int) {
-    window->keyModifiers = modifiersOfEvent();
-    if (!isModifierKey(key))
-        keyDown(key | OF_KEY_MODIFIER);
+    int modifiers = modifiersOfEvent();
+    if (isModifierKey(key))
+        window->keyModifiers = modifiers;
+    else
+        handle({InputEvent::Kind::KeyDown, key | OF_KEY_MODIFIER, 0, 0, modifiers});
 }
 
 void specialUp(int key, int, int) {
-    window->keyModifiers = modifiersOfEvent();
+    int modifiers = modifiersOfEvent();
     if (isModifierKey(key))
-        return;
-    ofKeyEventArgs args;
-    args.key = key | OF_KEY_MODIFIER;
-    app->keyReleased(args);
+        window->keyModifiers = modifiers;
+    else
+        handle({InputEvent::Kind::KeyUp, key | OF_KEY_MODIFIER, 0, 0, modifiers});
 }
 
-int pressedButton = 0;
-
 void mouse(int button, int state, int x, int y) {
-    window->keyModifiers = modifiersOfEvent();
-    ofMouseEventArgs args;
-    args.x = static_cast<float>(x);
-    args.y = static_cast<float>(y);
-    args.button = button;
-    // The panels see the mouse after the application, which asks them whether a press is theirs.
-    if (state == GLUT_DOWN) {
-        pressedButton = button;
-        app->mousePressed(args);
-        ofxUIPanelList::mousePressed(args.x, args.y, button);
-    } else {
-        app->mouseReleased(args);
-        ofxUIPanelList::mouseReleased(args.x, args.y, button);
-    }
+    handle({state == GLUT_DOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp, button,
+            static_cast<float>(x), static_cast<float>(y), modifiersOfEvent()});
 }
 
 void motion(int x, int y) {
-    ofMouseEventArgs args;
-    args.x = static_cast<float>(x);
-    args.y = static_cast<float>(y);
-    args.button = pressedButton;
-    app->mouseDragged(args);
-    ofxUIPanelList::mouseDragged(args.x, args.y, pressedButton);
+    handle({InputEvent::Kind::Drag, 0, static_cast<float>(x), static_cast<float>(y),
+            window->keyModifiers});
 }
 
 void passiveMotion(int x, int y) {
@@ -204,6 +253,8 @@ void ofAppGlutWindow::setupOpenGL(int width, int height, ofWindowMode mode) {
 
 void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* application) {
     app = application;
+    heldEvents.clear();
+    droppedEvents = 0;
     glutDisplayFunc(display);
     glutReshapeFunc(reshape);
     glutKeyboardFunc(keyboard);

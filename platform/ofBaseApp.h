@@ -71,6 +71,11 @@ public:
     virtual void mousePressed(int, int, int) {}
     virtual void mouseReleased(int, int, int) {}
 
+    // While true, the window keeps its key and mouse events (pointer moves without a button
+    // pressed aside) and hands them on in their order after the first frame update that finds it
+    // false, as they would have waited behind a busy main thread.
+    virtual bool holdsInput() const { return false; }
+
     virtual void dragEvent(ofDragInfo) {}
     virtual void gotMessage(ofMessage) {}
     virtual void windowEntry(int) {}

@@ -9,7 +9,8 @@
 #include <vector>
 
 // A picture held as 8-bit RGB rows, whatever the file's format, depth or channels. Loading
-// and pixel access need no GL context. Main thread only.
+// and pixel access need no GL context. One thread at a time: a picture may be decoded on a
+// thread of its own and handed over (takePixels) to the main thread, the only one that draws.
 class ofImage {
 public:
     // Pictures wider or taller than this, or of more pixels, are refused like unreadable ones.
@@ -22,8 +23,8 @@ public:
 
     // True for a picture of that size that may be loaded.
     static bool fits(long long width, long long height);
-    // When set, called with the path of every file loadImage decodes: lets tests count the
-    // decodes of a picture. Set before the loads it watches, on the thread that loads.
+    // When set, called with the path of every file loadImage decodes, on the thread that
+    // decodes: lets tests count the decodes of a picture. Set before the loads it watches begin.
     static void (*decodeWatch)(const std::string& path);
 
     // Loads the file at that path. On failure (unreadable, not a picture, too large) the

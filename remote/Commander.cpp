@@ -114,6 +114,9 @@ void Commander::act() {
             std::cout << "Completed reading" << std::endl;
             break;
         }
+        // The lines after one that began to load a picture run once its melodies are in.
+        if (app->isLoading())
+            break;
     }
 }
 

@@ -34,7 +34,8 @@ public:
     void openOut(const std::string& name, LineFile::Writer writer = nullptr);
     // Starts replaying name; a file that cannot be opened leaves the player idle.
     void openIn(const std::string& name);
-    // Runs the command-file lines whose time has come.
+    // Runs the command-file lines whose time has come; those after a line that begins to load
+    // a picture run at a later call, once the picture is in.
     void act();
     // Runs one queued text command.
     void act(const std::string& command);

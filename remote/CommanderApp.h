@@ -24,6 +24,8 @@ public:
     virtual void loadImage(const std::string& name, bool broadcast) = 0;
     virtual void loadScale(const std::string& name, bool broadcast) = 0;
     virtual void loadStoredMelodies(const std::string& name) = 0;
+    // True while a picture loads: the commands after the one that began it wait until it is in.
+    virtual bool isLoading() const = 0;
 
 protected:
     ~CommanderApp() = default;

@@ -185,7 +185,7 @@ void Replicator::handleWaiting() {
     ofxOscMessage m;
     for (size_t handled = 0; handled < waiting; ++handled) {
         if (ofGetElapsedTimeMicros() - start >= drainBudgetMs * 1000ULL ||
-            !receiver->getNextMessage(&m))
+            (app && app->isLoading()) || !receiver->getNextMessage(&m))
             break;
         const std::string& address = m.getAddress();
         if (address == "/te/discovery")

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 std::string enterFolder(const std::string& folder) {
@@ -29,4 +31,13 @@ void closeApp(std::unique_ptr<testApp>& app) {
     SchedulerCapture scheduler;
     scheduler.clear();
     app.reset();
+}
+
+void finishLoad(testApp& app) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (app.loading && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        app.update();
+    }
+    EXPECT_FALSE(app.loading) << "the picture is still loading after 60 s";
 }

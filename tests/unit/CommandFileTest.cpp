@@ -425,6 +425,7 @@ TEST_F(CommandReplay, QueuedCommands) {
         mirrored.calls.clear();
         CaptureStdout();
         app->commander.act(c.command);
+        finishLoad(*app);
         std::string said = GetCapturedStdout();
         EXPECT_EQ(recorded.peers.calls, c.recorded) << c.command;
         // The actions print lines of their own.
@@ -521,6 +522,7 @@ TEST_F(CommandRoundTrip, ReplayDoesWhatTheRecordingDid) {
     for (const std::string& line : recordedLines) {
         clock.set(replayStart + std::stoi(line));
         app->update();
+        finishLoad(*app);
     }
     std::string said = GetCapturedStdout();
     EXPECT_NE(said.find("Completed reading"), std::string::npos) << said;

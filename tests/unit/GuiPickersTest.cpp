@@ -212,6 +212,7 @@ TEST_F(GuiFolderPickers, KeyShowsItChoosingAPictureHidesItAndLoadsThePicture) {
     ASSERT_EQ(app->imageName, "a.png");
     testing::internal::CaptureStdout();
     clickOn(*entry);
+    finishLoad(*app);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(gui.imagesCanvas->isVisible());
     EXPECT_FALSE(gui.isHit(at.x, at.y));
@@ -310,6 +311,7 @@ TEST_F(GuiFolderPickers, ClickWhereThePickerCoversTheInstrumentsPanelChoosesTheF
         testing::internal::CaptureStdout();
         ofxUIPanelList::mousePressed(x, y, 0);
         ofxUIPanelList::mouseReleased(x, y, 0);
+        finishLoad(*app);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_FALSE(gui.imagesCanvas->isVisible()) << rebuiltAfterShown;
         EXPECT_EQ(app->imageName, name) << rebuiltAfterShown << out;

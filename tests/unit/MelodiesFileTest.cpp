@@ -253,6 +253,7 @@ TEST_F(StoredLines, OlderFormSetsVolumeChannelAndDrums) {
     for (const Case& c : cases) {
         CaptureStdout();
         app->loadImage("a.png", false);
+        finishLoad(*app);
         GetCapturedStdout();
         Melody* m = app->controller.getCurrentMelody();
         std::string output = restore(std::to_string(m->id) + "=" + c.numbers + "\n");

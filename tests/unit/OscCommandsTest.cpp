@@ -496,6 +496,8 @@ TEST_F(OscCommands, EveryRowWithMissingAndMistypedArguments) {
         ofxOscMessage m = message(c.address, c.args);
         CaptureStdout();
         bool handled = app->newOscMessage(m);
+        // A picture comes with a later frame, and its notice with it.
+        finishLoad(*app);
         GetCapturedStdout();
         EXPECT_TRUE(handled) << label;
         std::string text;
@@ -643,6 +645,7 @@ TEST_F(OscCommands, SeededMutationsOfValidMessages) {
                                  [&](const auto& v) { return v.first == address; });
         mirrored.calls.clear();
         bool handled = app->newOscMessage(m);
+        finishLoad(*app);
         if (handled != known || !mirrored.calls.empty() || !app->controller.getCurrentMelody()) {
             broken = address + " with " + std::to_string(args.size()) + " arguments, run " +
                      std::to_string(runs);

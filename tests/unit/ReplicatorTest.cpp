@@ -2,6 +2,7 @@
 #include "engine/PeerText.h"
 #include "platform/ofClock.h"
 #include "remote/NodeAddress.h"
+#include "remote/ReplicatorApp.h"
 #include "remote/SenderCheck.h"
 #include "support/ChildProcess.h"
 #include "support/OscDatagram.h"
@@ -434,6 +435,48 @@ TEST(Replicator, EachFrameHandlesMessagesWithinItsBudget) {
     }
     EXPECT_EQ(known, static_cast<size_t>(peers));
     ofSetClock(nullptr);
+}
+
+// An application whose first command begins to load a picture.
+class LoadingOnFirstCommand : public ReplicatorApp {
+public:
+    bool newOscMessage(ofxOscMessage& m) override {
+        handled.push_back(m.getAddress());
+        loading = true;
+        return true;
+    }
+    bool isLoading() const override { return loading; }
+    void publishInfo(const std::string&, ofColor, int) override {}
+
+    std::vector<std::string> handled;
+    bool loading = false;
+};
+
+// The messages after one that begins to load a picture wait for a frame after the load.
+TEST(Replicator, MessagesAfterOneThatBeginsALoadWaitForIt) {
+    int port = freeUdpPort();
+    ofxIniSettings settings;
+    settings.parse("oscListen=" + std::to_string(port) + "\n");
+    LoadingOnFirstCommand app;
+    Replicator replicator;
+    CaptureStdout();
+    replicator.init(&app, settings);
+    GetCapturedStdout();
+    OscTestReceiver peer;
+    peer.send(oscDatagram(oscText("/te/image", "a.png")), port);
+    peer.send(oscDatagram(oscText("/te/svalue", "b")), port);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (replicator.waitingMessages() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(replicator.waitingMessages(), 2u);
+    const std::vector<std::string> first = {"/te/image"};
+    replicator.invoke();
+    EXPECT_EQ(app.handled, first);
+    replicator.invoke();
+    EXPECT_EQ(app.handled, first);
+    app.loading = false;
+    replicator.invoke();
+    EXPECT_EQ(app.handled, (std::vector<std::string>{"/te/image", "/te/svalue"}));
 }
 
 // A sender that floods the receiver's queue: the queue's newest datagrams are dropped and a
