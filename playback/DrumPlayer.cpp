@@ -9,6 +9,29 @@
 #include <algorithm>
 #include <iostream>
 
+namespace {
+// A phase within the slot, counted round the cycle (also from below).
+float slotPhase(int slot) {
+    int n = DrumKit::numSlots;
+    return (float((slot % n + n) % n) + 0.5f) / float(n);
+}
+
+// How many slots, from the present one back, began at or after earliestMicros, the present
+// beat having begun at beatStartMs. At most one lap short of a slot: none fires twice.
+int slotsSince(uint64_t earliestMicros, int64_t beatStartMs, int present, int beat) {
+    int count = 0;
+    for (; count < DrumKit::numSlots - 1; ++count) {
+        int slot = present - count;
+        int64_t startMs =
+            slot >= 0 ? beatStartMs + DrumKit::slotStartMs(slot, beat)
+                      : beatStartMs - beat + DrumKit::slotStartMs(slot + DrumKit::numSlots, beat);
+        if (startMs < 0 || uint64_t(startMs) * 1000 < earliestMicros)
+            break;
+    }
+    return count;
+}
+} // namespace
+
 DrumPlayer::DrumPlayer(DrumKit* drumKit, Envelope* envelope, std::recursive_mutex* lock,
                        DrumTiming* app, std::atomic<int>* period, std::atomic<bool>* paused)
     : drumKit(drumKit), envelope(envelope), lock(lock), app(app), period(period), paused(paused) {
@@ -48,12 +71,16 @@ uint64_t DrumPlayer::runPass(int beat) {
     {
         std::lock_guard<std::recursive_mutex> guard(*lock);
         if (due && !paused->load()) {
-            // The slots of the present moment fire: the planned one, or after a stall the one
-            // the stall ended in. Those before it held no hit when the pass was planned (a
-            // change since would have woken the player), or their time went by in the stall
-            // and they are passed over, not fired late all at once.
-            long from = DrumKit::slotStartMs(DrumKit::slotAt(inCycle, beat), beat);
-            drumKit->skipTo(float((from + beat - 1) % beat) / float(beat));
+            // The planned slot and those after it up to the present one fire, in order, as long
+            // as they began less than catchUp ago: a pass woken late (a busy machine) loses no
+            // hit. Those before the planned one held no hit when the pass was planned (a change
+            // since would have woken the player); older ones went by in a stall and are passed
+            // over, not fired late all at once.
+            uint64_t recent = nowMicros >= catchUp ? nowMicros - catchUp + 1 : 0;
+            uint64_t earliest = std::max(plan.atMicros, recent);
+            int present = DrumKit::slotAt(inCycle, beat);
+            int late = slotsSince(earliest, int64_t(nowMs) - inCycle, present, beat);
+            drumKit->skipTo(slotPhase(present - late));
             float offset = app->getDrumOffset();
             float volume = envelope->getValue(beat);
             drumKit->tick(phase, volume * 127, offset, static_cast<float>(beat));

@@ -40,13 +40,19 @@ public:
     std::atomic<int>* period; // beat period, ms
     std::atomic<bool>* paused;
 
+    // A late pass still fires the hits whose time passed less than this long ago;
+    // microseconds.
+    static constexpr uint64_t catchUp = 100 * 1000;
+
     // One pass at the present moment with the beat period read for it: the player thread's,
     // or a test's while the thread is not started. Once the time planned by the previous pass
-    // has come (with the same beat period) it fires the slot of the present moment. Slots
-    // whose time went by meanwhile (a stall, a pause) are passed over, never fired late all at
-    // once; a pass before the planned time (woken by a change) fires nothing. Returns when the
-    // next slot that holds a hit is due, in microseconds of the program clock, or noHit (also
-    // without a beat period: there is no phase to fire at).
+    // has come (with the same beat period) it fires the planned slot and every slot after it
+    // up to the present one, in order, each once, leaving out those that began catchUp or
+    // more ago: a pass woken late loses no hit, while the slots a stall or a pause let go by
+    // are passed over, never fired late all at once. A pass before the planned time (woken by
+    // a change) fires nothing. Returns when the next slot that holds a hit is due, in
+    // microseconds of the program clock, or noHit (also without a beat period: there is no
+    // phase to fire at).
     uint64_t runPass(int beat);
 
 protected:

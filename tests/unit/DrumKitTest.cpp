@@ -308,10 +308,10 @@ TEST_F(DrumKitTest, TickFiresEverySlotPassedOnce) {
 // The drum player's passes on a clock moved by hand, one slot every 10 ms, hits in slots 1, 3,
 // 72, 87 and 100: each pass plans the next at the start of the next slot that holds a hit.
 // A pass at that time fires the present slot (the one planned); a pass before it (woken by a
-// change), a pause or a pass without a beat period fires nothing, and a pass later than its
-// slot lasts fires only the present slot: no slot whose time went by is fired late, nor any
-// in a burst.
-TEST_F(DrumKitTest, PassesFireThePlannedSlotAndNoneWhoseTimeWentBy) {
+// change), a pause or a pass without a beat period fires nothing, and a pass after a stall
+// fires only the slots of its last 100 ms: none whose time went by longer ago, nor any in a
+// burst.
+TEST_F(DrumKitTest, PassesFireThePlannedSlotAndNoneLongGone) {
     ofManualClock clock(1000);
     ofSetClock(&clock);
     {
@@ -338,9 +338,10 @@ TEST_F(DrumKitTest, PassesFireThePlannedSlotAndNoneWhoseTimeWentBy) {
             {720, 1280, true, {}, 870},  // due, but paused
             {725, 1280, false, {}, 870}, // resumed: slot 72 went by
             {870, 1280, false, {87}, 1000},
-            {900, 0, false, {}, none},      // no beat period: asleep until woken
-            {950, 1280, false, {}, 1000},   // woken with a period again
-            {1300, 1280, false, {2}, 1310}, // a stall: slots 100 and 1 went by
+            {900, 0, false, {}, none},    // no beat period: asleep until woken
+            {950, 1280, false, {}, 1000}, // woken with a period again
+            // A stall: slot 100 went by, the slots of the last 100 ms fire.
+            {1300, 1280, false, {121, 122, 123, 124, 125, 126, 127, 0, 1, 2}, 1310},
             {1315, 1280, false, {3}, 2000},
         };
         for (const auto& p : passes) {
@@ -353,6 +354,58 @@ TEST_F(DrumKitTest, PassesFireThePlannedSlotAndNoneWhoseTimeWentBy) {
         }
     }
     ofSetClock(nullptr);
+}
+
+// A pass that comes late for its planned hit, one slot every 10 ms: it fires the planned hit
+// and every later one whose time passed less than 100 ms ago, each once and in order, and
+// passes over the older ones (a stall), so no burst. A pass woken again at once fires no more.
+TEST_F(DrumKitTest, LatePassFiresTheHitsOfItsLastHundredMilliseconds) {
+    const struct {
+        const char* name;
+        std::vector<int> hitSlots;
+        int planAtMs, passAtMs;
+        std::vector<int> hits;
+        int nextMs;
+    } cases[] = {
+        {"11 ms late", {1, 50}, 0, 21, {1}, 500},
+        {"99 ms late, with the hits after it", {1, 3, 8, 50}, 0, 109, {1, 3, 8}, 500},
+        {"100 ms late: that hit passed over", {1, 3, 8, 50}, 0, 110, {3, 8}, 500},
+        {"across the end of the beat", {2, 125}, 1000, 1300, {125, 2}, 2530},
+        {"after a stall of two beats", {1, 3, 72, 120}, 0, 2600, {1, 3}, 3280},
+    };
+    for (const auto& c : cases) {
+        ofManualClock clock(1000);
+        ofSetClock(&clock);
+        {
+            testApp app{nullptr};
+            Envelope envelope;
+            RecordingKit kit;
+            std::vector<std::unique_ptr<Melody>> drummers;
+            for (int slot : c.hitSlots) {
+                drummers.push_back(drummer(float(slot), 1));
+                kit.insert(drummers.back().get());
+            }
+            auto hitsFired = [&] {
+                std::vector<int> hits;
+                for (int slot : kit.fired)
+                    if (std::count(c.hitSlots.begin(), c.hitSlots.end(), slot) > 0)
+                        hits.push_back(slot);
+                kit.fired.clear();
+                return hits;
+            };
+            DrumPlayer player(&kit, &envelope, &app.appLock, &app, &app.beatPeriod, &app.paused);
+            clock.set(1000 + c.planAtMs);
+            player.runPass(1280);
+            hitsFired();
+            clock.set(1000 + c.passAtMs);
+            uint64_t next = player.runPass(1280);
+            EXPECT_EQ(hitsFired(), c.hits) << c.name;
+            EXPECT_EQ(next, uint64_t(1000 + c.nextMs) * 1000) << c.name;
+            EXPECT_EQ(player.runPass(1280), next) << c.name;
+            EXPECT_EQ(hitsFired(), std::vector<int>{}) << c.name << ": fired again";
+        }
+        ofSetClock(nullptr);
+    }
 }
 
 // The time each slot fires within a beat: the first millisecond whose phase falls in it. Below

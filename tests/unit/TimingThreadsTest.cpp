@@ -427,18 +427,24 @@ TEST_F(TimingThreads, DrumDotFollowsTheBeatBetweenHits) {
     app->paused = false;
 }
 
-// The drum player on a clock whose third sleep overruns by a stall, hits in slots 16 and 80
-// of a 1280 ms beat: the hits whose time the stall let pass are not fired late, a hit of the
-// slot the stall ends in fires once (within its slot), and every other hit falls on the beat.
+// The drum player on a clock whose third sleep, due for the hit of slot 16 in the second beat,
+// overruns by a stall; hits in slots 16 and 80 of a 1280 ms beat. A hit whose time passed less
+// than 100 ms before the pass fires then, once and in order; the hits the stall let pass
+// longer ago are lost, not fired late; every other hit falls on the beat.
 TEST_F(TimingThreads, DrumPlayerKeepsTheBeatThroughAStall) {
     const struct {
         const char* name;
         uint64_t stallMs;
         int lateHits;
-    } cases[] = {{"ending within a slot with a hit", 1925, 1},
-                 {"ending in an empty slot", 1000, 0},
-                 {"ending on a slot with a hit", 1920, 0}};
+        int lostHits;
+    } cases[] = {{"woken 11 ms late", 11, 1, 0},
+                 {"ending 5 ms into a slot with a hit", 1925, 1, 3},
+                 {"ending in an empty slot", 1000, 0, 2},
+                 {"ending on a slot with a hit", 1920, 0, 3},
+                 {"ending 99 ms after a hit", 2019, 1, 3},
+                 {"ending 100 ms after a hit", 2020, 0, 4}};
     beatPeriod = 1280;
+    const uint64_t beatMicros = 1280000;
     for (const auto& c : cases) {
         StallingClock stalling(start);
         stalling.stallAtSleep = 3;
@@ -456,18 +462,23 @@ TEST_F(TimingThreads, DrumPlayerKeepsTheBeatThroughAStall) {
         ofSetClock(&clock);
         std::vector<HitLog::Hit> hits = kit.taken();
         ASSERT_GE(hits.size(), 6u) << c.name;
-        int offBeat = 0;
-        uint64_t last = 0;
+        // Each hit's place in the sequence of planned hits, two a beat.
+        int offBeat = 0, lost = 0;
+        long previous = -1;
         for (const HitLog::Hit& h : hits) {
-            uint64_t inBeat = (h.atMicros - start * 1000) % 1280000;
-            uint64_t slotStart = uint64_t(h.slot) * 10000;
-            EXPECT_GE(inBeat, slotStart) << c.name;
-            EXPECT_LT(inBeat, slotStart + 10000) << c.name << ": a hit off its slot";
-            offBeat += inBeat != slotStart;
-            EXPECT_GT(h.atMicros, last) << c.name << ": two hits at once";
-            last = h.atMicros;
+            ASSERT_TRUE(h.slot == 16 || h.slot == 80) << c.name;
+            uint64_t planned = uint64_t(h.slot) * 10000;
+            uint64_t beat = (h.atMicros - start * 1000 - planned) / beatMicros;
+            uint64_t lateBy = h.atMicros - start * 1000 - beat * beatMicros - planned;
+            EXPECT_LT(lateBy, 100000u) << c.name << ": a hit fired too late";
+            offBeat += lateBy != 0;
+            long index = long(beat) * 2 + (h.slot == 80);
+            EXPECT_GT(index, previous) << c.name << ": a hit fired twice or out of order";
+            lost += int(index - previous - 1);
+            previous = index;
         }
         EXPECT_EQ(offBeat, c.lateHits) << c.name;
+        EXPECT_EQ(lost, c.lostHits) << c.name;
     }
 }
 
