@@ -47,8 +47,7 @@ bool spreads(const PictureShape& shape) {
 }
 
 // A cap on durations in ticks; one below 0 would make every note last a negative time.
-int durationCap(const ofxIniSettings& settings, const char* key, int defaultTicks) {
-    int ticks = settings.get(key, defaultTicks);
+int durationCap(const char* key, int ticks, int defaultTicks) {
     if (ticks >= 0)
         return ticks;
     ofConsoleOut() << "ignored " << key << "=" << ticks << ", using " << defaultTicks << std::endl;
@@ -71,8 +70,8 @@ void Analyzer::deleteMelodies() {
 void Analyzer::init(ofxIniSettings& settings) {
     lowest = settings.get("lowest", 0);
     highest = settings.get("highest", 127);
-    maxnote = durationCap(settings, "maxNoteDuration", 5000);
-    maxpause = durationCap(settings, "maxPauseDuration", 8000);
+    maxnote = durationCap("maxNoteDuration", settings.get("maxNoteDuration", 5000), 5000);
+    maxpause = durationCap("maxPauseDuration", settings.get("maxPauseDuration", 8000), 8000);
     minShapeWidth = settings.get("minShapeWidth", 5);
     minShapeHeight = settings.get("minShapeHeight", 5);
 
