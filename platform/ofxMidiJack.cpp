@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iostream>
+#include <memory>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@ constexpr auto cycleWait = std::chrono::seconds(2);
 // Bounds the wait for a closing output's queued messages to leave.
 constexpr auto sendWait = std::chrono::seconds(1);
 constexpr auto pollStep = std::chrono::milliseconds(1);
+constexpr auto exitCloseWait = std::chrono::seconds(2);
 
 // Keeps the program's exit signals off the threads started in its scope (they inherit the
 // mask): libjack takes a read or wait that a signal interrupts for the loss of the server, and
@@ -49,6 +52,7 @@ private:
 std::mutex instanceMutex;
 ofxMidiJack* instance = nullptr;
 std::atomic<ofxMidiJack::CycleProbe> cycleProbe{nullptr};
+std::atomic<ofxMidiJack::ClientClose> clientClose{nullptr};
 
 // libjack words a missing server in five lines of its own; the program says it in one. What
 // libjack says while the client opens is left out, later messages it writes as it would.
@@ -110,6 +114,10 @@ ofxMidiJack::ofxMidiJack() : owner(getpid()) {
 
 void ofxMidiJack::probeCycles(CycleProbe probe) {
     cycleProbe.store(probe);
+}
+
+void ofxMidiJack::closeClientWith(ClientClose close) {
+    clientClose.store(close);
 }
 
 bool ofxMidiJack::ownedHere() const {
@@ -182,6 +190,25 @@ void ofxMidiJack::closeClientLocked() {
     running = false;
 }
 
+void ofxMidiJack::closeClientAtExitLocked() {
+    if (!client)
+        return;
+    jack_deactivate(client);
+    running = false;
+    jack_client_t* closing = client;
+    client = nullptr;
+    ClientClose close = clientClose.load();
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    std::thread([closing, close, closed] {
+        (close ? close : jack_client_close)(closing);
+        closed->set_value();
+    }).detach();
+    if (done.wait_for(exitCloseWait) == std::future_status::timeout)
+        std::cout << "MIDI: the JACK client did not close in time; the server will drop it"
+                  << std::endl;
+}
+
 int ofxMidiJack::process(jack_nframes_t frames, void* arg) {
     auto* self = static_cast<ofxMidiJack*>(arg);
     jack_nframes_t cycleStart = jack_last_frame_time(self->cycleClient);
@@ -229,7 +256,7 @@ void ofxMidiJack::closeAtExit() {
     std::lock_guard<std::mutex> guard(self->mutex);
     // The last notes the program sent (its final note-offs) leave before the client goes.
     self->waitUntilSent(self->ports);
-    self->closeClientLocked();
+    self->closeClientAtExitLocked();
     self->closedForGood = true;
 }
 

@@ -94,6 +94,10 @@ public:
     // called (the program never sets one).
     using CycleProbe = void (*)(const ofxMidiJackPort* port);
     static void probeCycles(CycleProbe probe);
+    // For tests: what closes the client at exit in place of jack_client_close, so that a test
+    // can make the close hang as libjack's can. Null: jack_client_close.
+    using ClientClose = int (*)(jack_client_t* client);
+    static void closeClientWith(ClientClose close);
 
 private:
     ofxMidiJack();
@@ -106,8 +110,13 @@ private:
     bool ownedHere() const;
     // Opens and activates the client on first use; false while there is none.
     bool connectLocked();
-    // Ends the client after the server went away or at exit; the process cycle no longer runs.
+    // Ends the client after the server went away; the process cycle no longer runs.
     void closeClientLocked();
+    // Ends the client at exit: the process cycle stops at once, and the close itself gets a
+    // bounded time. libjack's close cancels the client's notification thread, and one cancelled
+    // while it holds a lock of libjack leaves it held, so that the close then waits for ever; the
+    // process then ends without it, and the server drops the client as it drops one that died.
+    void closeClientAtExitLocked();
     ofxMidiJackPort* openPort(const std::string& other, bool input, Deliver deliver, void* context);
     // Waits (bounded) until the server has put the port's connection, or its disconnection,
     // in force.

@@ -264,6 +264,33 @@ TEST(JackBackEnd, AClosingPortOutlivesTheCycleThatTookIt) {
     EXPECT_TRUE(arrives(heard, {0x90, 9, 9}, seen));
 }
 
+// libjack's close can wait for ever (it cancels a thread of its own, which may hold a lock of
+// libjack at that moment): at exit the last message still leaves, and the process ends though
+// the close never returns.
+TEST(JackBackEnd, ExitEndsThoughTheClientCloseHangs) {
+    JackTestPort heard("heard");
+    ChildResult r = runInChild(
+        [&] {
+            ofxMidiOut out("ending");
+            if (!out.openPort(indexOf(out.getPortList(), heard.name())))
+                endChild(10);
+            ofxMidiJack::closeClientWith([](jack_client_t*) {
+                for (;;)
+                    std::this_thread::sleep_for(1h);
+                return 0;
+            });
+            out.sendNoteOff(1, 60, 0);
+            std::exit(0);
+        },
+        20000);
+    ASSERT_TRUE(r.exited) << "the process hung in the close\n" << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("MIDI: the JACK client did not close in time"), std::string::npos)
+        << r.output;
+    std::vector<MidiBytes> seen;
+    EXPECT_TRUE(arrives(heard, {0x80, 60, 0}, seen));
+}
+
 INSTANTIATE_TEST_SUITE_P(JackBackEnd, PortsClose, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "DeliveriesTaken" : "DeliveryThread";
