@@ -53,8 +53,11 @@ realtime=--no-realtime
 if [ "$(id -u)" = 0 ]; then
     realtime=--realtime
 fi
-# Line-buffered, so that the log shows how far a server that did not start got.
-stdbuf -oL -eL jackd "$realtime" -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 \
+# Line-buffered, so that the log shows how far a server that did not start got. Synchronous:
+# a cycle ends when every client has run, so a test's own client held up by the machine's load
+# reads what the program sent late rather than never (asynchronous, the next cycle clears the
+# program's buffers first, and a note-off the program sent is lost to the test).
+stdbuf -oL -eL jackd "$realtime" --sync -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 \
     >"$workdir/jack.log" 2>&1 &
 jack_pid=$!
 # A loaded machine has been seen to take longer than 10 s.
