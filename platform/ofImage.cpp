@@ -3,12 +3,21 @@
 #include "ofImageHeader.h"
 
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
+#include <utility>
 
 void (*ofImage::decodeWatch)(const std::string& path) = nullptr;
+
+namespace {
+// Turns rows of blue, green, red into red, green, blue where they lie.
+void swapRedAndBlue(unsigned char* pixels, size_t count) {
+    for (unsigned char* end = pixels + 3 * count; pixels != end; pixels += 3)
+        std::swap(pixels[0], pixels[2]);
+}
+} // namespace
 
 bool ofImage::loadImage(const std::string& path) {
     clear();
@@ -19,23 +28,25 @@ bool ofImage::loadImage(const std::string& path) {
         return false;
     if (decodeWatch)
         decodeWatch(path);
-    cv::Mat decoded;
+    std::shared_ptr<cv::Mat> decoded;
     try {
         // IMREAD_COLOR gives three 8-bit channels for grey, alpha and 16-bit files alike.
-        decoded = cv::imread(path, cv::IMREAD_COLOR);
-        if (decoded.empty() || !fits(decoded.cols, decoded.rows))
+        decoded = std::make_shared<cv::Mat>(cv::imread(path, cv::IMREAD_COLOR));
+        if (decoded->empty() || !fits(decoded->cols, decoded->rows))
             return false;
-        std::vector<unsigned char> rgb(static_cast<size_t>(decoded.cols) * decoded.rows * 3);
-        cv::Mat target(decoded.rows, decoded.cols, CV_8UC3, rgb.data());
-        cv::cvtColor(decoded, target, cv::COLOR_BGR2RGB);
-        pixels.swap(rgb);
+        // The rows must follow one another, as they do in a freshly decoded picture.
+        if (!decoded->isContinuous())
+            *decoded = decoded->clone();
     } catch (const cv::Exception&) {
         return false;
     } catch (const std::bad_alloc&) {
         return false;
     }
-    width = decoded.cols;
-    height = decoded.rows;
+    swapRedAndBlue(decoded->data, decoded->total());
+    width = decoded->cols;
+    height = decoded->rows;
+    // The pixels keep the decoded picture, and with it its memory, alive.
+    pixels = std::shared_ptr<unsigned char[]>(decoded, decoded->data);
     return true;
 }
 
@@ -45,10 +56,10 @@ bool ofImage::fits(long long width, long long height) {
 }
 
 void ofImage::draw(float x, float y, float w, float h) {
-    if (pixels.empty())
+    if (!pixels)
         return;
     if (!textureCurrent) {
-        texture.loadData(pixels.data(), width, height);
+        texture.loadData(pixels.get(), width, height);
         textureCurrent = true;
         screenCopy.forget();
     }
@@ -60,7 +71,13 @@ void ofImage::draw(float x, float y, float w, float h) {
 }
 
 void ofImage::setFromPixels(const unsigned char* data, int w, int h) {
-    pixels.assign(data, data + static_cast<size_t>(w) * h * 3);
+    size_t size = static_cast<size_t>(w) * h * 3;
+    std::shared_ptr<unsigned char[]> copy;
+    if (size > 0) {
+        copy.reset(new unsigned char[size]);
+        std::copy(data, data + size, copy.get());
+    }
+    pixels = std::move(copy);
     width = w;
     height = h;
     changed();
@@ -78,7 +95,7 @@ void ofImage::takePixels(ofImage& other) {
 
 void ofImage::clear() {
     changed();
-    std::vector<unsigned char>().swap(pixels);
+    pixels.reset();
     width = 0;
     height = 0;
 }
@@ -94,6 +111,6 @@ void ofImage::changed() {
 ofColor ofImage::getColor(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height)
         return ofColor(0, 0, 0);
-    const unsigned char* p = pixels.data() + (static_cast<size_t>(y) * width + x) * 3;
+    const unsigned char* p = pixels.get() + (static_cast<size_t>(y) * width + x) * 3;
     return ofColor(p[0], p[1], p[2]);
 }

@@ -5,8 +5,8 @@
 #include "ofTexture.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 // A picture held as 8-bit RGB rows, whatever the file's format, depth or channels. Loading
 // and pixel access need no GL context. One thread at a time: a picture may be decoded on a
@@ -15,9 +15,9 @@ class ofImage {
 public:
     // Pictures wider or taller than this, or of more pixels, are refused like unreadable ones.
     // The side is the largest texture most graphics cards take. The pixel count bounds the
-    // memory of a load: every copy (decoded, RGB, the analysis' colour image) takes 3 bytes a
-    // pixel, about 200 MB each at the limit, which still admits the largest camera photos
-    // (60 megapixels).
+    // memory of a load: every copy (the decoded picture, the analysis' colour image) takes 3
+    // bytes a pixel, about 200 MB each at the limit, which still admits the largest camera
+    // photos (60 megapixels).
     static constexpr int maxSide = 16384;
     static constexpr long long maxPixels = 1LL << 26;
 
@@ -36,15 +36,15 @@ public:
     void takePixels(ofImage& other);
     void clear();
 
-    bool isAllocated() const { return !pixels.empty(); }
+    bool isAllocated() const { return pixels != nullptr; }
     // Changes whenever the picture does (loaded, set or cleared), and is never the same for two
     // pictures: a drawing kept from the picture is stale once it differs.
     uint64_t getStamp() const { return stamp; }
     int getWidth() const { return width; }
     int getHeight() const { return height; }
     // Rows of width * 3 bytes, red first; null when empty.
-    unsigned char* getPixels() { return pixels.empty() ? nullptr : pixels.data(); }
-    const unsigned char* getPixels() const { return pixels.empty() ? nullptr : pixels.data(); }
+    unsigned char* getPixels() { return pixels.get(); }
+    const unsigned char* getPixels() const { return pixels.get(); }
     // The pixel's colour; black outside the picture.
     ofColor getColor(int x, int y) const;
     // Draws the picture stretched over the rectangle, tinted by the current colour. Needs a
@@ -53,7 +53,9 @@ public:
     void draw(float x, float y, float w, float h);
 
 private:
-    std::vector<unsigned char> pixels;
+    // Null when empty. A loaded picture keeps the decoder's own memory, its rows turned to RGB
+    // where they lie.
+    std::shared_ptr<unsigned char[]> pixels;
     int width = 0;
     int height = 0;
     ofTexture texture;

@@ -124,15 +124,21 @@ bool ofxMidiJack::ownedHere() const {
     return owner == getpid();
 }
 
-bool ofxMidiJack::connectLocked() {
-    if (gone.load())
+bool ofxMidiJack::openClientLocked() {
+    if (gone.load()) {
+        // Before the first port no delivery thread runs to report the loss.
+        if (!running.load() && client && !goneReported) {
+            goneReported = true;
+            std::cout << goneReport() << std::endl;
+        }
         closeClientLocked();
+    }
     if (client)
         return true;
     if (triedToConnect || closedForGood)
         return false;
     triedToConnect = true;
-    // libjack's threads and the delivery thread start within this scope.
+    // libjack's threads start within this scope.
     ExitSignalsBlocked blocked;
     jack_status_t status;
     jack_set_error_function(libjackSays);
@@ -147,6 +153,19 @@ bool ofxMidiJack::connectLocked() {
     cycleClient = client;
     clientPrefix = std::string(jack_get_client_name(client)) + ":";
     sampleRate = jack_get_sample_rate(client);
+    jack_set_process_callback(client, process, this);
+    jack_on_info_shutdown(client, serverGone, this);
+    std::atexit(closeAtExit);
+    return true;
+}
+
+bool ofxMidiJack::activateLocked() {
+    if (!openClientLocked())
+        return false;
+    if (running.load())
+        return true;
+    // libjack's process thread and the delivery thread start within this scope.
+    ExitSignalsBlocked blocked;
     bool registered = true;
     for (size_t slot = 0; slot < handles.size(); ++slot) {
         bool input = slot >= portsEach;
@@ -155,18 +174,14 @@ bool ofxMidiJack::connectLocked() {
                                            input ? JackPortIsInput : JackPortIsOutput, 0);
         registered = registered && handles[slot];
     }
-    jack_set_process_callback(client, process, this);
-    jack_on_info_shutdown(client, serverGone, this);
     if (!registered || jack_activate(client) != 0) {
         std::cout << "MIDI: cannot start the JACK client; going on without MIDI" << std::endl;
-        jack_client_close(client);
-        client = nullptr;
+        closeClientLocked();
         return false;
     }
     running = true;
     delivery = std::thread([this] { deliveryLoop(); });
     pthread_setname_np(delivery.native_handle(), "JackMidiDeliver");
-    std::atexit(closeAtExit);
     return true;
 }
 
@@ -263,7 +278,7 @@ void ofxMidiJack::closeAtExit() {
 std::vector<std::string> ofxMidiJack::listPorts(bool receivers) {
     std::lock_guard<std::mutex> guard(mutex);
     std::vector<std::string> names;
-    if (!connectLocked())
+    if (!openClientLocked())
         return names;
     const char** found = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE,
                                         receivers ? JackPortIsInput : JackPortIsOutput);
@@ -287,7 +302,7 @@ ofxMidiJackPort* ofxMidiJack::openInput(const std::string& source, Deliver deliv
 ofxMidiJackPort* ofxMidiJack::openPort(const std::string& other, bool input, Deliver deliver,
                                        void* context) {
     std::unique_lock<std::mutex> lock(mutex);
-    if (!connectLocked())
+    if (!activateLocked())
         return nullptr;
     size_t slot = input ? portsEach : 0;
     size_t end = slot + portsEach;
@@ -481,8 +496,7 @@ std::vector<std::string> ofxMidiJack::serviceLocked(int64_t& nextReportMs) {
     std::vector<std::string> lines;
     if (gone.load() && !goneReported) {
         goneReported = true;
-        std::string reason = goneReason[0] ? std::string(" (") + goneReason + ")" : "";
-        lines.push_back("MIDI: the JACK server has gone away" + reason + "; going on without MIDI");
+        lines.push_back(goneReport());
         closeClientLocked();
     }
     if (!taken.load())
@@ -498,6 +512,11 @@ std::vector<std::string> ofxMidiJack::serviceLocked(int64_t& nextReportMs) {
             nextReportMs = due;
     }
     return lines;
+}
+
+std::string ofxMidiJack::goneReport() const {
+    std::string reason = goneReason[0] ? std::string(" (") + goneReason + ")" : "";
+    return "MIDI: the JACK server has gone away" + reason + "; going on without MIDI";
 }
 
 void ofxMidiJack::deliveryLoop() {

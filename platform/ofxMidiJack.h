@@ -17,14 +17,20 @@
 class ofxMidiJackPort;
 
 // The program's one JACK client: it holds every MIDI input and output port of the process,
-// is opened on first use and activated once, and is closed when the process exits (after the
-// messages still queued have left). With no JACK server there are no ports; a server that
-// goes away is reported once and the program goes on without MIDI.
+// is opened on first use and closed when the process exits (after the messages still queued
+// have left). With no JACK server there are no ports; a server that goes away is reported once
+// (before the first port opens, when the client is next used) and the program goes on without
+// MIDI.
 //
-// Its JACK ports ("MidiOut0", "MidiIn0", ...) are all registered before the client is
-// activated and stay until it closes: libjack walks a client's port list on its notification
-// thread without a lock, so a port registered or unregistered later could crash it. Opening a
-// port connects a free one and gives it a ring; closing disconnects it.
+// Until a port opens the client only lists the other clients' ports: it has no JACK port, is
+// not activated and so runs no process cycle, and the delivery thread does not run. A program
+// that opens no MIDI port costs the server and the processor nothing each period.
+//
+// Its JACK ports ("MidiOut0", "MidiIn0", ...) are all registered when the first port opens,
+// just before the client is activated, and stay until it closes: libjack walks a client's port
+// list on its notification thread without a lock, so a port registered or unregistered later
+// could crash it. Opening a port connects a free one and gives it a ring; closing disconnects
+// it.
 //
 // Outgoing messages wait in each port's ring until the next process cycle takes them. The
 // process callback never locks, allocates or prints: it finds the open ports in a fixed table
@@ -108,9 +114,14 @@ private:
     static void closeAtExit();
 
     bool ownedHere() const;
-    // Opens and activates the client on first use; false while there is none.
-    bool connectLocked();
-    // Ends the client after the server went away; the process cycle no longer runs.
+    // Opens the client on first use, without ports and not activated: enough for the
+    // listings. False while there is none.
+    bool openClientLocked();
+    // Registers the ports and activates the client, once, for the first port opened; false
+    // while there is no client.
+    bool activateLocked();
+    // Ends the client after the server went away, or when it cannot start; the process cycle
+    // no longer runs.
     void closeClientLocked();
     // Ends the client at exit: the process cycle stops at once, and the close itself gets a
     // bounded time. libjack's close cancels the client's notification thread, and one cancelled
@@ -137,6 +148,8 @@ private:
     // Delivers what the inputs took and gathers the reports due; nextReportMs: when the next
     // one falls due (-1: none waits).
     std::vector<std::string> serviceLocked(int64_t& nextReportMs);
+    // The line that reports the loss of the server.
+    std::string goneReport() const;
 
     const pid_t owner;
     std::mutex mutex;
@@ -162,6 +175,7 @@ private:
     std::array<jack_port_t*, 2 * portsEach> handles{};
     std::array<std::atomic<ofxMidiJackPort*>, 2 * portsEach> cyclePorts{};
     std::atomic<uint64_t> cycles{0};
+    // From activation until the client closes: process cycles run.
     std::atomic<bool> running{false};
     std::atomic<bool> gone{false};
     char goneReason[256] = {};

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <jack/jack.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,8 +21,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -466,6 +470,12 @@ TEST(JackBackEnd, ConnectsToTheListedPortWhilePortsBeforeItGoAway) {
     other.add(3, false);
     JackTestPort target("target");
     JackTestSender source("source");
+    // The program's own ports are registered when its first port opens; opened here, they take
+    // numbers after the target's, not those the churner frees below.
+    {
+        ofxMidiOut first("first");
+        ASSERT_TRUE(first.openPort(indexOf(first.getPortList(), target.name())));
+    }
     const ByNameCase cases[] = {
         {"an output", false, false},
         {"an output, another output lists meanwhile", false, true},
@@ -511,6 +521,112 @@ TEST(JackBackEnd, ConnectsToTheListedPortWhilePortsBeforeItGoAway) {
             }
         }
     }
+}
+
+// The MIDI ports on the test bench's server; false when it cannot be asked.
+bool midiPorts(std::vector<std::string>& names) {
+    jack_status_t status;
+    std::string lister = JackTestPort::prefix() + "lister";
+    jack_client_t* client = jack_client_open(lister.c_str(), JackNoStartServer, &status);
+    if (!client)
+        return false;
+    names.clear();
+    const char** found = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
+    for (const char** name = found; name && *name; ++name)
+        names.push_back(*name);
+    if (found)
+        jack_free(found);
+    jack_client_close(client);
+    return true;
+}
+
+// The ports of now that before did not hold.
+std::vector<std::string> added(const std::vector<std::string>& before,
+                               const std::vector<std::string>& now) {
+    std::vector<std::string> names;
+    for (const std::string& name : now)
+        if (std::find(before.begin(), before.end(), name) == before.end())
+            names.push_back(name);
+    return names;
+}
+
+// Listing the system's ports, as start-up does for its port lines and to match the input
+// names, makes no JACK port and starts no thread that the process cycle drives; the first port
+// opened afterwards still connects, and only then do the ports exist.
+TEST(JackBackEnd, ListingMakesNoPortAndTheFirstPortOpenedStillConnects) {
+    // In a child: the MIDI client of this process may have been started by earlier tests.
+    ChildResult r = runInChild(
+        [] {
+            JackTestPort heard("heard");
+            int cycle = ThreadScheduling::jackCyclePriority();
+            int realtimeBefore = ThreadScheduling::realtimeCount(getpid());
+            std::vector<std::string> before, listed, opened;
+            bool asked = midiPorts(before);
+            ofxMidiOut out("listing");
+            ofxMidiIn in("listing");
+            std::vector<std::string> receivers = out.getPortList();
+            in.getPortList();
+            asked = midiPorts(listed) && asked;
+            bool delivery = ThreadScheduling::ofNamed(getpid(), "JackMidiDeliver").policy != -1;
+            int realtimeListed = ThreadScheduling::realtimeCount(getpid()) - realtimeBefore;
+
+            bool connected = out.openPort(indexOf(receivers, heard.name()));
+            out.sendNoteOn(1, 60, 100);
+            std::vector<MidiBytes> seen;
+            bool arrived = arrives(heard, {0x90, 60, 100}, seen);
+            asked = midiPorts(opened) && asked;
+            // Realtime, the process cycle now runs as such.
+            bool realtimeOpened =
+                cycle <= 0 || ThreadScheduling::realtimeCount(getpid()) > realtimeBefore;
+            std::cout << "\nlisted: asked " << asked << ", ports " << added(before, listed).size()
+                      << ", delivery thread " << delivery << ", realtime threads " << realtimeListed
+                      << "\nopened: connected " << connected << ", heard " << arrived << ", ports "
+                      << !added(before, opened).empty() << ", realtime " << realtimeOpened
+                      << std::endl;
+        },
+        30000);
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("\nlisted: asked 1, ports 0, delivery thread 0, realtime threads 0\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("\nopened: connected 1, heard 1, ports 1, realtime 1\n"),
+              std::string::npos)
+        << r.output;
+}
+
+// The program with no MIDI output and no input that matches owns no JACK port, and no thread of
+// its MIDI client runs: JACK costs it nothing each period.
+TEST(JackBackEnd, ProgramWithoutMidiPortsHasNoJackPortAndNoClientThread) {
+    JackTestSender keys("keys");
+    std::string folder = makeTempFolder("image=shapes.png\nmidiout=none\nmidiin=matches-no-port\n");
+    writeShapesPicture(folder + "/shapes.png");
+    std::vector<std::string> before, ports;
+    ASSERT_TRUE(midiPorts(before));
+    bool started = false, asked = false;
+    ThreadScheduling delivery;
+    int realtime = -1;
+    std::string threads;
+    ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
+        // The timing threads start once the MIDI ports are set up.
+        started = waitFor([&] { return ThreadScheduling::ofNamed(pid, "DrumPlayer").policy != -1; },
+                          30000ms);
+        asked = midiPorts(ports);
+        delivery = ThreadScheduling::ofNamed(pid, "JackMidiDeliver");
+        realtime = ThreadScheduling::realtimeCount(pid);
+        threads = ThreadScheduling::describeThreads(pid);
+        ::kill(pid, SIGTERM);
+    });
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    ASSERT_TRUE(started) << r.output;
+    ASSERT_TRUE(asked);
+    // Both listings were made.
+    EXPECT_NE(r.output.find("MIDI output ports: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Not using " + keys.name()), std::string::npos) << r.output;
+    EXPECT_EQ(added(before, ports), std::vector<std::string>{});
+    EXPECT_EQ(delivery.policy, -1) << "the delivery thread runs";
+    EXPECT_EQ(realtime, 0) << threads;
 }
 
 // A program of the test's own, started with JACK_DEFAULT_SERVER naming server, its output
@@ -613,5 +729,69 @@ TEST(JackBackEnd, ServerKilledWhileNotesPlayIsReportedOnceAndTheProgramGoesOn) {
     EXPECT_NE(first, std::string::npos) << r.output;
     EXPECT_EQ(r.output.find(report, first + 1), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("bye\n", first), std::string::npos) << r.output;
+}
+
+// A server that goes away while the client only listed ports is reported once, when the ports
+// are next asked for; then there are none, and none opens.
+TEST(JackBackEnd, ServerGoneBeforeAnyPortOpenedIsReportedOnceOnTheNextListing) {
+    const std::string server = "te-test-gone-early";
+    std::string folder = makeTempFolder();
+    std::unique_ptr<Helper> jackd = startJackd(server, folder + "/jackd.txt");
+    ASSERT_TRUE(jackd) << "jackd did not start";
+    const char* benchServer = std::getenv("JACK_DEFAULT_SERVER");
+    std::string restore = benchServer ? benchServer : "";
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    // The child says when it has listed; the test answers once the server is gone.
+    int listed[2], gone[2];
+    ASSERT_EQ(pipe(listed), 0);
+    ASSERT_EQ(pipe(gone), 0);
+    std::thread stopper([&] {
+        char byte;
+        if (read(listed[0], &byte, 1) == 1)
+            jackd->stop();
+        ssize_t written = write(gone[1], "g", 1);
+        (void)written;
+    });
+    ChildResult r = runInChild(
+        [&] {
+            ofxMidiOut out("early");
+            std::cout << "\nbefore " << out.getPortList().size() << std::endl;
+            char byte = 'l';
+            if (write(listed[1], &byte, 1) != 1 || read(gone[0], &byte, 1) != 1)
+                endChild(10);
+            // The loss reaches the client through its socket, on a thread of libjack: listed
+            // again until it is reported.
+            const std::string report = "MIDI: the JACK server has gone away";
+            std::ostringstream printed;
+            std::streambuf* console = std::cout.rdbuf(printed.rdbuf());
+            size_t after = 0;
+            for (auto until = Clock::now() + 5s;
+                 printed.str().find(report) == std::string::npos && Clock::now() < until;) {
+                after += out.getPortList().size();
+                std::this_thread::sleep_for(10ms);
+            }
+            std::cout.rdbuf(console);
+            std::cout << printed.str() << "\nafter " << after << " " << out.getPortList().size()
+                      << " " << out.openPort(0) << std::endl;
+        },
+        20000);
+    stopper.join();
+    for (int fd : {listed[0], listed[1], gone[0], gone[1]})
+        close(fd);
+    if (benchServer)
+        setenv("JACK_DEFAULT_SERVER", restore.c_str(), 1);
+    else
+        unsetenv("JACK_DEFAULT_SERVER");
+    // Gives the server's place in JACK's registry back (see above).
+    if (std::unique_ptr<Helper> again = startJackd(server, folder + "/jackd-again.txt"))
+        again->stop(SIGTERM);
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("\nbefore 0\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\nafter 0 0 0\n"), std::string::npos) << r.output;
+    const std::string report = "MIDI: the JACK server has gone away";
+    size_t first = r.output.find(report);
+    EXPECT_NE(first, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(report, first + 1), std::string::npos) << r.output;
 }
 } // namespace

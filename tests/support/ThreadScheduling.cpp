@@ -41,6 +41,15 @@ ThreadScheduling ThreadScheduling::ofNamed(pid_t pid, const std::string& name) {
     return {};
 }
 
+int ThreadScheduling::realtimeCount(pid_t pid) {
+    int count = 0;
+    for (const auto& thread : threadsOf(pid)) {
+        int policy = of(thread.first).policy;
+        count += policy == SCHED_FIFO || policy == SCHED_RR;
+    }
+    return count;
+}
+
 std::string ThreadScheduling::describeThreads(pid_t pid) {
     std::string lines;
     for (const auto& [tid, folder] : threadsOf(pid)) {

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <zlib.h>
 
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -52,6 +54,24 @@ TEST(Image, LoadsAnyDepthAndChannelsAsRgb) {
         const unsigned char* px = image.getPixels();
         EXPECT_EQ(px[0], 255); // red first
         EXPECT_EQ(px[(3 * 6 + 5) * 3 + 2], 255);
+    }
+}
+
+// Every pixel is the decoder's, red first: the bundled photo, and noise of an odd size.
+TEST(Image, EveryPixelIsTheDecodedOneRedFirst) {
+    PictureFolder folder;
+    cv::Mat noise(17, 333, CV_8UC3);
+    cv::randu(noise, 0, 256);
+    for (const std::string& path :
+         {std::string(TE_DATA_DIR) + "/image1.jpg", folder.write("noise.png", noise)}) {
+        cv::Mat expected;
+        cv::cvtColor(cv::imread(path, cv::IMREAD_COLOR), expected, cv::COLOR_BGR2RGB);
+        ofImage image;
+        ASSERT_TRUE(image.loadImage(path)) << path;
+        ASSERT_EQ(image.getWidth(), expected.cols) << path;
+        ASSERT_EQ(image.getHeight(), expected.rows) << path;
+        cv::Mat loaded(image.getHeight(), image.getWidth(), CV_8UC3, image.getPixels());
+        EXPECT_EQ(cv::norm(loaded, expected, cv::NORM_INF), 0) << path;
     }
 }
 
