@@ -7,14 +7,15 @@
 // meanwhile (the floor any sleeping thread meets), and the processor time of the program and
 // its busiest threads over the run.
 //
-// Then a run with induced stalls: the bench stops the program (SIGSTOP) for 130 ms a few
-// times and lets it go on (SIGCONT). Each note's phase is its time against the grid of ticks
-// of the first note of that run, taken within half a tick (so are the phases' changes: a move
-// of a whole tick does not show); the phase after each stall (the
+// Then a run with induced stalls: the bench stops the program (SIGSTOP) for 130 ms (or the
+// given stall) a few times and lets it go on (SIGCONT); the first note after each tells whether
+// the timing threads woke at once or slept out what was left of their sleep. Each note's phase is
+// its time against the grid of ticks of the first note of that run, taken within half a tick (so
+// are the phases' changes: a move of a whole tick does not show); the phase after each stall (the
 // median over the notes of 2 s, from 300 ms after it) is set against the phase before it, and
 // the drift over the run is the phase of its last seconds against that of its first.
 //
-//   program_timing_bench <te executable> [seconds, 60] [tick ms, 100]
+//   program_timing_bench <te executable> [seconds, 60] [tick ms, 100] [stall ms, 130]
 
 #include "support/BenchProgram.h"
 #include "support/MachineLoad.h"
@@ -41,7 +42,6 @@
 namespace {
 constexpr int melodyCount = 40;
 constexpr int stallCount = 5;
-constexpr auto stallLength = std::chrono::milliseconds(130);
 constexpr auto stallEvery = std::chrono::seconds(4);
 // Phases are taken over this long before a stall and after it, from this long after it.
 constexpr int64_t phaseWindowNs = 2000000000;
@@ -81,21 +81,22 @@ double phaseMs(const std::vector<NoteOnArrival>& notes, int64_t anchorNs, double
     return medianOf(phases);
 }
 
-// Stops the running program for 130 ms a few times and prints how its grid's phase came
-// through each stall and over the run. Returns false when the program ended meanwhile.
-bool stallRun(pid_t pid, NoteOnReceiver& receiver, int tick) {
-    std::printf("with %d stalls of %lld ms, one every %lld s:\n", stallCount,
-                static_cast<long long>(stallLength.count()),
+// Stops the running program for stallMs a few times, each at another point of the tick, and
+// prints how soon the first note came after it went on and how its grid's phase came through
+// each stall and over the run. Returns false when the program ended meanwhile.
+bool stallRun(pid_t pid, NoteOnReceiver& receiver, int tick, int stallMs) {
+    std::printf("with %d stalls of %d ms, one every %lld s:\n", stallCount, stallMs,
                 static_cast<long long>(stallEvery.count()));
     std::fflush(stdout);
     receiver.clear();
     SleepProbe floor;
-    std::vector<int64_t> stalls;
+    std::vector<int64_t> stalls, continued;
     for (int i = 0; i < stallCount; ++i) {
         std::this_thread::sleep_for(stallEvery);
         stalls.push_back(steadyNowNs());
         kill(pid, SIGSTOP);
-        std::this_thread::sleep_for(stallLength);
+        std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
+        continued.push_back(steadyNowNs());
         kill(pid, SIGCONT);
     }
     std::this_thread::sleep_for(stallEvery);
@@ -110,7 +111,15 @@ bool stallRun(pid_t pid, NoteOnReceiver& receiver, int tick) {
     int64_t anchor = notes.front().atNs;
     int64_t first = anchor, last = notes.back().atNs;
     double worst = 0;
+    std::vector<double> firstNotes;
     for (size_t i = 0; i < stalls.size(); ++i) {
+        auto next = std::find_if(notes.begin(), notes.end(),
+                                 [&](const NoteOnArrival& a) { return a.atNs >= continued[i]; });
+        if (next != notes.end()) {
+            firstNotes.push_back(double(next->atNs - continued[i]) / 1e6);
+            std::printf("  stall %zu: first note %.3f ms after the program went on\n", i + 1,
+                        firstNotes.back());
+        }
         double before = phaseMs(notes, anchor, tick, stalls[i] - phaseWindowNs, stalls[i]);
         int64_t after = stalls[i] + settleNs;
         double behind = phaseMs(notes, anchor, tick, after, after + phaseWindowNs);
@@ -125,6 +134,8 @@ bool stallRun(pid_t pid, NoteOnReceiver& receiver, int tick) {
     std::printf("  note-ons %zu over %.1f s; drift over the run %+.3f ms (phase %+.3f ms at the "
                 "start, %+.3f ms at the end)\n",
                 notes.size(), double(last - first) / 1e9, drift, start, end);
+    std::printf("  first note after a stall, ms: median %.3f, largest %.3f\n", medianOf(firstNotes),
+                firstNotes.empty() ? NAN : *std::max_element(firstNotes.begin(), firstNotes.end()));
     floor.print(stdout, "  the machine's floor meanwhile:");
     std::printf("  aims: each stall moves the phase <= 1 ms %s (worst %.3f ms), drift <= 1 ms %s\n",
                 worst <= 1 ? "met" : "missed", worst,
@@ -136,7 +147,7 @@ bool stallRun(pid_t pid, NoteOnReceiver& receiver, int tick) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <te executable> [seconds] [tick ms]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <te executable> [seconds] [tick ms] [stall ms]\n", argv[0]);
         return 2;
     }
     char program[4096];
@@ -146,6 +157,7 @@ int main(int argc, char** argv) {
     }
     int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
     int tick = argc > 3 ? std::max(1, std::atoi(argv[3])) : 100;
+    int stallMs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 130;
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "no display: run under tools/with-testbench.sh\n");
         return 2;
@@ -230,7 +242,7 @@ int main(int argc, char** argv) {
                 1000 / tick);
     ThreadTimes::printUse(stdout, threadsBefore, threadsAfter, wall, 0.01);
     std::fflush(stdout);
-    running = stallRun(pid, receiver, tick);
+    running = stallRun(pid, receiver, tick, stallMs);
     endProgram(pid);
     if (!running)
         return failRun("the program ended during the stalls", folder, -1);
