@@ -8,6 +8,7 @@
 #include <iostream>
 #include <poll.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -36,8 +37,18 @@ ChildResult collect(pid_t pid, int readFd, int timeoutMs,
         result.output.append(buffer, static_cast<size_t>(n));
     }
     close(readFd);
+    // The pipe can end long before the child (one started without standard output and error
+    // holds no end of it): a child that does not end is killed at the same deadline.
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (!result.timedOut && WIFEXITED(status)) {
         result.exited = true;
         result.status = WEXITSTATUS(status);

@@ -108,8 +108,9 @@ TEST_F(MelodyEdit, MergeTable) {
          {60, -1},
          {10, 120},
          0},
+        // Wrapped in an int, these three would sum to 0.
         {"notes near the int's end are capped, not wrapped",
-         {{60, INT_MAX - 1}, {62, INT_MAX - 1}, {64, INT_MAX - 1}},
+         {{60, INT_MAX}, {62, INT_MAX}, {64, 2}},
          0,
          5000,
          {60},
