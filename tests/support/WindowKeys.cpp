@@ -33,8 +33,9 @@ std::string startedWindow(OscTestReceiver& receiver, int pid) {
 
 std::string windowTitle(const std::string& window) {
     if (window.empty())
-        return "";
-    FILE* query = popen(("xdotool getwindowname " + window + " 2>/dev/null").c_str(), "r");
+        return "(no window found)";
+    // With its errors: a title that cannot be read then says why.
+    FILE* query = popen(("xdotool getwindowname " + window + " 2>&1").c_str(), "r");
     char line[256] = "";
     if (query) {
         if (!std::fgets(line, sizeof line, query))

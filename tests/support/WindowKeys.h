@@ -12,7 +12,8 @@ std::string findWindow(int pid);
 // The window of the program with that process id once it has said "/te/start" to the receiver
 // (within 30 s); empty when it does not start or shows no window.
 std::string startedWindow(OscTestReceiver& receiver, int pid);
-// The title of a window found by findWindow; empty when there is none.
+// The title of a window found by findWindow; otherwise, or when it cannot be read, what says
+// why (for the failure message).
 std::string windowTitle(const std::string& window);
 // Presses the keys (xdotool names, blank-separated) in the window.
 void press(const std::string& window, const std::string& keys);

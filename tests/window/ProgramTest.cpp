@@ -61,7 +61,8 @@ TEST(Program, StartsAnnouncesAndClosesOnTerminationSignal) {
     });
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(title.rfind(std::string("Tiskara Ensemble ") + __DATE__, 0), 0u) << title;
+    EXPECT_EQ(title.rfind(std::string("Tiskara Ensemble ") + __DATE__, 0), 0u)
+        << "title: \"" << title << "\"";
     EXPECT_EQ(start.address, "/te/start");
     EXPECT_EQ(start.texts, std::vector<std::string>{"shapes.png"});
     ReceivedOsc stop;
