@@ -14,7 +14,7 @@ class JackTestSender;
 // (channels 1 and 2), then their note-offs in the same order, paced at a given rate with no
 // catch-up burst (a late step sends no more than one step's worth). Returns the messages sent.
 int sendNoteFlood(JackTestSender& port, int rounds, int messagesPerSecond);
-// The pitches the flood plays: from lowestFloodPitch on, below floodMarkerPitch.
+// The flood plays floodPitches pitches from lowestFloodPitch up.
 constexpr int lowestFloodPitch = 10;
 constexpr int floodPitches = 100;
 // A note-off on a pitch the flood never plays, sent after it: the input queue always takes it,
