@@ -7,12 +7,15 @@
 #include "ofxUIPanelList.h"
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 ofAppGlutWindow* window = nullptr;
@@ -218,6 +221,20 @@ void entry(int state) {
     app->windowEntry(state == GLUT_ENTERED ? 1 : 0);
 }
 
+// Names the process that owns the window (_NET_WM_PID), as desktops and tools look a
+// program's window up by it; the window system does not. Called while the new window's
+// context is current.
+void markOwnerProcess() {
+    Display* display = glXGetCurrentDisplay();
+    GLXDrawable window = glXGetCurrentDrawable();
+    if (!display || !window)
+        return;
+    unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+    XFlush(display);
+}
+
 // Xlib calls this, inside the call that found the connection to the display server broken,
 // and ends the process itself if it returns. The window is gone with the display, so the
 // closing runs without it and ends every note before the process does.
@@ -243,6 +260,7 @@ void ofAppGlutWindow::setupOpenGL(int width, int height, ofWindowMode mode) {
     this->width = width;
     this->height = height;
     glutCreateWindow("");
+    markOwnerProcess();
     // After the window system's own set-up, so this handler is the one in force.
     XSetIOErrorHandler(onDisplayLost);
     if (mode == OF_FULLSCREEN)

@@ -19,7 +19,7 @@ tools/with-testbench.sh bash -c "
     pid=\$!
     window=
     for _ in \$(seq 600); do
-        window=\$(xdotool search --pid \$pid --name '^Tiskara Ensemble' 2>/dev/null | head -n1)
+        window=\$(xdotool search --all --pid \$pid --name '^Tiskara Ensemble' 2>/dev/null | head -n1)
         [ -n \"\$window\" ] && break
         sleep 0.1
     done

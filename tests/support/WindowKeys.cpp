@@ -9,7 +9,7 @@
 
 std::string findWindow(int pid) {
     for (int i = 0; i < 200; ++i) {
-        std::string command = "xdotool search --pid " + std::to_string(pid) +
+        std::string command = "xdotool search --all --pid " + std::to_string(pid) +
                               " --name '^Tiskara Ensemble' 2>/dev/null";
         FILE* search = popen(command.c_str(), "r");
         char line[64] = "";
