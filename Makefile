@@ -35,11 +35,12 @@ asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_SANITIZE=address
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target te_unit_tests te_midi_tests
 
-# The program built with Clang in a tree of its own, whose thread-safety analysis checks the
-# lock contracts written in the headers (GUARDED_BY, REQUIRES, ...); a breach fails the build.
+# The program's files analysed by Clang as a tree of their own would compile them, whose
+# thread-safety analysis checks the lock contracts written in the headers (GUARDED_BY,
+# REQUIRES, ...); a breach fails the check. Only the analysis counts, so no code is made.
 clang-check: deps
 	cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_CXX_FLAGS=-Wthread-safety -Werror=thread-safety"
-	cmake --build $(CLANG_BUILD) -j $(JOBS) --target te
+	tools/check_thread_safety.py $(CLANG_BUILD) $(JOBS)
 
 # The lock contracts checked by Clang, every test, then the unit tests again under
 # ThreadSanitizer and under AddressSanitizer with UndefinedBehaviorSanitizer, and there also the

@@ -31,7 +31,7 @@ bool isCustomMidiKey(int key) {
     return key >= 0 && key <= 26 && key != OF_KEY_TAB && key != OF_KEY_RETURN;
 }
 
-int nowMs() {
+int elapsedMs() {
     return static_cast<int>(ofGetElapsedTimeMillis());
 }
 } // namespace
@@ -136,7 +136,7 @@ bool testApp::runKey(int key, Melody* melody, bool fromPeer, bool instrumentsSho
     case '/': {
         {
             Poco::FastMutex::ScopedLock guard(envelope.mutex);
-            envelope.startMs = nowMs();
+            envelope.startMs = elapsedMs();
         }
         // The drum player plans its sleep on the beat; envelope.mutex is innermost.
         drumKit.wakePlayer();
@@ -256,7 +256,7 @@ void testApp::escapeKey() {
         gui.showGear(true);
         return;
     }
-    exitPromptTime = nowMs() + exitPromptMs;
+    exitPromptTime = elapsedMs() + exitPromptMs;
     info.publish("press Enter to exit", ofColor::aquamarine, exitPromptMs);
 }
 

@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
                 "average at start %s\n",
                 program, frames, rate, periodMs, notes, loadAverage().c_str());
     pid_t pid = startProgram(program, folder);
-    std::string window = findWindow(pid);
+    std::string window = programWindow(pid);
     if (window.empty())
         return failRun("the program's window did not show", folder, pid);
     std::this_thread::sleep_for(std::chrono::seconds(2));

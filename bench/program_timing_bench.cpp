@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     std::printf("program %s\ntick %d ms, %d s, load average at start %s\n", program, tick, seconds,
                 loadAverage().c_str());
     pid_t pid = startProgram(program, folder);
-    std::string window = findWindow(pid);
+    std::string window = programWindow(pid);
     if (window.empty())
         return failRun("the program's window did not show", folder, pid);
     // The analysis is done before the window shows its first frame; a moment more for it.

@@ -10,7 +10,7 @@
 namespace {
 // GL moves a bitmap by this before it cuts its position to whole pixels.
 constexpr float rasterEpsilon = 0.0001f;
-constexpr int columns = ofBitmapGlyphs::columns;
+constexpr int atlasColumns = ofBitmapGlyphs::columns;
 } // namespace
 
 void ofForEachBitmapLine(const std::string& text, float x, float y,
@@ -60,10 +60,10 @@ void ofBitmapStringBatch::addLine(const std::string& line, double x, double y,
             float left = std::floor(rasterX + rasterEpsilon) + g.boxX;
             float right = left + g.boxWidth;
             float top = bottom + g.boxHeight;
-            float s0 = static_cast<float>(c % columns * g.boxWidth) / g.textureWidth;
-            float s1 = static_cast<float>((c % columns + 1) * g.boxWidth) / g.textureWidth;
-            float t0 = static_cast<float>(c / columns * g.boxHeight) / g.textureHeight;
-            float t1 = static_cast<float>((c / columns + 1) * g.boxHeight) / g.textureHeight;
+            float s0 = static_cast<float>(c % atlasColumns * g.boxWidth) / g.textureWidth;
+            float s1 = static_cast<float>((c % atlasColumns + 1) * g.boxWidth) / g.textureWidth;
+            float t0 = static_cast<float>(c / atlasColumns * g.boxHeight) / g.textureHeight;
+            float t1 = static_cast<float>((c / atlasColumns + 1) * g.boxHeight) / g.textureHeight;
             float low = bottom;
             corners.push_back({left, low, s0, t0, {colour.r, colour.g, colour.b, colour.a}});
             corners.push_back({right, low, s1, t0, {colour.r, colour.g, colour.b, colour.a}});

@@ -74,13 +74,13 @@ void ofSoundOutput::fill(float* out, int frames) {
 
 namespace {
 std::mutex installedMutex;
-ofSoundOutput* installed = nullptr;
+ofSoundOutput* installedOutput = nullptr;
 } // namespace
 
 ofSoundOutput& ofGetSoundOutput() {
     std::lock_guard<std::mutex> hold(installedMutex);
-    if (installed)
-        return *installed;
+    if (installedOutput)
+        return *installedOutput;
     // Never destroyed: sounds may still ring while the process ends.
     static ofSoundOutput* own = new ofSoundOutput();
     return *own;
@@ -88,5 +88,5 @@ ofSoundOutput& ofGetSoundOutput() {
 
 void ofSetSoundOutput(ofSoundOutput* output) {
     std::lock_guard<std::mutex> hold(installedMutex);
-    installed = output;
+    installedOutput = output;
 }

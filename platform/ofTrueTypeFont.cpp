@@ -12,7 +12,7 @@
 #include <cmath>
 
 namespace {
-constexpr int glyphCount = 256;
+constexpr int fontGlyphCount = 256;
 // Blank texels round each glyph in the atlas, so that no sample at a glyph's edge reads its
 // neighbour.
 constexpr int padding = 1;
@@ -51,7 +51,7 @@ struct ofTrueTypeFont::Face {
     ofRectangle measure(const std::string& text, float x, float y) const;
 
     int size = 0;
-    Glyph glyphs[glyphCount];
+    Glyph glyphs[fontGlyphCount];
     int atlasWidth = 0, atlasHeight = 0;
     // Drawn from const fonts: the atlas goes to the card on its first use.
     mutable ofTexture atlas;
@@ -60,9 +60,9 @@ struct ofTrueTypeFont::Face {
 // Renders every character the font has, anti-aliased, and packs the glyphs in rows of an
 // atlas of coverage.
 bool ofTrueTypeFont::Face::make(FT_Face ft) {
-    std::vector<std::vector<unsigned char>> pixels(glyphCount);
+    std::vector<std::vector<unsigned char>> pixels(fontGlyphCount);
     int widest = 0;
-    for (int c = 0; c < glyphCount; ++c) {
+    for (int c = 0; c < fontGlyphCount; ++c) {
         FT_UInt index = FT_Get_Char_Index(ft, c);
         if (index == 0 || FT_Load_Glyph(ft, index, FT_LOAD_RENDER) != 0)
             continue;
@@ -103,7 +103,7 @@ bool ofTrueTypeFont::Face::make(FT_Face ft) {
     }
     atlasHeight = y + rowHeight + padding;
     std::vector<unsigned char> coverage(static_cast<size_t>(atlasWidth) * atlasHeight);
-    for (int c = 0; c < glyphCount; ++c) {
+    for (int c = 0; c < fontGlyphCount; ++c) {
         const Glyph& g = glyphs[c];
         for (int row = 0; row < g.height; ++row)
             std::copy_n(pixels[c].begin() + static_cast<size_t>(row) * g.width, g.width,

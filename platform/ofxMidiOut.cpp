@@ -23,7 +23,7 @@ unsigned char status(int kind, int channel) {
     return static_cast<unsigned char>(kind | (channel - 1));
 }
 
-void reportError(RtMidiError::Type type, const std::string& text, void* userData) {
+void reportOutputError(RtMidiError::Type type, const std::string& text, void* userData) {
     // Warnings (a missing JACK server, an empty port list) are not failures of the call.
     if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING)
         *static_cast<bool*>(userData) = true;
@@ -46,7 +46,7 @@ RtMidiOut* ofxMidiOut::midi() {
         triedToConnect = true;
         try {
             rtMidi = std::make_unique<RtMidiOut>(ofxMidiSystemApi(), clientName);
-            rtMidi->setErrorCallback(reportError, &failed);
+            rtMidi->setErrorCallback(reportOutputError, &failed);
         } catch (const RtMidiError& e) {
             std::cout << "MIDI out: " << e.getMessage() << std::endl;
             rtMidi.reset();

@@ -3,11 +3,11 @@
 set -euo pipefail
 
 # RtMidi and the JACK server go in one command: apart, apt picks the other JACK flavour.
-packages=(cmake make g++ clang pkg-config librtmidi-dev libjack-jackd2-dev jackd2 liboscpack-dev
-          libpoco-dev libopencv-dev freeglut3-dev libgl-dev libglu1-mesa-dev libfreetype-dev
-          fonts-dejavu-core libsdl2-dev libsdl2-mixer-dev libsndfile1-dev libgtest-dev libgmock-dev
-          libbenchmark-dev python3-fontforge python3-pil xvfb xauth xdotool x11-utils
-          zlib1g-dev iproute2)
+packages=(cmake make g++ clang lld pkg-config librtmidi-dev libjack-jackd2-dev jackd2
+          liboscpack-dev libpoco-dev libopencv-dev freeglut3-dev libgl-dev libglu1-mesa-dev
+          libfreetype-dev fonts-dejavu-core libsdl2-dev libsdl2-mixer-dev libsndfile1-dev
+          libgtest-dev libgmock-dev libbenchmark-dev python3-fontforge python3-pil xvfb xauth
+          xdotool x11-utils zlib1g-dev iproute2)
 
 missing=()
 for p in "${packages[@]}"; do

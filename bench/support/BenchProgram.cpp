@@ -68,7 +68,7 @@ std::string commandOutput(const std::string& command) {
 }
 
 // The program's window on this display, found by the program's process id.
-std::string findWindow(pid_t pid) {
+std::string programWindow(pid_t pid) {
     for (int i = 0; i < 300; ++i) {
         std::string found = commandOutput("xdotool search --all --pid " + std::to_string(pid) +
                                           " --name '^Tiskara Ensemble' 2>/dev/null");

@@ -17,7 +17,7 @@ pid_t startProgram(const std::string& program, const std::string& folder,
 // Ends it with SIGTERM (SIGKILL after 20 s) and reaps it.
 void endProgram(pid_t pid);
 // The program's window on this display, found by its process id; empty after 30 s.
-std::string findWindow(pid_t pid);
+std::string programWindow(pid_t pid);
 // Prints why on standard error, ends the program (pid > 0) and shows its output; returns 1.
 int failRun(const std::string& why, const std::string& folder, pid_t pid);
 // What a command printed on standard output.

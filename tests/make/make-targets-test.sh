@@ -23,7 +23,7 @@ test=$(make -s -n test BUILD=out TSAN_BUILD=tsan ASAN_BUILD=asan CLANG_BUILD=cla
 expect "test builds everything" "cmake --build out -j 3" "$test"
 expect "test checks the lock contracts with Clang" \
     "cmake -S . -B clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \"-DCMAKE_CXX_FLAGS=-Wthread-safety -Werror=thread-safety\"" "$test"
-expect "test builds the program there" "cmake --build clang -j 3 --target te" "$test"
+expect "test analyses the program's files there" "tools/check_thread_safety.py clang 3" "$test"
 expect "test configures the sanitizer tree" \
     "cmake -S . -B tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_SANITIZE=thread" "$test"
 expect "test builds only the unit tests there" \
