@@ -235,6 +235,10 @@ bool testApp::runKey(int key, Melody* melody, bool fromPeer, bool instrumentsSho
     }
 }
 
+bool testApp::takesKeyAtOnce(int key) const {
+    return key == OF_KEY_ESC || (key == OF_KEY_RETURN && exitPromptTime != 0);
+}
+
 // In the exit prompt Enter ends the program; else it switches the panning.
 void testApp::enterKey() {
     if (exitPromptTime != 0) {

@@ -31,6 +31,11 @@ void PictureLoad::stop() {
     busy = false;
 }
 
+void PictureLoad::stopWithin(int ms) {
+    waitForThreadWithin(ms);
+    busy = false;
+}
+
 void PictureLoad::threadedFunction() {
     read = picture.read(path, analyzer, [this] { return !isThreadRunning(); });
 }

@@ -32,6 +32,10 @@ public:
     // Asks the read to end at its next step and joins its thread. The picture read before
     // stays the picture read last.
     void stop();
+    // The same, for a process on its way out: a read that has not ended within ms (the
+    // contour search of a large photograph does not look up until its threshold is done) is
+    // let go on alone rather than waited for.
+    void stopWithin(int ms);
 
 private:
     void threadedFunction() override;

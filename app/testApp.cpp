@@ -47,6 +47,7 @@ void testApp::stopMidiInput() {
 
 namespace {
 constexpr int closingGraceMs = 10000;
+constexpr int pictureLoadExitWaitMs = 300;
 constexpr int sampleNoticeMs = 10000;
 constexpr int maxMidiInputs = 8;
 
@@ -267,6 +268,11 @@ void testApp::requestClosing() {
     closingRequested = true;
 }
 
+bool testApp::windowClosed() {
+    requestClosing();
+    return true;
+}
+
 void testApp::startClosing() {
     if (closingTime != 0)
         return;
@@ -285,8 +291,8 @@ void testApp::startClosing() {
 void testApp::exit() {
     // Before anything else: its open connections would hold up the end of the process.
     webController.stop();
-    // A picture still being read is not wanted any more; its thread ends at its next step.
-    pictureLoad.stop();
+    // A picture still being read is not wanted any more, and the notes end now, not after it.
+    pictureLoad.stopWithin(pictureLoadExitWaitMs);
     // Then, so no note comes through after the final note-offs below.
     stopMidiInput();
     // A fatal start-up ends before the timing threads exist: there is nothing to close, and

@@ -156,6 +156,10 @@ public:
     // the queued commands and the OSC commands wait, as they would behind a busy main thread.
     bool holdsInput() const override { return loading; }
     bool isLoading() const override { return loading; }
+    // The way out (Esc, and Enter in the exit prompt) does not wait for a picture to load.
+    bool takesKeyAtOnce(int key) const override;
+    // The window's close button closes as Enter in the exit prompt does.
+    bool windowClosed() override;
 
     // The parts of the program the collection, the panels, the command file and the replicator
     // reach through their views of the application.

@@ -15,12 +15,15 @@
 #include <cstdlib>
 #include <deque>
 #include <iostream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 ofAppGlutWindow* window = nullptr;
 ofBaseApp* app = nullptr;
 std::chrono::steady_clock::time_point nextFrame;
+// The program itself ends the loop (a frame limit, leaveLoop): the window closes with it.
+bool leftByProgram = false;
 
 int modifiersOfEvent() {
     int glut = glutGetModifiers();
@@ -94,9 +97,11 @@ void deliver(const InputEvent& event) {
     }
 }
 
-// Hands the event on, unless the application holds its input or events held before it wait.
+// Hands the event on, unless the application holds its input or events held before it wait; a
+// key the application takes at once (such as the way out) passes the held ones.
 void handle(const InputEvent& event) {
-    if (heldEvents.empty() && !app->holdsInput())
+    bool atOnce = event.kind == InputEvent::Kind::KeyDown && app->takesKeyAtOnce(event.code);
+    if (atOnce || (heldEvents.empty() && !app->holdsInput()))
         deliver(event);
     else if (heldEvents.size() < maxHeldEvents)
         heldEvents.push_back(event);
@@ -137,11 +142,14 @@ void display() {
 void frameTimer(int) {
     if (ofExitRequested())
         ofExit(ofRequestedExitStatus());
+    // The window was closed: the loop is about to end, and there is nothing to draw into.
+    if (glutGetWindow() == 0)
+        return;
     // A limited run ends once its last frame has been drawn; a window that is slow to show (a
     // display server busy with other windows can take many seconds) gets up to 30 s more.
     if (window->frameLimit > 0 && window->frameNum >= window->frameLimit) {
         if (window->drawnFrames >= window->frameNum || ++window->framesWaitedForDrawing > 300) {
-            glutLeaveMainLoop();
+            window->leaveLoop();
             return;
         }
         glutPostRedisplay();
@@ -235,11 +243,42 @@ void markOwnerProcess() {
     XFlush(display);
 }
 
+// Called as the window is destroyed: by the window system's close button, or as the loop the
+// program left ends.
+void closed() {
+    if (!leftByProgram)
+        window->closedByWindowSystem = true;
+}
+
+// The frame updates after the window system closed the window, for an application that ends
+// itself through them; nothing is drawn.
+[[noreturn]] void updateWithoutWindow() {
+    auto period = std::chrono::microseconds(1000000 / std::max(1, window->frameRate));
+    for (;;) {
+        if (ofExitRequested())
+            ofExit(ofRequestedExitStatus());
+        app->update();
+        std::this_thread::sleep_for(period);
+    }
+}
+
 // Xlib calls this, inside the call that found the connection to the display server broken,
 // and ends the process itself if it returns. The window is gone with the display, so the
 // closing runs without it and ends every note before the process does.
 int onDisplayLost(Display*) {
     std::cout << "display connection lost" << std::endl;
+    ofExitWithoutWindow(1);
+}
+
+// Xlib calls this for an error the display server reports, such as a request on a window
+// that another program destroyed; its own handler would end the process under the running
+// threads. The window is unusable from then on, so the program ends as it does without a
+// display.
+int onDisplayError(Display* display, XErrorEvent* error) {
+    char text[160] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::cout << "window system error: " << text << " (request " << int(error->request_code)
+              << "); closing without the window" << std::endl;
     ofExitWithoutWindow(1);
 }
 } // namespace
@@ -263,6 +302,7 @@ void ofAppGlutWindow::setupOpenGL(int width, int height, ofWindowMode mode) {
     markOwnerProcess();
     // After the window system's own set-up, so this handler is the one in force.
     XSetIOErrorHandler(onDisplayLost);
+    XSetErrorHandler(onDisplayError);
     if (mode == OF_FULLSCREEN)
         glutFullScreen();
     window = this;
@@ -283,13 +323,22 @@ void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* application) {
     glutMotionFunc(motion);
     glutPassiveMotionFunc(passiveMotion);
     glutEntryFunc(entry);
+    glutCloseFunc(closed);
+    leftByProgram = false;
+    closedByWindowSystem = false;
     app->setup();
     nextFrame = std::chrono::steady_clock::now();
     glutTimerFunc(0, frameTimer, 0);
     glutMainLoop();
+    if (closedByWindowSystem) {
+        open = false;
+        if (app->windowClosed())
+            updateWithoutWindow();
+    }
     app = nullptr;
 }
 
 void ofAppGlutWindow::leaveLoop() {
+    leftByProgram = true;
     glutLeaveMainLoop();
 }

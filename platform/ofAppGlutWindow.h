@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 class ofBaseApp;
@@ -29,5 +30,9 @@ public:
     int framesWaitedForDrawing = 0;
     bool escapeQuitsApp = true;
     int keyModifiers = 0;
-    bool open = false;
+    // Whether the window may be used: false once it is closed or gone, and from the moment the
+    // exit hook begins (on whatever thread).
+    std::atomic<bool> open{false};
+    // The window system closed the window (its close button): not the program's own leaving.
+    bool closedByWindowSystem = false;
 };

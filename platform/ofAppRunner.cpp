@@ -1,5 +1,8 @@
 #include "ofAppRunner.h"
 
+#include "ofExitWatch.h"
+#include "ofThread.h"
+
 #include <GL/freeglut.h>
 
 #include <atomic>
@@ -8,11 +11,16 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 ofAppGlutWindow* currentWindow = nullptr;
 std::atomic<ofBaseApp*> runningApp{nullptr};
 std::atomic<bool> exitHookRan{false};
+// The thread that runs (or ran) the exit hook; set before the hook begins.
+std::atomic<std::thread::id> exitHookThread{};
 volatile std::sig_atomic_t exitSignal = 0;
 int pendingFrameRate = 60;
 int pendingFrameLimit = 0;
@@ -20,6 +28,29 @@ bool pendingEscapeQuits = true;
 
 void onSignal(int signal) {
     exitSignal = signal;
+    ofExitWatch::signalled();
+}
+
+// Flushes what the program printed and ends the process. The destructors of static objects
+// do not run when they may free what is still in use: by a worker let go on its way out (see
+// ofThread::waitForThreadWithin), or by the window system's library, inside whose call the
+// display was lost.
+[[noreturn]] void endProcess(int status, bool withoutStatics = false) {
+    std::cout.flush();
+    std::fflush(nullptr);
+    if (withoutStatics || ofThread::anyLetGo())
+        std::quick_exit(status);
+    std::exit(status);
+}
+
+// Another thread runs, or ran, the exit hook and ends the process: this one waits for that.
+[[noreturn]] void waitForTheEnd() {
+    for (;;)
+        pause();
+}
+
+bool hookRanOnThisThread() {
+    return exitHookThread.load() == std::this_thread::get_id();
 }
 } // namespace
 
@@ -33,6 +64,7 @@ void ofInstallSignalHandlers() {
     // end the program as the others do, with its closing.
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         sigaction(signal, &action, nullptr);
+    ofExitWatch::start();
 }
 
 bool ofExitRequested() {
@@ -50,9 +82,18 @@ int ofRequestedExitStatus() {
 bool ofRunExitHook() {
     if (exitHookRan.exchange(true))
         return false;
+    exitHookThread = std::this_thread::get_id();
+    // The process ends right after the hook: nothing in it reaches for the window, which may
+    // be gone or held up by a display server that does not answer.
+    if (currentWindow)
+        currentWindow->open = false;
     if (ofBaseApp* app = runningApp.load())
         app->exit();
     return true;
+}
+
+bool ofExitHookBegun() {
+    return exitHookRan.load();
 }
 
 void ofSetupOpenGL(ofAppGlutWindow* window, int width, int height, ofWindowMode mode) {
@@ -74,28 +115,33 @@ void ofRunApp(ofBaseApp* app) {
         // the exit hook must not reach for it.
         currentWindow->open = false;
     }
-    ofRunExitHook();
+    if (!ofRunExitHook() && !hookRanOnThisThread())
+        waitForTheEnd();
+    // The application may not be destroyed under a worker that still uses it.
+    if (ofThread::anyLetGo())
+        endProcess(0);
     runningApp = nullptr;
 }
 
 void ofExit(int status) {
-    ofRunExitHook();
-    std::cout.flush();
-    std::fflush(nullptr);
-    std::exit(status);
+    if (!ofRunExitHook() && !hookRanOnThisThread())
+        waitForTheEnd();
+    endProcess(status);
 }
 
 void ofExitWithoutWindow(int status) {
     if (currentWindow)
         currentWindow->open = false;
-    bool ranHere = ofRunExitHook();
-    std::cout.flush();
-    std::fflush(nullptr);
-    // Otherwise the process is already on its way out by another road, and it is this road
-    // that has lost the display: it may not begin a second exit.
-    if (!ranHere)
+    if (!ofRunExitHook()) {
+        if (!hookRanOnThisThread())
+            waitForTheEnd();
+        // The process is already on its way out by another road on this thread, and it is
+        // this road that has lost the display: it may not begin a second exit.
+        std::cout.flush();
+        std::fflush(nullptr);
         std::_Exit(status);
-    std::exit(status);
+    }
+    endProcess(status, true);
 }
 
 void ofSetFrameRate(int fps) {

@@ -42,5 +42,9 @@ bool ofExitRequested();
 // 0 after Ctrl+C or a termination signal (the usual ways to end the program), 128 + the
 // signal's number after a hang-up or quit signal.
 int ofRequestedExitStatus();
-// Runs the application's exit hook if it has not yet run; true when this call ran it.
+// Runs the application's exit hook if it has not yet run; true when this call ran it. The
+// hook never reaches for the window. When another thread runs it, ofExit and the end of
+// ofRunApp wait for that thread to end the process.
 bool ofRunExitHook();
+// Whether the exit hook has begun on some thread.
+bool ofExitHookBegun();

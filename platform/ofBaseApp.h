@@ -75,6 +75,12 @@ public:
     // pressed aside) and hands them on in their order after the first frame update that finds it
     // false, as they would have waited behind a busy main thread.
     virtual bool holdsInput() const { return false; }
+    // A key that is handed on at once, also while the application holds its input (a way
+    // out, which must not wait for a long load).
+    virtual bool takesKeyAtOnce(int) const { return false; }
+    // The window system closed the window (its close button). True when the application then
+    // ends itself through frame updates, which go on without drawing; false ends the run.
+    virtual bool windowClosed() { return false; }
 
     virtual void dragEvent(ofDragInfo) {}
     virtual void gotMessage(ofMessage) {}

@@ -2,6 +2,7 @@
 
 #include "ofClock.h"
 
+#include <chrono>
 #include <iostream>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -77,6 +78,28 @@ void ofThread::waitForThread(bool stop) {
         return;
     }
     thread.join();
+}
+
+namespace {
+std::atomic<int> letGoInProcess{0};
+} // namespace
+
+bool ofThread::waitForThreadWithin(int ms) {
+    stopThread();
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (thread.joinable() && !hasEnded() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!thread.joinable() || hasEnded() || isCurrentThread() || !startedInThisProcess()) {
+        waitForThread(false);
+        return true;
+    }
+    thread.detach();
+    letGoInProcess = getpid();
+    return false;
+}
+
+bool ofThread::anyLetGo() {
+    return letGoInProcess.load() == getpid();
 }
 
 bool ofThread::startedInThisProcess() const {

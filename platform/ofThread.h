@@ -31,6 +31,12 @@ public:
     // itself it only clears the flag. In a forked child the worker does not exist and is
     // let go instead.
     void waitForThread(bool stop = true);
+    // Stops the worker and joins it when it ends within ms; otherwise lets it go on alone
+    // (false). Only for a process on its way out: the worker may still use its object and
+    // what static objects hold, so the process then ends without destroying them (anyLetGo).
+    bool waitForThreadWithin(int ms);
+    // A worker of this process was let go.
+    static bool anyLetGo();
     bool isThreadRunning() const { return threadRunning.load(); }
     // The body has returned (a thread asked to stop may still be finishing its last pass).
     bool hasEnded() const { return threadEnded.load(); }

@@ -156,6 +156,8 @@ bool ofxMidiJack::openClientLocked() {
     jack_set_process_callback(client, process, this);
     jack_on_info_shutdown(client, serverGone, this);
     std::atexit(closeAtExit);
+    // A process that let a worker go on its way out ends without its static objects.
+    std::at_quick_exit(closeAtExit);
     return true;
 }
 

@@ -1,7 +1,10 @@
+#include "support/BigPhoto.h"
 #include "support/ChildProcess.h"
 #include "support/JackTestPort.h"
 #include "support/OscTestReceiver.h"
 #include "support/TempFolder.h"
+#include "support/WindowClose.h"
+#include "support/WindowKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -73,9 +76,16 @@ public:
     // Empty when the server did not start.
     const std::string& name() const { return display; }
 
+    // The server stops answering, its connections open.
+    void pause() {
+        if (pid > 0)
+            kill(pid, SIGSTOP);
+    }
+
     void stop() {
         if (pid <= 0)
             return;
+        kill(pid, SIGCONT);
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         pid = -1;
@@ -194,29 +204,82 @@ void signalEveryThread(int pid, int signal) {
         syscall(SYS_tgkill, pid, tid, signal);
 }
 
+enum class Way {
+    signal,
+    signalToEveryThread,
+    displayServerEnded,
+    // The display server stops answering, then the signal comes.
+    signalWhileDisplayStopped,
+    // The window manager's close button.
+    closeButton,
+    // Another program destroys the window.
+    windowDestroyed,
+};
+
 struct Ending {
     const char* name;
-    int signal;       // 0: the display server is taken away instead
+    Way way;
+    int signal;
     int status;       // the status the program ends with
     const char* said; // a line it prints on the way out, besides "closing... " and "bye"
-    bool everyThread; // the signal goes to each thread rather than to the process
 };
+
+bool needsPrivateDisplay(Way way) {
+    return way == Way::displayServerEnded || way == Way::signalWhileDisplayStopped;
+}
+
+// Ends the running program the ending's way.
+void endProgram(const Ending& ending, int pid, PrivateDisplay* display) {
+    switch (ending.way) {
+    case Way::signal:
+        kill(pid, ending.signal);
+        break;
+    case Way::signalToEveryThread:
+        signalEveryThread(pid, ending.signal);
+        break;
+    case Way::displayServerEnded:
+        display->stop();
+        break;
+    case Way::signalWhileDisplayStopped:
+        display->pause();
+        // Long enough for the window's next frame to wait for the server.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        kill(pid, ending.signal);
+        break;
+    case Way::closeButton:
+        EXPECT_TRUE(askWindowToClose(findWindow(pid)));
+        break;
+    case Way::windowDestroyed: {
+        std::string command = "xdotool windowclose " + findWindow(pid);
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        break;
+    }
+    }
+}
 
 TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
     const Ending endings[] = {
-        {"SIGTERM", SIGTERM, 0, "", false},
-        {"SIGINT", SIGINT, 0, "", false},
-        {"SIGHUP", SIGHUP, 128 + SIGHUP, "", false},
-        {"SIGQUIT", SIGQUIT, 128 + SIGQUIT, "", false},
-        {"SIGHUP to every thread", SIGHUP, 128 + SIGHUP, "", true},
-        {"display server ended", 0, 1, "display connection lost\n", false},
+        {"SIGTERM", Way::signal, SIGTERM, 0, ""},
+        {"SIGINT", Way::signal, SIGINT, 0, ""},
+        {"SIGHUP", Way::signal, SIGHUP, 128 + SIGHUP, ""},
+        {"SIGQUIT", Way::signal, SIGQUIT, 128 + SIGQUIT, ""},
+        {"SIGHUP to every thread", Way::signalToEveryThread, SIGHUP, 128 + SIGHUP, ""},
+        {"display server ended", Way::displayServerEnded, 0, 1, "display connection lost\n"},
+        {"SIGTERM, the display server not answering", Way::signalWhileDisplayStopped, SIGTERM, 0,
+         ""},
+        {"SIGINT, the display server not answering", Way::signalWhileDisplayStopped, SIGINT, 0,
+         ""},
+        {"SIGHUP, the display server not answering", Way::signalWhileDisplayStopped, SIGHUP,
+         128 + SIGHUP, ""},
+        {"close button", Way::closeButton, 0, 0, ""},
+        {"window destroyed", Way::windowDestroyed, 0, 1, "window system error: "},
     };
     int row = 0;
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);
         std::unique_ptr<PrivateDisplay> privateDisplay;
         std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-        if (!ending.signal) {
+        if (needsPrivateDisplay(ending.way)) {
             privateDisplay = std::make_unique<PrivateDisplay>();
             ASSERT_FALSE(privateDisplay->name().empty()) << "Xvfb did not start";
             display = privateDisplay->name();
@@ -261,12 +324,7 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
                 std::vector<MidiBytes> part = out.received();
                 midi.insert(midi.end(), part.begin(), part.end());
             }
-            if (ending.everyThread)
-                signalEveryThread(pid, ending.signal);
-            else if (ending.signal)
-                kill(pid, ending.signal);
-            else
-                privateDisplay->stop();
+            endProgram(ending, pid, privateDisplay.get());
         });
         ReceivedOsc message;
         while (receiver.receive(message, 500))
@@ -303,6 +361,67 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
         int bentChannels = 0;
         EXPECT_EQ(channelsLeftBent(midi, bentChannels), std::vector<int>{}) << r.output;
         EXPECT_GE(bentChannels, 1);
+    }
+}
+
+// A way out while a photograph of 48 megapixels is analysed in the background (which takes
+// many seconds, in a contour search that cannot look up meanwhile): the notes end and the
+// program ends at once, not after the analysis.
+TEST(Endings, AWayOutDuringALongAnalysisDoesNotWaitForIt) {
+    struct WayOut {
+        const char* name;
+        bool keys; // Esc, Enter in the window; else a termination signal
+    };
+    const WayOut ways[] = {{"SIGTERM", false}, {"Esc, Enter", true}};
+    int row = 0;
+    for (const WayOut& way : ways) {
+        SCOPED_TRACE(way.name);
+        OscTestReceiver receiver;
+        JackTestPort out("analysis" + std::to_string(row++));
+        std::string folder = makeTempFolder(
+            "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) +
+            "\nmidiout=" + out.name() +
+            "\ntick=50\navar=0\nbpm=240\nmaxNoteDuration=8\nmaxPauseDuration=1\n"
+            "play=start.txt\n");
+        writeShapesPicture(folder + "/shapes.png");
+        writeBigPhoto(folder + "/photo.jpg", 8000, 6000);
+        // Two melodies play to OSC and MIDI; a second later the photograph begins to load.
+        std::ofstream(folder + "/start.txt") << "0 K 84\n0 K 84\n0 K 112\n0 K 359\n0 K 84\n"
+                                                "0 K 84\n0 K 112\n1000 I photo.jpg\n";
+        std::vector<ReceivedOsc> osc;
+        std::vector<MidiBytes> midi;
+        Clock::time_point wayOut;
+        ChildResult r = runProgram({TE_BINARY}, folder, 120000, [&](int pid) {
+            ReceivedOsc message;
+            // Well into the analysis: the decoding alone takes a second or two.
+            for (auto until = Clock::now() + std::chrono::seconds(5); Clock::now() < until;)
+                if (receiver.receive(message, 100))
+                    osc.push_back(message);
+            wayOut = Clock::now();
+            if (way.keys)
+                press(findWindow(pid), "Escape Return");
+            else
+                kill(pid, SIGTERM);
+        });
+        auto ended = Clock::now();
+        ReceivedOsc message;
+        while (receiver.receive(message, 500))
+            osc.push_back(message);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        midi = out.received();
+
+        EXPECT_TRUE(r.exited) << r.output;
+        EXPECT_EQ(r.status, 0) << r.output;
+        // The program's own aim is two seconds; the analysis it must not wait for takes far
+        // longer than this bound, which leaves room for a loaded machine.
+        EXPECT_LT(ended - wayOut, std::chrono::seconds(6)) << r.output;
+        EXPECT_GE(std::count_if(osc.begin(), osc.end(),
+                                [](const ReceivedOsc& m) { return m.address == "/te/note/on"; }),
+                  2);
+        for (const auto& [voice, count] : sounding<ReceivedOsc>(osc, oscChange, oscVoice))
+            EXPECT_EQ(count, 0) << "OSC: melody " << voice.first << " channel " << voice.second;
+        for (const auto& [voice, count] : sounding<MidiBytes>(midi, midiChange, midiVoice))
+            EXPECT_EQ(count, 0) << "MIDI: channel " << voice.first + 1 << " note " << voice.second;
     }
 }
 } // namespace

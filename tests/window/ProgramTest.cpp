@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -30,6 +34,68 @@ void waitUntilCatching(int pid, int signal) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+// A display server that takes connections and never answers them, on a display number of its
+// own.
+class SilentDisplay {
+public:
+    SilentDisplay() {
+        for (int number = 900; number < 1000 && listener < 0; ++number) {
+            std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+            if (access(path.c_str(), F_OK) == 0)
+                continue;
+            mkdir("/tmp/.X11-unix", 01777);
+            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+            if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                listen(fd, 8) == 0) {
+                listener = fd;
+                socketPath = path;
+                display = ":" + std::to_string(number);
+            } else {
+                close(fd);
+            }
+        }
+    }
+    ~SilentDisplay() {
+        if (listener >= 0) {
+            close(listener);
+            unlink(socketPath.c_str());
+        }
+    }
+    const std::string& name() const { return display; }
+
+private:
+    int listener = -1;
+    std::string socketPath;
+    std::string display;
+};
+
+TEST(Program, TerminationSignalsEndItWhileTheDisplayNeverAnswers) {
+    SilentDisplay silent;
+    ASSERT_FALSE(silent.name().empty());
+    std::string folder = makeTempFolder("image=shapes.png\n");
+    writeShapesPicture(folder + "/shapes.png");
+    std::string ownDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", silent.name().c_str(), 1);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        bool runningBefore = false;
+        ChildResult r = runProgram({TE_BINARY}, folder, 30000, [&](int pid) {
+            waitUntilCatching(pid, signal);
+            // Long enough for it to wait for the display's answer.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            runningBefore = kill(pid, 0) == 0;
+            kill(pid, signal);
+        });
+        EXPECT_TRUE(runningBefore);
+        EXPECT_TRUE(r.exited) << r.output;
+        EXPECT_EQ(r.status, signal == SIGHUP ? 128 + SIGHUP : 0) << r.output;
+    }
+    setenv("DISPLAY", ownDisplay.c_str(), 1);
 }
 
 TEST(Program, OverlongImageNameIsRefusedNotCut) {
