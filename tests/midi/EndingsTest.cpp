@@ -267,8 +267,7 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
         {"display server ended", Way::displayServerEnded, 0, 1, "display connection lost\n"},
         {"SIGTERM, the display server not answering", Way::signalWhileDisplayStopped, SIGTERM, 0,
          ""},
-        {"SIGINT, the display server not answering", Way::signalWhileDisplayStopped, SIGINT, 0,
-         ""},
+        {"SIGINT, the display server not answering", Way::signalWhileDisplayStopped, SIGINT, 0, ""},
         {"SIGHUP, the display server not answering", Way::signalWhileDisplayStopped, SIGHUP,
          128 + SIGHUP, ""},
         {"close button", Way::closeButton, 0, 0, ""},
@@ -368,11 +367,13 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
 // many seconds, in a contour search that cannot look up meanwhile): the notes end and the
 // program ends at once, not after the analysis.
 TEST(Endings, AWayOutDuringALongAnalysisDoesNotWaitForIt) {
+    enum class Way { signal, keys, closeButton };
     struct WayOut {
         const char* name;
-        bool keys; // Esc, Enter in the window; else a termination signal
+        Way way;
     };
-    const WayOut ways[] = {{"SIGTERM", false}, {"Esc, Enter", true}};
+    const WayOut ways[] = {
+        {"SIGTERM", Way::signal}, {"Esc, Enter", Way::keys}, {"close button", Way::closeButton}};
     int row = 0;
     for (const WayOut& way : ways) {
         SCOPED_TRACE(way.name);
@@ -398,8 +399,10 @@ TEST(Endings, AWayOutDuringALongAnalysisDoesNotWaitForIt) {
                 if (receiver.receive(message, 100))
                     osc.push_back(message);
             wayOut = Clock::now();
-            if (way.keys)
+            if (way.way == Way::keys)
                 press(findWindow(pid), "Escape Return");
+            else if (way.way == Way::closeButton)
+                EXPECT_TRUE(askWindowToClose(findWindow(pid)));
             else
                 kill(pid, SIGTERM);
         });
@@ -414,7 +417,8 @@ TEST(Endings, AWayOutDuringALongAnalysisDoesNotWaitForIt) {
         EXPECT_EQ(r.status, 0) << r.output;
         // The program's own aim is two seconds; the analysis it must not wait for takes far
         // longer than this bound, which leaves room for a loaded machine.
-        EXPECT_LT(ended - wayOut, std::chrono::seconds(6)) << r.output;
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(ended - wayOut);
+        EXPECT_LT(took.count(), 6000) << r.output;
         EXPECT_GE(std::count_if(osc.begin(), osc.end(),
                                 [](const ReceivedOsc& m) { return m.address == "/te/note/on"; }),
                   2);
