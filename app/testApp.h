@@ -38,6 +38,7 @@
 #include "playback/MidiPlayer.h"
 #include "playback/OscSender.h"
 #include "playback/SerialSender.h"
+#include "playback/ThroughNotes.h"
 #include "remote/Commander.h"
 #include "remote/CommanderApp.h"
 #include "remote/Replicator.h"
@@ -272,6 +273,9 @@ public:
     InfoString info;
     // Set by requestClosing; read and cleared by the frame update.
     std::atomic<bool> closingRequested{false};
+    // The notes played through from MIDI input not yet ended: each note-off goes where its
+    // note-on went, and the exit hook ends those still held.
+    ThroughNotes throughNotes;
     // Where the opened input ports hand their messages; it calls newMidiMessage. Declared
     // after every member the dispatch reaches, so it is destroyed (and its thread joined)
     // before any of them.
@@ -342,6 +346,10 @@ private:
     // While an image is analysed, and for live input until what was queued then has run: the
     // message as a queued text command; true when it was.
     bool queueWhileLoading(const ofxMidiMessage& message);
+    // Plays a note message (a note-on, or a note-off of any form) through: a note-on through
+    // melody on the channel number through, a note-off where its note-on went, or else through
+    // melody too. Returns the channel number the note went to. The caller holds appLock.
+    int playThrough(const ofxMidiMessage& message, Melody* melody, int through) REQUIRES(appLock);
     // The chain of handlers of a control change; the caller holds appLock (through
     // AppLockGuard, so the chain's console lines wait until it is released).
     ControlOutcome controlChange(ofxMidiMessage& message, Melody* melody, int through)

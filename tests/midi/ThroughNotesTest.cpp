@@ -1,0 +1,287 @@
+#include "support/ChildProcess.h"
+#include "support/DisplayForPrograms.h"
+#include "support/JackTestPort.h"
+#include "support/JackTestSender.h"
+#include "support/OscDatagram.h"
+#include "support/OscTestReceiver.h"
+#include "support/PrivateDisplay.h"
+#include "support/SoundingNotes.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Notes played through the real program from a JACK port of the test into its MIDI input, to
+// a JACK port of the test and an OSC receiver: a note-off goes where its note-on went, whatever
+// melody is selected by then, and however the program ends, every note still held at the input
+// has ended on MIDI (on its channel) and on OSC.
+namespace {
+using Clock = std::chrono::steady_clock;
+
+constexpr int oscNoteId = 0, oscNoteChannel = 1, oscNotePitch = 4;
+
+// What the program sent to the test's OSC receiver and MIDI port (none with midiout=none), in
+// the order each arrived.
+class Heard {
+public:
+    Heard(OscTestReceiver& receiver, JackTestPort* port) : receiver(receiver), port(port) {}
+
+    // Takes what arrives until found holds, at most timeoutMs; whether it held.
+    bool waitFor(const std::function<bool()>& found, int timeoutMs = 15000) {
+        for (auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+             Clock::now() < until;) {
+            if (found())
+                return true;
+            take(50);
+        }
+        return found();
+    }
+    // Takes what arrives until nothing more has come for quietMs.
+    void drain(int quietMs = 500) {
+        size_t before;
+        do {
+            before = osc.size() + midi.size();
+            take(quietMs);
+        } while (osc.size() + midi.size() != before);
+    }
+    // The melody id of the first "/te/note/on" of that channel number and pitch; -1 for none.
+    int oscNoteOn(int channel, int pitch) const {
+        for (const ReceivedOsc& m : osc)
+            if (m.address == "/te/note/on" && m.numbers.size() > oscNotePitch &&
+                m.numbers[oscNoteChannel] == channel && m.numbers[oscNotePitch] == pitch)
+                return static_cast<int>(m.numbers[oscNoteId]);
+        return -1;
+    }
+    bool midiHas(const MidiBytes& message) const {
+        return std::find(midi.begin(), midi.end(), message) != midi.end();
+    }
+
+    std::vector<ReceivedOsc> osc;
+    std::vector<MidiBytes> midi;
+
+private:
+    void take(int waitMs) {
+        ReceivedOsc message;
+        if (receiver.receive(message, waitMs))
+            osc.push_back(message);
+        while (receiver.receive(message, 0))
+            osc.push_back(message);
+        if (port) {
+            std::vector<MidiBytes> part = port->received();
+            midi.insert(midi.end(), part.begin(), part.end());
+        }
+    }
+
+    OscTestReceiver& receiver;
+    JackTestPort* port;
+};
+
+// Plays short notes of pitch at the input until one comes out on OSC on the channel number
+// (so the program listens and the command file has set its melodies up); the melody id it
+// came out for, -1 when none did within 30 s. Each note is ended at once.
+int playUntilHeard(JackTestSender& keys, Heard& heard, int channel, int pitch) {
+    int id = -1;
+    for (auto until = Clock::now() + std::chrono::seconds(30); id < 0 && Clock::now() < until;) {
+        auto p = static_cast<unsigned char>(pitch);
+        keys.send({0x90, p, 100});
+        keys.send({0x80, p, 0});
+        heard.waitFor([&] { return (id = heard.oscNoteOn(channel, pitch)) >= 0; }, 200);
+    }
+    return id;
+}
+
+// The notes still sounding on both outputs, one line each; empty when none sounds.
+std::string stillSounding(const std::vector<ReceivedOsc>& osc, const std::vector<MidiBytes>& midi) {
+    std::string left;
+    for (const auto& [voice, count] : soundingMidi(midi))
+        if (count != 0)
+            left += "MIDI channel " + std::to_string(voice.first + 1) + " note " +
+                    std::to_string(voice.second) + "\n";
+    for (const auto& [voice, count] : soundingOsc(osc))
+        if (count != 0)
+            left += "OSC melody " + std::to_string(voice.first) + " channel " +
+                    std::to_string(voice.second) + "\n";
+    return left;
+}
+
+// The melody selected first goes to channel 3 on dest (both outputs, or OSC alone); the next
+// one, to channel 5 on both; the first is selected again.
+void writeStartFile(const std::string& folder, const std::string& dest) {
+    std::ofstream(folder + "/start.txt") << "0 A 10 -1=" << dest << "\n0 V 16 -1 3\n0 K 359\n"
+                                         << "0 A 10 -1=MIDI+OSC\n0 V 16 -1 5\n0 K 357\n";
+}
+
+constexpr int keyUp = 357, keyDown = 359;
+
+struct Ending {
+    const char* name;
+    int signal;       // 0: the display server is taken away instead
+    int status;       // the status the program ends with
+    const char* said; // a line it prints on the way out, besides "bye"
+    bool midi;        // MIDI output to the test's port; else midiout=none and OSC alone
+};
+
+TEST(ThroughNotes, EveryWayOutEndsTheNotesHeldAtTheInput) {
+    const Ending endings[] = {
+        {"SIGTERM", SIGTERM, 0, "", true},
+        {"SIGINT", SIGINT, 0, "", true},
+        {"SIGHUP", SIGHUP, 128 + SIGHUP, "", true},
+        {"display server ended", 0, 1, "display connection lost\n", true},
+        {"midiout=none, OSC alone, SIGTERM", SIGTERM, 0, "", false},
+    };
+    int row = 0;
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        std::unique_ptr<PrivateDisplay> privateDisplay;
+        std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        if (!ending.signal) {
+            privateDisplay = std::make_unique<PrivateDisplay>();
+            ASSERT_FALSE(privateDisplay->name().empty()) << "Xvfb did not start";
+            display = privateDisplay->name();
+        }
+        DisplayForPrograms forPrograms(display);
+        OscTestReceiver receiver;
+        JackTestSender keys("held" + std::to_string(row));
+        std::unique_ptr<JackTestPort> out;
+        if (ending.midi)
+            out = std::make_unique<JackTestPort>("through" + std::to_string(row));
+        ++row;
+        std::string folder = makeTempFolder(
+            "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) +
+            "\nmidiout=" + (out ? out->name() : "none") + "\nmidiin=" + keys.name() +
+            "\nplay=start.txt\n");
+        writeShapesPicture(folder + "/shapes.png");
+        writeStartFile(folder, ending.midi ? "MIDI+OSC" : "OSC");
+        Heard heard(receiver, out.get());
+        int id = -1;
+        bool held = false;
+        ChildResult r = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
+            id = playUntilHeard(keys, heard, 3, 30);
+            // Two notes held, from two input channels.
+            keys.send({0x90, 40, 100});
+            keys.send({0x91, 41, 90});
+            held = heard.waitFor([&] {
+                return heard.oscNoteOn(3, 40) >= 0 && heard.oscNoteOn(3, 41) >= 0 &&
+                       (!out || (heard.midiHas({0x92, 40, 100}) && heard.midiHas({0x92, 41, 90})));
+            });
+            if (ending.signal)
+                kill(pid, ending.signal);
+            else
+                privateDisplay->stop();
+        });
+        heard.drain();
+
+        EXPECT_TRUE(r.exited) << r.output;
+        EXPECT_EQ(r.status, ending.status) << r.output;
+        size_t said = r.output.find(ending.said);
+        EXPECT_NE(said, std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("bye\n", said), std::string::npos) << r.output;
+        ASSERT_GE(id, 0) << r.output;
+        ASSERT_TRUE(held) << r.output;
+        for (unsigned char pitch : {40, 41})
+            EXPECT_EQ(!out || heard.midiHas({0x82, pitch, 0}), true)
+                << "note-off of " << int(pitch);
+        EXPECT_EQ(stillSounding(heard.osc, heard.midi), "") << r.output;
+    }
+}
+
+struct SelectionChange {
+    const char* name;
+    // The OSC command that selects the other melody, given its id.
+    std::function<ofxOscMessage(int id)> command;
+    MidiBytes noteOff;
+};
+
+ofxOscMessage keyCommand(int key) {
+    ofxOscMessage m;
+    m.setAddress("/te/key");
+    m.addIntArg(key);
+    return m;
+}
+
+TEST(ThroughNotes, NoteOffGoesWhereItsNoteOnWentWhateverIsSelected) {
+    const SelectionChange changes[] = {
+        {"/te/select, then a note-off",
+         [](int id) {
+             ofxOscMessage m;
+             m.setAddress("/te/select");
+             m.addIntArg(id);
+             return m;
+         },
+         {0x80, 50, 0}},
+        {"Down, then a note-on of velocity 0",
+         [](int) { return keyCommand(keyDown); },
+         {0x90, 50, 0}},
+    };
+    int row = 0;
+    for (const SelectionChange& change : changes) {
+        SCOPED_TRACE(change.name);
+        OscTestReceiver receiver;
+        JackTestSender keys("select" + std::to_string(row));
+        JackTestPort out("selected" + std::to_string(row));
+        ++row;
+        int listen = freeUdpPort();
+        std::string folder = makeTempFolder(
+            "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) +
+            "\noscListen=" + std::to_string(listen) + "\nmidiout=" + out.name() +
+            "\nmidiin=" + keys.name() + "\nplay=start.txt\n");
+        writeShapesPicture(folder + "/shapes.png");
+        writeStartFile(folder, "MIDI+OSC");
+        auto command = [&](const ofxOscMessage& m) { receiver.send(oscDatagram(m), listen); };
+        Heard heard(receiver, &out);
+        int first = -1, next = -1, firstAgain = -1, changed = -1;
+        bool held = false, ended = false;
+        std::vector<ReceivedOsc> oscBefore;
+        std::vector<MidiBytes> midiBefore;
+        ChildResult r = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
+            first = playUntilHeard(keys, heard, 3, 30);
+            command(keyCommand(keyDown));
+            next = playUntilHeard(keys, heard, 5, 31);
+            command(keyCommand(keyUp));
+            firstAgain = playUntilHeard(keys, heard, 3, 32);
+            keys.send({0x90, 50, 100});
+            held = heard.waitFor([&] {
+                return heard.oscNoteOn(3, 50) >= 0 && heard.midiHas({0x92, 50, 100});
+            });
+            command(change.command(next));
+            changed = playUntilHeard(keys, heard, 5, 33);
+            keys.send(change.noteOff);
+            ended = heard.waitFor([&] {
+                return std::any_of(heard.midi.begin(), heard.midi.end(), [](const MidiBytes& m) {
+                    return isMidiNoteOff(m) && m[1] == 50;
+                });
+            });
+            heard.drain(300);
+            // What was heard before the exit, which ends any note still held.
+            oscBefore = heard.osc;
+            midiBefore = heard.midi;
+            kill(pid, SIGTERM);
+        });
+        EXPECT_TRUE(r.exited) << r.output;
+        EXPECT_EQ(r.status, 0) << r.output;
+        ASSERT_GE(first, 0) << r.output;
+        ASSERT_GE(next, 0) << r.output;
+        ASSERT_NE(first, next);
+        ASSERT_EQ(firstAgain, first) << r.output;
+        ASSERT_TRUE(held) << r.output;
+        ASSERT_EQ(changed, next) << "the other melody is selected at the note-off\n" << r.output;
+        ASSERT_TRUE(ended) << r.output;
+        std::vector<MidiBytes> pitchOffs;
+        std::copy_if(midiBefore.begin(), midiBefore.end(), std::back_inserter(pitchOffs),
+                     [](const MidiBytes& m) { return isMidiNoteOff(m) && m[1] == 50; });
+        EXPECT_EQ(pitchOffs, (std::vector<MidiBytes>{{0x82, 50, 0}})) << "MIDI: on its channel";
+        EXPECT_EQ(stillSounding(oscBefore, midiBefore), "") << r.output;
+    }
+}
+} // namespace
