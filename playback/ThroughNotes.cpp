@@ -15,19 +15,22 @@ constexpr float throughDuration = 0.5f;
 
 void ThroughNotes::play(int channel, int pitch, int velocity, const ThroughRoute& route) {
     std::string dropLine;
+    bool full;
     {
         MutexLock<Mutex> lock(mutex);
         if (ended)
             return;
-        if (held.size() >= capacity) {
+        full = held.size() >= capacity;
+        if (full) {
             drops.count();
             dropLine = drops.take();
         } else {
             held.push_back({channel, pitch, route});
         }
     }
-    if (!dropLine.empty()) {
-        ofConsoleOut() << dropLine << std::endl;
+    if (full) {
+        if (!dropLine.empty())
+            ofConsoleOut() << dropLine << std::endl;
         return;
     }
     sendOn(route, pitch, velocity);
