@@ -59,9 +59,9 @@
 // beatPeriod, tick, baseTick, avar and tick2drum, which are atomic. The MIDI input thread runs
 // newMidiMessage: it checks loading and midiQueued and queues under loadGate, and dispatches under
 // appLock (keys of the MIDI key mapper included); what it changes outside the melodies is atomic or
-// guards itself (info, commandQueue, the panel refresh request), or is the panning glide,
-// which appLock guards. appLock also guards the melody list while the melodies of a picture are
-// made or the frame copies what it draws of the melodies (it draws without the lock). Inside
+// guards itself (info, commandQueue, throughNotes, the panel refresh request), or is the panning
+// glide, which appLock guards. appLock also guards the melody list while the melodies of a picture
+// are made or the frame copies what it draws of the melodies (it draws without the lock). Inside
 // loadGate only the command queue's mutex is taken. Once set up, a picture is read and analysed
 // on pictureLoad's thread, which has picture and the analyser's working pictures to itself
 // until the frame update takes its result.
