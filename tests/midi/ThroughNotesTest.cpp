@@ -1,5 +1,6 @@
 #include "support/ChildProcess.h"
 #include "support/DisplayForPrograms.h"
+#include "support/JackServerProgram.h"
 #include "support/JackTestPort.h"
 #include "support/JackTestSender.h"
 #include "support/OscDatagram.h"
@@ -22,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-// Notes played through the real program from a JACK port of the test into its MIDI input, to
-// a JACK port of the test and an OSC receiver: a note-off goes where its note-on went, whatever
-// melody is selected by then, and however the program ends, every note still held at the input
-// has ended on MIDI (on its channel) and on OSC.
+// Notes played through the real program from a JACK port of the test into its MIDI input (or
+// from "/te/midi/note"), to a JACK port of the test and an OSC receiver: a note-off goes where
+// its note-on went, whatever melody is selected by then, and however the program ends, every
+// note still held at the input has ended on MIDI (on its channel) and on OSC.
 namespace {
 using Clock = std::chrono::steady_clock;
 
@@ -87,18 +88,26 @@ private:
     JackTestPort* port;
 };
 
-// Plays short notes of pitch at the input until one comes out on OSC on the channel number
-// (so the program listens and the command file has set its melodies up); the melody id it
-// came out for, -1 when none did within 30 s. Each note is ended at once.
-int playUntilHeard(JackTestSender& keys, Heard& heard, int channel, int pitch) {
+// Plays short notes of pitch (playShort: a note-on and its note-off) until one comes out on OSC
+// on the channel number (so the program listens and the command file has set its melodies up);
+// the melody id it came out for, -1 when none did within 30 s.
+int playUntilHeard(const std::function<void(unsigned char pitch)>& playShort, Heard& heard,
+                   int channel, int pitch) {
     int id = -1;
     for (auto until = Clock::now() + std::chrono::seconds(30); id < 0 && Clock::now() < until;) {
-        auto p = static_cast<unsigned char>(pitch);
-        keys.send({0x90, p, 100});
-        keys.send({0x80, p, 0});
+        playShort(static_cast<unsigned char>(pitch));
         heard.waitFor([&] { return (id = heard.oscNoteOn(channel, pitch)) >= 0; }, 200);
     }
     return id;
+}
+
+// The same, played at the JACK input.
+int playUntilHeard(JackTestSender& keys, Heard& heard, int channel, int pitch) {
+    auto playShort = [&keys](unsigned char p) {
+        keys.send({0x90, p, 100});
+        keys.send({0x80, p, 0});
+    };
+    return playUntilHeard(playShort, heard, channel, pitch);
 }
 
 // The notes still sounding on both outputs, one line each; empty when none sounds.
@@ -203,22 +212,22 @@ struct SelectionChange {
     MidiBytes noteOff;
 };
 
-ofxOscMessage keyCommand(int key) {
+ofxOscMessage intCommand(const std::string& address, std::vector<int> values) {
     ofxOscMessage m;
-    m.setAddress("/te/key");
-    m.addIntArg(key);
+    m.setAddress(address);
+    for (int value : values)
+        m.addIntArg(value);
     return m;
+}
+
+ofxOscMessage keyCommand(int key) {
+    return intCommand("/te/key", {key});
 }
 
 TEST(ThroughNotes, NoteOffGoesWhereItsNoteOnWentWhateverIsSelected) {
     const SelectionChange changes[] = {
         {"/te/select, then a note-off",
-         [](int id) {
-             ofxOscMessage m;
-             m.setAddress("/te/select");
-             m.addIntArg(id);
-             return m;
-         },
+         [](int id) { return intCommand("/te/select", {id}); },
          {0x80, 50, 0}},
         {"Down, then a note-on of velocity 0",
          [](int) { return keyCommand(keyDown); },
@@ -283,5 +292,79 @@ TEST(ThroughNotes, NoteOffGoesWhereItsNoteOnWentWhateverIsSelected) {
         EXPECT_EQ(pitchOffs, (std::vector<MidiBytes>{{0x82, 50, 0}})) << "MIDI: on its channel";
         EXPECT_EQ(stillSounding(oscBefore, midiBefore), "") << r.output;
     }
+}
+
+int lineCount(const std::string& path) {
+    std::string text = readTextFile(path);
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The JACK server is killed under the program while a note held at its OSC input
+// ("/te/midi/note") sounds on MIDI and OSC: the program goes on without MIDI, and its closing
+// still ends the note on OSC.
+TEST(ThroughNotes, NoteHeldWhenTheJackServerIsKilledEndsOnOscAtTheClose) {
+    const std::string server = "te-test-through-gone";
+    std::string folder = makeTempFolder();
+    std::unique_ptr<JackServerProgram> jackd = startJackd(server, folder + "/jackd.txt");
+    ASSERT_TRUE(jackd) << "jackd did not start";
+    // A MIDI monitor on that server: one line for each message the program sends.
+    JackServerProgram monitor({"stdbuf", "-oL", "jack_midi_dump", "te-through-heard"}, server,
+                              folder + "/heard.txt");
+    const std::string listPorts =
+        "jack_lsp -s " + server + " 2>/dev/null | grep -q te-through-heard:input";
+    bool listed = false;
+    for (auto until = Clock::now() + std::chrono::seconds(10); !listed && Clock::now() < until;
+         std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+        listed = std::system(listPorts.c_str()) == 0;
+    ASSERT_TRUE(listed) << "no monitor";
+    OscTestReceiver receiver;
+    int listen = freeUdpPort();
+    std::ofstream(folder + "/config.ini")
+        << "image=shapes.png\noscHosts=127.0.0.1:" << receiver.port() << "\noscListen=" << listen
+        << "\nmidiout=te-through-heard:input\nplay=start.txt\n";
+    writeShapesPicture(folder + "/shapes.png");
+    writeStartFile(folder, "MIDI+OSC");
+    auto note = [&](bool on, unsigned char pitch) {
+        receiver.send(oscDatagram(intCommand("/te/midi/note", {on, 1, pitch, on ? 100 : 0})),
+                      listen);
+    };
+    const char* benchServer = std::getenv("JACK_DEFAULT_SERVER");
+    std::string restore = benchServer ? benchServer : "";
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    Heard heard(receiver, nullptr);
+    int id = -1, linesBefore = 0;
+    bool held = false, onMidi = false;
+    ChildResult r = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
+        id = playUntilHeard(
+            [&](unsigned char pitch) {
+                note(true, pitch);
+                note(false, pitch);
+            },
+            heard, 3, 30);
+        linesBefore = lineCount(folder + "/heard.txt");
+        note(true, 40);
+        held = heard.waitFor([&] { return heard.oscNoteOn(3, 40) >= 0; });
+        onMidi = heard.waitFor([&] { return lineCount(folder + "/heard.txt") > linesBefore; });
+        jackd->stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        kill(pid, SIGTERM);
+    });
+    if (benchServer)
+        setenv("JACK_DEFAULT_SERVER", restore.c_str(), 1);
+    else
+        unsetenv("JACK_DEFAULT_SERVER");
+    monitor.stop();
+    giveBackServerPlace(server, folder + "/jackd-again.txt");
+    heard.drain();
+
+    EXPECT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    size_t gone = r.output.find("MIDI: the JACK server has gone away");
+    EXPECT_NE(gone, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("bye\n", gone), std::string::npos) << r.output;
+    ASSERT_GE(id, 0) << r.output;
+    ASSERT_TRUE(held) << r.output;
+    EXPECT_TRUE(onMidi) << "the note went to MIDI too";
+    EXPECT_EQ(stillSounding(heard.osc, {}), "") << r.output;
 }
 } // namespace
