@@ -2,7 +2,6 @@
 #include "support/DisplayForPrograms.h"
 #include "support/JackTestPort.h"
 #include "support/OscTestReceiver.h"
-#include "support/PrivateDisplay.h"
 #include "support/SoundingNotes.h"
 #include "support/TempFolder.h"
 
@@ -100,14 +99,8 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
     int row = 0;
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);
-        std::unique_ptr<PrivateDisplay> privateDisplay;
-        std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-        if (!ending.signal) {
-            privateDisplay = std::make_unique<PrivateDisplay>();
-            ASSERT_FALSE(privateDisplay->name().empty()) << "Xvfb did not start";
-            display = privateDisplay->name();
-        }
-        DisplayForPrograms forPrograms(display);
+        DisplayForPrograms display(!ending.signal);
+        ASSERT_TRUE(display.ready()) << "Xvfb did not start";
         OscTestReceiver receiver;
         JackTestPort out("endings" + std::to_string(row++));
         std::string folder = makeTempFolder(
@@ -152,7 +145,7 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
             else if (ending.signal)
                 kill(pid, ending.signal);
             else
-                privateDisplay->stop();
+                display.takeAway();
         });
         ReceivedOsc message;
         while (receiver.receive(message, 500))

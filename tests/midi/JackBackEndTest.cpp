@@ -7,6 +7,7 @@
 #include "support/JackServerProgram.h"
 #include "support/JackTestPort.h"
 #include "support/JackTestSender.h"
+#include "support/MonitoredJackServer.h"
 #include "support/TempFolder.h"
 #include "support/ThreadScheduling.h"
 
@@ -627,46 +628,27 @@ TEST(JackBackEnd, ProgramWithoutMidiPortsHasNoJackPortAndNoClientThread) {
     EXPECT_EQ(realtime, 0) << threads;
 }
 
-int lines(const std::string& path) {
-    std::string text = readTextFile(path);
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
 // The server is killed outright while the program plays to it: the loss is reported once, the
 // program plays on without MIDI and closes cleanly when asked.
 TEST(JackBackEnd, ServerKilledWhileNotesPlayIsReportedOnceAndTheProgramGoesOn) {
-    const std::string server = "te-test-gone";
     std::string folder = makeTempFolder();
-    std::unique_ptr<JackServerProgram> jackd = startJackd(server, folder + "/jackd.txt");
-    ASSERT_TRUE(jackd) << "jackd did not start";
-    // A MIDI monitor on that server hears the program: one line for each message.
-    JackServerProgram monitor({"stdbuf", "-oL", "jack_midi_dump", "te-gone-heard"}, server,
-                              folder + "/heard.txt");
-    std::string listPorts = "jack_lsp -s " + server + " 2>/dev/null | grep -q te-gone-heard:input";
-    ASSERT_TRUE(waitFor([&] { return std::system(listPorts.c_str()) == 0; }, 10000ms));
+    // Its MIDI monitor hears the program.
+    MonitoredJackServer jack("te-test-gone", "te-gone-heard", folder);
+    ASSERT_TRUE(jack.ready()) << "jackd or its monitor did not start";
     std::ofstream(folder + "/config.ini")
-        << "image=shapes.png\nmidiout=te-gone-heard:input\ntick=50\navar=0\nbpm=240\n"
-           "maxNoteDuration=8\nmaxPauseDuration=1\nplay=start.txt\n";
+        << "image=shapes.png\nmidiout=" << jack.monitorPort()
+        << "\ntick=50\navar=0\nbpm=240\nmaxNoteDuration=8\nmaxPauseDuration=1\nplay=start.txt\n";
     writeShapesPicture(folder + "/shapes.png");
     // p starts the selected melody, Down selects the next one, which p starts too.
     std::ofstream(folder + "/start.txt") << "0 K 112\n0 K 359\n0 K 112\n";
-    const char* benchServer = std::getenv("JACK_DEFAULT_SERVER");
-    std::string restore = benchServer ? benchServer : "";
-    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
     bool played = false, playsOn = false;
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
-        played = waitFor([&] { return lines(folder + "/heard.txt") >= 6; }, 30000ms);
-        jackd->stop();
+        played = waitFor([&] { return jack.heard() >= 6; }, 30000ms);
+        jack.kill();
         std::this_thread::sleep_for(1500ms);
         playsOn = isRunning(pid);
         ::kill(pid, SIGTERM);
     });
-    if (benchServer)
-        setenv("JACK_DEFAULT_SERVER", restore.c_str(), 1);
-    else
-        unsetenv("JACK_DEFAULT_SERVER");
-    monitor.stop();
-    giveBackServerPlace(server, folder + "/jackd-again.txt");
     EXPECT_TRUE(played) << r.output;
     EXPECT_TRUE(playsOn) << r.output;
     EXPECT_TRUE(r.exited) << r.output;

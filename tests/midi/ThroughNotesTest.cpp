@@ -1,11 +1,10 @@
 #include "support/ChildProcess.h"
 #include "support/DisplayForPrograms.h"
-#include "support/JackServerProgram.h"
 #include "support/JackTestPort.h"
 #include "support/JackTestSender.h"
+#include "support/MonitoredJackServer.h"
 #include "support/OscDatagram.h"
 #include "support/OscTestReceiver.h"
-#include "support/PrivateDisplay.h"
 #include "support/SoundingNotes.h"
 #include "support/TempFolder.h"
 
@@ -152,14 +151,8 @@ TEST(ThroughNotes, EveryWayOutEndsTheNotesHeldAtTheInput) {
     int row = 0;
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);
-        std::unique_ptr<PrivateDisplay> privateDisplay;
-        std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-        if (!ending.signal) {
-            privateDisplay = std::make_unique<PrivateDisplay>();
-            ASSERT_FALSE(privateDisplay->name().empty()) << "Xvfb did not start";
-            display = privateDisplay->name();
-        }
-        DisplayForPrograms forPrograms(display);
+        DisplayForPrograms display(!ending.signal);
+        ASSERT_TRUE(display.ready()) << "Xvfb did not start";
         OscTestReceiver receiver;
         JackTestSender keys("held" + std::to_string(row));
         std::unique_ptr<JackTestPort> out;
@@ -187,7 +180,7 @@ TEST(ThroughNotes, EveryWayOutEndsTheNotesHeldAtTheInput) {
             if (ending.signal)
                 kill(pid, ending.signal);
             else
-                privateDisplay->stop();
+                display.takeAway();
         });
         heard.drain();
 
@@ -294,43 +287,24 @@ TEST(ThroughNotes, NoteOffGoesWhereItsNoteOnWentWhateverIsSelected) {
     }
 }
 
-int lineCount(const std::string& path) {
-    std::string text = readTextFile(path);
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
 // The JACK server is killed under the program while a note held at its OSC input
 // ("/te/midi/note") sounds on MIDI and OSC: the program goes on without MIDI, and its closing
 // still ends the note on OSC.
 TEST(ThroughNotes, NoteHeldWhenTheJackServerIsKilledEndsOnOscAtTheClose) {
-    const std::string server = "te-test-through-gone";
     std::string folder = makeTempFolder();
-    std::unique_ptr<JackServerProgram> jackd = startJackd(server, folder + "/jackd.txt");
-    ASSERT_TRUE(jackd) << "jackd did not start";
-    // A MIDI monitor on that server: one line for each message the program sends.
-    JackServerProgram monitor({"stdbuf", "-oL", "jack_midi_dump", "te-through-heard"}, server,
-                              folder + "/heard.txt");
-    const std::string listPorts =
-        "jack_lsp -s " + server + " 2>/dev/null | grep -q te-through-heard:input";
-    bool listed = false;
-    for (auto until = Clock::now() + std::chrono::seconds(10); !listed && Clock::now() < until;
-         std::this_thread::sleep_for(std::chrono::milliseconds(100)))
-        listed = std::system(listPorts.c_str()) == 0;
-    ASSERT_TRUE(listed) << "no monitor";
+    MonitoredJackServer jack("te-test-through-gone", "te-through-heard", folder);
+    ASSERT_TRUE(jack.ready()) << "jackd or its monitor did not start";
     OscTestReceiver receiver;
     int listen = freeUdpPort();
     std::ofstream(folder + "/config.ini")
         << "image=shapes.png\noscHosts=127.0.0.1:" << receiver.port() << "\noscListen=" << listen
-        << "\nmidiout=te-through-heard:input\nplay=start.txt\n";
+        << "\nmidiout=" << jack.monitorPort() << "\nplay=start.txt\n";
     writeShapesPicture(folder + "/shapes.png");
     writeStartFile(folder, "MIDI+OSC");
     auto note = [&](bool on, unsigned char pitch) {
         receiver.send(oscDatagram(intCommand("/te/midi/note", {on, 1, pitch, on ? 100 : 0})),
                       listen);
     };
-    const char* benchServer = std::getenv("JACK_DEFAULT_SERVER");
-    std::string restore = benchServer ? benchServer : "";
-    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
     Heard heard(receiver, nullptr);
     int id = -1, linesBefore = 0;
     bool held = false, onMidi = false;
@@ -341,20 +315,14 @@ TEST(ThroughNotes, NoteHeldWhenTheJackServerIsKilledEndsOnOscAtTheClose) {
                 note(false, pitch);
             },
             heard, 3, 30);
-        linesBefore = lineCount(folder + "/heard.txt");
+        linesBefore = jack.heard();
         note(true, 40);
         held = heard.waitFor([&] { return heard.oscNoteOn(3, 40) >= 0; });
-        onMidi = heard.waitFor([&] { return lineCount(folder + "/heard.txt") > linesBefore; });
-        jackd->stop();
+        onMidi = heard.waitFor([&] { return jack.heard() > linesBefore; });
+        jack.kill();
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         kill(pid, SIGTERM);
     });
-    if (benchServer)
-        setenv("JACK_DEFAULT_SERVER", restore.c_str(), 1);
-    else
-        unsetenv("JACK_DEFAULT_SERVER");
-    monitor.stop();
-    giveBackServerPlace(server, folder + "/jackd-again.txt");
     heard.drain();
 
     EXPECT_TRUE(r.exited) << r.output;

@@ -2,12 +2,27 @@
 
 #include <cstdlib>
 
-DisplayForPrograms::DisplayForPrograms(const std::string& display) {
-    if (const char* old = std::getenv("DISPLAY"))
+DisplayForPrograms::DisplayForPrograms(bool privateServer) {
+    if (const char* old = std::getenv("DISPLAY")) {
         previous = old;
-    setenv("DISPLAY", display.c_str(), 1);
+        hadDisplay = true;
+    }
+    if (!privateServer)
+        return;
+    server = std::make_unique<PrivateDisplay>();
+    setenv("DISPLAY", server->name().c_str(), 1);
 }
 
 DisplayForPrograms::~DisplayForPrograms() {
-    setenv("DISPLAY", previous.c_str(), 1);
+    if (!server)
+        return;
+    if (hadDisplay)
+        setenv("DISPLAY", previous.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+void DisplayForPrograms::takeAway() {
+    if (server)
+        server->stop();
 }
