@@ -200,8 +200,10 @@ TEST(ThroughNotes, EveryWayOutEndsTheNotesHeldAtTheInput) {
 
 struct SelectionChange {
     const char* name;
-    // The OSC command that selects the other melody, given its id.
-    std::function<ofxOscMessage(int id)> command;
+    // The OSC command that selects another melody, given the id of the next one.
+    std::function<ofxOscMessage(int next)> command;
+    // Whether the change has come about before the note-off.
+    std::function<bool(JackTestSender& keys, Heard& heard, int next)> done;
     MidiBytes noteOff;
 };
 
@@ -218,13 +220,32 @@ ofxOscMessage keyCommand(int key) {
 }
 
 TEST(ThroughNotes, NoteOffGoesWhereItsNoteOnWentWhateverIsSelected) {
+    // The next melody is selected: through notes go to its channel 5.
+    auto nextSelected = [](JackTestSender& keys, Heard& heard, int next) {
+        return playUntilHeard(keys, heard, 5, 33) == next;
+    };
+    // The bundled picture beside the program is in: its melodies have no channel yet.
+    auto pictureIn = [](JackTestSender&, Heard& heard, int) {
+        return heard.waitFor([&] {
+            return std::any_of(heard.osc.begin(), heard.osc.end(), [](const ReceivedOsc& m) {
+                return m.address == "/te/start" &&
+                       m.texts == std::vector<std::string>{"image1.jpg"};
+            });
+        });
+    };
     const SelectionChange changes[] = {
         {"/te/select, then a note-off",
          [](int id) { return intCommand("/te/select", {id}); },
+         nextSelected,
          {0x80, 50, 0}},
         {"Down, then a note-on of velocity 0",
          [](int) { return keyCommand(keyDown); },
+         nextSelected,
          {0x90, 50, 0}},
+        {"a picture loaded, then a note-off",
+         [](int) { return oscText("/te/image", "image1.jpg"); },
+         pictureIn,
+         {0x80, 50, 0}},
     };
     int row = 0;
     for (const SelectionChange& change : changes) {
@@ -242,8 +263,8 @@ TEST(ThroughNotes, NoteOffGoesWhereItsNoteOnWentWhateverIsSelected) {
         writeStartFile(folder, "MIDI+OSC");
         auto command = [&](const ofxOscMessage& m) { receiver.send(oscDatagram(m), listen); };
         Heard heard(receiver, &out);
-        int first = -1, next = -1, firstAgain = -1, changed = -1;
-        bool held = false, ended = false;
+        int first = -1, next = -1, firstAgain = -1;
+        bool held = false, changed = false, ended = false;
         std::vector<ReceivedOsc> oscBefore;
         std::vector<MidiBytes> midiBefore;
         ChildResult r = runProgram({TE_BINARY}, folder, 90000, [&](int pid) {
@@ -257,7 +278,7 @@ TEST(ThroughNotes, NoteOffGoesWhereItsNoteOnWentWhateverIsSelected) {
                 return heard.oscNoteOn(3, 50) >= 0 && heard.midiHas({0x92, 50, 100});
             });
             command(change.command(next));
-            changed = playUntilHeard(keys, heard, 5, 33);
+            changed = change.done(keys, heard, next);
             keys.send(change.noteOff);
             ended = heard.waitFor([&] {
                 return std::any_of(heard.midi.begin(), heard.midi.end(), [](const MidiBytes& m) {
@@ -277,7 +298,7 @@ TEST(ThroughNotes, NoteOffGoesWhereItsNoteOnWentWhateverIsSelected) {
         ASSERT_NE(first, next);
         ASSERT_EQ(firstAgain, first) << r.output;
         ASSERT_TRUE(held) << r.output;
-        ASSERT_EQ(changed, next) << "the other melody is selected at the note-off\n" << r.output;
+        ASSERT_TRUE(changed) << "another melody is selected at the note-off\n" << r.output;
         ASSERT_TRUE(ended) << r.output;
         std::vector<MidiBytes> pitchOffs;
         std::copy_if(midiBefore.begin(), midiBefore.end(), std::back_inserter(pitchOffs),
