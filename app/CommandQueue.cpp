@@ -7,14 +7,15 @@
 namespace {
 // The kind of a command: a note-on or note-off for the note commands "N" (channel, status,
 // pitch, velocity), other for the rest.
-MidiQueueBound::Kind kindOf(const std::string& command, int& pitch) {
+MidiQueueBound::Kind kindOf(const std::string& command, int& channel, int& pitch) {
     std::istringstream fields(command);
     char letter = 0;
-    int channel = 0, status = 0, velocity = 0;
+    int status = 0, velocity = 0;
+    channel = 0;
     pitch = -1;
     if (!(fields >> letter) || letter != 'N' || !(fields >> channel >> status >> pitch >> velocity))
         return MidiQueueBound::other;
-    return MidiQueueBound::kindOf(status, pitch, velocity);
+    return MidiQueueBound::kindOf(status, channel, pitch, velocity);
 }
 } // namespace
 
@@ -33,9 +34,9 @@ void CommandQueue::push(const std::vector<std::string>& more) {
 }
 
 void CommandQueue::add(const std::string& command, size_t size) {
-    int pitch = -1;
-    MidiQueueBound::Kind kind = kindOf(command, pitch);
-    if (bound.admit(size, kind, pitch))
+    int channel = 0, pitch = -1;
+    MidiQueueBound::Kind kind = kindOf(command, channel, pitch);
+    if (bound.admit(size, kind, channel, pitch))
         commands.push_back(command);
     else
         drops.count();

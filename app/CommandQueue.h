@@ -11,8 +11,8 @@
 // Text commands waiting for the frame update, which runs them as command-file lines.
 //
 // The queue is bounded as the MIDI input's is (MidiQueueBound, the note commands "N" told
-// apart by their status, pitch and velocity): when full it drops the newest commands but the
-// note-offs that end a note. The frame update reports the drops, at most once a second.
+// apart by their channel, status, pitch and velocity): when full it drops the newest commands but
+// the note-offs that end a note. The frame update reports the drops, at most once a second.
 //
 // Threads: the MIDI input thread and the main thread add, the main thread takes and reports.
 // The queue's own mutex guards the list, its bound and the drop count, and is innermost:

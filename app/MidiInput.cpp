@@ -61,10 +61,10 @@ void testApp::newMidiMessage(ofxMidiMessage& received) {
         Melody* melody = controller.getCurrentMelody();
         int through = melody && melody->instrument > 0 ? melody->instrument : 1;
         if (note) {
-            if (melody)
-                melody->midiThrough(through, message.status, message.pitch, message.velocity);
+            int channel = playThrough(message, melody, through);
+            // Peers hear the note-off on the channel of its note-on too.
             if (local)
-                mirror->midiNote(message.status == MIDI_NOTE_ON, through, message.pitch,
+                mirror->midiNote(message.status == MIDI_NOTE_ON, channel, message.pitch,
                                  message.velocity);
         } else {
             if (local)
@@ -80,6 +80,22 @@ void testApp::newMidiMessage(ofxMidiMessage& received) {
         reportValue(outcome.valueId, outcome.value, outcome.melodyId, local);
     if (outcome.refresh)
         gui.updateGui(false);
+}
+
+int testApp::playThrough(const ofxMidiMessage& message, Melody* melody, int through) {
+    if (message.status == MIDI_NOTE_ON) {
+        if (melody)
+            throughNotes.play(message.channel, message.pitch,
+                              melody->throughVelocity(message.velocity),
+                              melody->throughRoute(through));
+        return through;
+    }
+    ThroughRoute went;
+    if (throughNotes.end(message.channel, message.pitch, message.velocity, went))
+        return went.channel;
+    if (melody)
+        melody->midiThrough(through, MIDI_NOTE_OFF, message.pitch, message.velocity);
+    return through;
 }
 
 bool testApp::queueWhileLoading(const ofxMidiMessage& message) {

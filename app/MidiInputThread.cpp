@@ -14,7 +14,7 @@ void makeRoom(ofxMidiMessage& message) {
 }
 } // namespace
 
-MidiInputThread::MidiInputThread() : slots(capacity + MidiQueueBound::pitches) {
+MidiInputThread::MidiInputThread() : slots(capacity + MidiQueueBound::notes) {
     for (ofxMidiMessage& slot : slots)
         makeRoom(slot);
     makeRoom(taken);
@@ -43,10 +43,10 @@ void MidiInputThread::newMidiMessage(ofxMidiMessage& message) {
         MutexLock<Mutex> lock(producerMutex);
         uint64_t at = tail.load(std::memory_order_relaxed);
         size_t waiting = at - head.load(std::memory_order_acquire);
-        MidiQueueBound::Kind kind =
-            MidiQueueBound::kindOf(message.status, message.pitch, message.velocity);
+        MidiQueueBound::Kind kind = MidiQueueBound::kindOf(message.status, message.channel,
+                                                           message.pitch, message.velocity);
         // Drops happen only while messages wait, so this thread is busy and reports them.
-        if (!bound.admit(waiting, kind, message.pitch)) {
+        if (!bound.admit(waiting, kind, message.channel, message.pitch)) {
             dropped.fetch_add(1, std::memory_order_relaxed);
             return;
         }

@@ -60,7 +60,7 @@ private:
     MidiDrainThread drain;
     Mutex producerMutex;
     MidiQueueBound bound GUARDED_BY(producerMutex){capacity};
-    // capacity + MidiQueueBound::pitches slots: the most the bound lets wait.
+    // capacity + MidiQueueBound::notes slots: the most the bound lets wait.
     std::vector<ofxMidiMessage> slots;
     // Messages queued and taken since the thread was made: tail - head wait.
     std::atomic<uint64_t> tail{0};

@@ -295,6 +295,8 @@ void testApp::exit() {
     pictureLoad.stopWithin(pictureLoadExitWaitMs);
     // Then, so no note comes through after the final note-offs below.
     stopMidiInput();
+    // The input will not end the notes it holds now.
+    throughNotes.endAll();
     // A fatal start-up ends before the timing threads exist: there is nothing to close, and
     // no image to announce the end of.
     if (closingTime == 0 && (mp || dp))

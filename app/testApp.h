@@ -38,6 +38,7 @@
 #include "playback/MidiPlayer.h"
 #include "playback/OscSender.h"
 #include "playback/SerialSender.h"
+#include "playback/ThroughNotes.h"
 #include "remote/Commander.h"
 #include "remote/CommanderApp.h"
 #include "remote/Replicator.h"
@@ -58,9 +59,9 @@
 // beatPeriod, tick, baseTick, avar and tick2drum, which are atomic. The MIDI input thread runs
 // newMidiMessage: it checks loading and midiQueued and queues under loadGate, and dispatches under
 // appLock (keys of the MIDI key mapper included); what it changes outside the melodies is atomic or
-// guards itself (info, commandQueue, the panel refresh request), or is the panning glide,
-// which appLock guards. appLock also guards the melody list while the melodies of a picture are
-// made or the frame copies what it draws of the melodies (it draws without the lock). Inside
+// guards itself (info, commandQueue, throughNotes, the panel refresh request), or is the panning
+// glide, which appLock guards. appLock also guards the melody list while the melodies of a picture
+// are made or the frame copies what it draws of the melodies (it draws without the lock). Inside
 // loadGate only the command queue's mutex is taken. Once set up, a picture is read and analysed
 // on pictureLoad's thread, which has picture and the analyser's working pictures to itself
 // until the frame update takes its result.
@@ -276,6 +277,9 @@ public:
     InfoString info;
     // Set by requestClosing; read and cleared by the frame update.
     std::atomic<bool> closingRequested{false};
+    // The notes played through from MIDI input not yet ended: each note-off goes where its
+    // note-on went, and the exit hook ends those still held.
+    ThroughNotes throughNotes;
     // Where the opened input ports hand their messages; it calls newMidiMessage. Declared
     // after every member the dispatch reaches, so it is destroyed (and its thread joined)
     // before any of them.
@@ -346,6 +350,10 @@ private:
     // While an image is analysed, and for live input until what was queued then has run: the
     // message as a queued text command; true when it was.
     bool queueWhileLoading(const ofxMidiMessage& message);
+    // Plays a note message (a note-on, or a note-off of any form) through: a note-on through
+    // melody on the channel number through, a note-off where its note-on went, or else through
+    // melody too. Returns the channel number the note went to. The caller holds appLock.
+    int playThrough(const ofxMidiMessage& message, Melody* melody, int through) REQUIRES(appLock);
     // The chain of handlers of a control change; the caller holds appLock (through
     // AppLockGuard, so the chain's console lines wait until it is released).
     ControlOutcome controlChange(ofxMidiMessage& message, Melody* melody, int through)

@@ -20,6 +20,7 @@
 #include "playback/NotePlayer.h"
 #include "playback/OscSender.h"
 #include "playback/SerialSender.h"
+#include "playback/ThroughNotes.h"
 
 #include <algorithm>
 #include <climits>
@@ -927,36 +928,40 @@ void Melody::sendDrum(int port, int note, float level, float offset, float durat
 void Melody::midiThrough(int channel, MidiStatus status, int data1, int data2) {
     if (status == MIDI_NOTE_ON && data2 == 0)
         status = MIDI_NOTE_OFF;
-    bool toOsc = channel == 0 || dest == DEST_OSC || dest == DEST_MIDI_OSC;
-    bool toMidi = channel > 0 && midiOut && (dest == DEST_MIDI || dest == DEST_MIDI_OSC);
+    ThroughRoute route = throughRoute(channel);
     switch (status) {
-    case MIDI_NOTE_ON: {
-        // Summed wide: a volume near the int limits (a melodies file may hold any) must clamp,
-        // not wrap round.
-        int velocity = static_cast<int>(
-            std::clamp<long long>(static_cast<long long>(data2) + veloOffset, 0, 127));
-        if (toOsc) {
-            ofVec3f at(center.x, center.y, 0);
-            NotePlayer::sendNoteOsc(osc, id, channel, at, data1, static_cast<float>(velocity),
-                                    0.5f);
-        }
-        if (toMidi)
-            midiOut->sendNoteOn(channel, data1, velocity);
+    case MIDI_NOTE_ON:
+        ThroughNotes::sendOn(route, data1, throughVelocity(data2));
         break;
-    }
     case MIDI_NOTE_OFF:
-        if (toOsc)
-            NotePlayer::stopNoteOsc(osc, id, channel);
-        if (toMidi)
-            midiOut->sendNoteOff(channel, data1, data2);
+        ThroughNotes::sendOff(route, data1, data2);
         break;
     case MIDI_CONTROL_CHANGE:
-        if (toMidi)
-            midiOut->sendControlChange(channel, data1, data2);
+        if (route.midiOut)
+            route.midiOut->sendControlChange(channel, data1, data2);
         break;
     default:
         break;
     }
+}
+
+ThroughRoute Melody::throughRoute(int channel) const {
+    ThroughRoute route;
+    if (channel == 0 || dest == DEST_OSC || dest == DEST_MIDI_OSC)
+        route.osc = osc;
+    if (channel > 0 && (dest == DEST_MIDI || dest == DEST_MIDI_OSC))
+        route.midiOut = midiOut;
+    route.id = id;
+    route.channel = channel;
+    route.at = ofVec3f(center.x, center.y, 0);
+    return route;
+}
+
+int Melody::throughVelocity(int velocity) const {
+    // Summed wide: a volume near the int limits (a melodies file may hold any) must clamp, not
+    // wrap round.
+    return static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(velocity) + veloOffset, 0, 127));
 }
 
 void Melody::sendADSR(int type, int value) {

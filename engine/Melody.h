@@ -2,6 +2,7 @@
 
 #include "Note.h"
 #include "SenderSet.h"
+#include "ThroughRoute.h"
 #include "platform/ofColor.h"
 #include "platform/ofRectangle.h"
 #include "platform/ofVec3f.h"
@@ -174,6 +175,10 @@ public:
     // input thread, under appLock). channel: the channel number, 0 for OSC only. Notes go to
     // OSC for channel 0 or an OSC dest, and to MIDI for a MIDI dest; controllers to MIDI only.
     void midiThrough(int channel, MidiStatus status, int data1, int data2);
+    // Where midiThrough sends a note on channel, and the velocity it gives a note-on of
+    // velocity (the melody's volume applied, within 0..127); under appLock.
+    ThroughRoute throughRoute(int channel) const;
+    int throughVelocity(int velocity) const;
     // An envelope-shaping controller of the MIDI input (MIDI input thread): "/te/adsr", and for
     // types 1 to 4 (attack, decay, sustain level, release) the value scaled to 0..127 on the
     // controller group L, N, V or K.

@@ -1,7 +1,9 @@
 #include "support/BigPhoto.h"
 #include "support/ChildProcess.h"
+#include "support/DisplayForPrograms.h"
 #include "support/JackTestPort.h"
 #include "support/OscTestReceiver.h"
+#include "support/SoundingNotes.h"
 #include "support/TempFolder.h"
 #include "support/WindowClose.h"
 #include "support/WindowKeys.h"
@@ -14,19 +16,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // However the program ends, while melodies play in a tuning to OSC and to a JACK MIDI port:
@@ -34,116 +30,6 @@
 // bend after its notes ended, and "/te/stop" has been said.
 namespace {
 using Clock = std::chrono::steady_clock;
-
-// A display server of the test's own, which the test can take away under the program.
-class PrivateDisplay {
-public:
-    PrivateDisplay() {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        // Xvfb picks a free display number and writes it to descriptor 9.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 9);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        char program[] = "Xvfb", displayFd[] = "-displayfd", nine[] = "9", screen[] = "-screen",
-             zero[] = "0", size[] = "640x480x24", noTcp[] = "-nolisten", tcp[] = "tcp";
-        char* argv[] = {program, displayFd, nine, screen, zero, size, noTcp, tcp, nullptr};
-        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        // Xvfb writes the number and the newline apart and dies if the pipe is closed between
-        // them: the pipe stays open until the newline.
-        std::string text;
-        auto until = Clock::now() + std::chrono::seconds(10);
-        while (pid > 0 && text.find('\n') == std::string::npos && Clock::now() < until) {
-            pollfd readable{fds[0], POLLIN, 0};
-            char part[16];
-            ssize_t n = poll(&readable, 1, 100) == 1 ? read(fds[0], part, sizeof part) : -1;
-            if (n == 0)
-                break;
-            if (n > 0)
-                text.append(part, static_cast<size_t>(n));
-        }
-        if (text.find('\n') != std::string::npos)
-            display = ":" + std::to_string(std::atoi(text.c_str()));
-        close(fds[0]);
-    }
-    ~PrivateDisplay() { stop(); }
-
-    // Empty when the server did not start.
-    const std::string& name() const { return display; }
-
-    // The server stops answering, its connections open.
-    void pause() {
-        if (pid > 0)
-            kill(pid, SIGSTOP);
-    }
-
-    void stop() {
-        if (pid <= 0)
-            return;
-        kill(pid, SIGCONT);
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-
-private:
-    pid_t pid = -1;
-    std::string display;
-};
-
-// The display the program started in the scope is given; the test's own is back afterwards.
-class DisplayForPrograms {
-public:
-    explicit DisplayForPrograms(const std::string& display) {
-        if (const char* old = std::getenv("DISPLAY"))
-            previous = old;
-        setenv("DISPLAY", display.c_str(), 1);
-    }
-    ~DisplayForPrograms() { setenv("DISPLAY", previous.c_str(), 1); }
-
-private:
-    std::string previous;
-};
-
-bool isMidiNoteOn(const MidiBytes& m) {
-    return m.size() >= 3 && (m[0] & 0xF0) == 0x90 && m[2] > 0;
-}
-
-bool isMidiNoteOff(const MidiBytes& m) {
-    return m.size() >= 3 && ((m[0] & 0xF0) == 0x80 || ((m[0] & 0xF0) == 0x90 && m[2] == 0));
-}
-
-// Notes still sounding per voice once every message is in: a note-on counts one up, a note-off
-// one down (a note-off for a note that never started counts nothing).
-template <typename Message>
-std::map<std::pair<int, int>, int>
-sounding(const std::vector<Message>& messages, const std::function<int(const Message&)>& change,
-         const std::function<std::pair<int, int>(const Message&)>& voice) {
-    std::map<std::pair<int, int>, int> count;
-    for (const Message& m : messages) {
-        int c = change(m);
-        int& n = count[voice(m)];
-        if (c > 0 || n > 0)
-            n += c;
-    }
-    return count;
-}
-
-int oscChange(const ReceivedOsc& m) {
-    if (m.numbers.size() < 2)
-        return 0;
-    return m.address == "/te/note/on" ? 1 : m.address == "/te/note/off" ? -1 : 0;
-}
-
-std::pair<int, int> oscVoice(const ReceivedOsc& m) {
-    return {m.numbers.empty() ? 0 : static_cast<int>(m.numbers[0]),
-            m.numbers.size() < 2 ? 0 : static_cast<int>(m.numbers[1])};
-}
 
 bool isPitchBend(const MidiBytes& m) {
     return m.size() >= 3 && (m[0] & 0xF0) == 0xE0;
@@ -184,14 +70,6 @@ std::vector<int> channelsLeftBent(const std::vector<MidiBytes>& midi, int& bentC
     return left;
 }
 
-int midiChange(const MidiBytes& m) {
-    return isMidiNoteOn(m) ? 1 : isMidiNoteOff(m) ? -1 : 0;
-}
-
-std::pair<int, int> midiVoice(const MidiBytes& m) {
-    return {m.empty() ? 0 : m[0] & 0x0F, m.size() < 2 ? 0 : m[1]};
-}
-
 // Sends the signal to each thread of the process on its own, the main thread last, so that
 // every thread (libjack's among them) is offered it before the closing begins.
 void signalEveryThread(int pid, int signal) {
@@ -229,7 +107,7 @@ bool needsPrivateDisplay(Way way) {
 }
 
 // Ends the running program the ending's way.
-void endProgram(const Ending& ending, int pid, PrivateDisplay* display) {
+void endProgram(const Ending& ending, int pid, DisplayForPrograms& display) {
     switch (ending.way) {
     case Way::signal:
         kill(pid, ending.signal);
@@ -238,10 +116,10 @@ void endProgram(const Ending& ending, int pid, PrivateDisplay* display) {
         signalEveryThread(pid, ending.signal);
         break;
     case Way::displayServerEnded:
-        display->stop();
+        display.takeAway();
         break;
     case Way::signalWhileDisplayStopped:
-        display->pause();
+        display.silence();
         // Long enough for the window's next frame to wait for the server.
         std::this_thread::sleep_for(std::chrono::seconds(1));
         kill(pid, ending.signal);
@@ -276,14 +154,8 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
     int row = 0;
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);
-        std::unique_ptr<PrivateDisplay> privateDisplay;
-        std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-        if (needsPrivateDisplay(ending.way)) {
-            privateDisplay = std::make_unique<PrivateDisplay>();
-            ASSERT_FALSE(privateDisplay->name().empty()) << "Xvfb did not start";
-            display = privateDisplay->name();
-        }
-        DisplayForPrograms forPrograms(display);
+        DisplayForPrograms display(needsPrivateDisplay(ending.way));
+        ASSERT_TRUE(display.ready()) << "Xvfb did not start";
         OscTestReceiver receiver;
         JackTestPort out("endings" + std::to_string(row++));
         std::string folder = makeTempFolder(
@@ -323,7 +195,7 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
                 std::vector<MidiBytes> part = out.received();
                 midi.insert(midi.end(), part.begin(), part.end());
             }
-            endProgram(ending, pid, privateDisplay.get());
+            endProgram(ending, pid, display);
         });
         ReceivedOsc message;
         while (receiver.receive(message, 500))
@@ -349,11 +221,11 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
         EXPECT_TRUE(stopped);
         EXPECT_GE(oscNoteOns(), 6);
         EXPECT_GE(midiNoteOns(), 6);
-        for (const auto& [voice, count] : sounding<ReceivedOsc>(osc, oscChange, oscVoice))
+        for (const auto& [voice, count] : soundingOsc(osc))
             EXPECT_EQ(count, 0) << "OSC: melody " << voice.first << " channel " << voice.second
                                 << "\n"
                                 << r.output;
-        for (const auto& [voice, count] : sounding<MidiBytes>(midi, midiChange, midiVoice))
+        for (const auto& [voice, count] : soundingMidi(midi))
             EXPECT_EQ(count, 0) << "MIDI: channel " << voice.first + 1 << " note " << voice.second
                                 << "\n"
                                 << r.output;
@@ -422,9 +294,9 @@ TEST(Endings, AWayOutDuringALongAnalysisDoesNotWaitForIt) {
         EXPECT_GE(std::count_if(osc.begin(), osc.end(),
                                 [](const ReceivedOsc& m) { return m.address == "/te/note/on"; }),
                   2);
-        for (const auto& [voice, count] : sounding<ReceivedOsc>(osc, oscChange, oscVoice))
+        for (const auto& [voice, count] : soundingOsc(osc))
             EXPECT_EQ(count, 0) << "OSC: melody " << voice.first << " channel " << voice.second;
-        for (const auto& [voice, count] : sounding<MidiBytes>(midi, midiChange, midiVoice))
+        for (const auto& [voice, count] : soundingMidi(midi))
             EXPECT_EQ(count, 0) << "MIDI: channel " << voice.first + 1 << " note " << voice.second;
     }
 }

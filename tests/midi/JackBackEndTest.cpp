@@ -4,8 +4,10 @@
 #include "platform/ofxMidiOut.h"
 #include "support/ChildProcess.h"
 #include "support/JackPortChurner.h"
+#include "support/JackServerProgram.h"
 #include "support/JackTestPort.h"
 #include "support/JackTestSender.h"
+#include "support/MonitoredJackServer.h"
 #include "support/TempFolder.h"
 #include "support/ThreadScheduling.h"
 
@@ -29,10 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // The program's JACK MIDI ports: closed under floods while the process cycle runs, connected
@@ -629,97 +628,27 @@ TEST(JackBackEnd, ProgramWithoutMidiPortsHasNoJackPortAndNoClientThread) {
     EXPECT_EQ(realtime, 0) << threads;
 }
 
-// A program of the test's own, started with JACK_DEFAULT_SERVER naming server, its output
-// (line by line) to the file output; stopped by process id.
-class Helper {
-public:
-    Helper(std::vector<std::string> argv, const std::string& server, const std::string& output) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> env = {"JACK_DEFAULT_SERVER=" + server,
-                                        "JACK_NO_AUDIO_RESERVATION=1",
-                                        "PATH=" + std::string(std::getenv("PATH"))};
-        std::vector<char*> args, envp;
-        for (std::string& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Helper() { stop(); }
-    void stop(int signal = SIGKILL) {
-        if (pid <= 0)
-            return;
-        kill(pid, signal);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-
-private:
-    pid_t pid = -1;
-};
-
-int lines(const std::string& path) {
-    std::string text = readTextFile(path);
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
-// A JACK server of the test's own, started and waited for.
-std::unique_ptr<Helper> startJackd(const std::string& server, const std::string& log) {
-    auto jackd = std::make_unique<Helper>(std::vector<std::string>{"jackd", "--no-realtime", "-n",
-                                                                   server, "-d", "dummy", "-r",
-                                                                   "48000", "-p", "512"},
-                                          server, log);
-    if (std::system(("jack_wait -s " + server + " -w -t 10 >/dev/null 2>&1").c_str()) != 0)
-        return nullptr;
-    return jackd;
-}
-
 // The server is killed outright while the program plays to it: the loss is reported once, the
 // program plays on without MIDI and closes cleanly when asked.
 TEST(JackBackEnd, ServerKilledWhileNotesPlayIsReportedOnceAndTheProgramGoesOn) {
-    const std::string server = "te-test-gone";
     std::string folder = makeTempFolder();
-    std::unique_ptr<Helper> jackd = startJackd(server, folder + "/jackd.txt");
-    ASSERT_TRUE(jackd) << "jackd did not start";
-    // A MIDI monitor on that server hears the program: one line for each message.
-    Helper monitor({"stdbuf", "-oL", "jack_midi_dump", "te-gone-heard"}, server,
-                   folder + "/heard.txt");
-    std::string listPorts = "jack_lsp -s " + server + " 2>/dev/null | grep -q te-gone-heard:input";
-    ASSERT_TRUE(waitFor([&] { return std::system(listPorts.c_str()) == 0; }, 10000ms));
+    // Its MIDI monitor hears the program.
+    MonitoredJackServer jack("te-test-gone", "te-gone-heard", folder);
+    ASSERT_TRUE(jack.ready()) << "jackd or its monitor did not start";
     std::ofstream(folder + "/config.ini")
-        << "image=shapes.png\nmidiout=te-gone-heard:input\ntick=50\navar=0\nbpm=240\n"
-           "maxNoteDuration=8\nmaxPauseDuration=1\nplay=start.txt\n";
+        << "image=shapes.png\nmidiout=" << jack.monitorPort()
+        << "\ntick=50\navar=0\nbpm=240\nmaxNoteDuration=8\nmaxPauseDuration=1\nplay=start.txt\n";
     writeShapesPicture(folder + "/shapes.png");
     // p starts the selected melody, Down selects the next one, which p starts too.
     std::ofstream(folder + "/start.txt") << "0 K 112\n0 K 359\n0 K 112\n";
-    const char* benchServer = std::getenv("JACK_DEFAULT_SERVER");
-    std::string restore = benchServer ? benchServer : "";
-    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
     bool played = false, playsOn = false;
     ChildResult r = runProgram({TE_BINARY}, folder, 60000, [&](int pid) {
-        played = waitFor([&] { return lines(folder + "/heard.txt") >= 6; }, 30000ms);
-        jackd->stop();
+        played = waitFor([&] { return jack.heard() >= 6; }, 30000ms);
+        jack.kill();
         std::this_thread::sleep_for(1500ms);
         playsOn = isRunning(pid);
         ::kill(pid, SIGTERM);
     });
-    if (benchServer)
-        setenv("JACK_DEFAULT_SERVER", restore.c_str(), 1);
-    else
-        unsetenv("JACK_DEFAULT_SERVER");
-    monitor.stop();
-    // A server killed outright keeps its place in JACK's registry of servers, which has only a
-    // few, until a server of its name starts again: one that then ends cleanly gives it back.
-    if (std::unique_ptr<Helper> again = startJackd(server, folder + "/jackd-again.txt"))
-        again->stop(SIGTERM);
     EXPECT_TRUE(played) << r.output;
     EXPECT_TRUE(playsOn) << r.output;
     EXPECT_TRUE(r.exited) << r.output;
@@ -736,7 +665,7 @@ TEST(JackBackEnd, ServerKilledWhileNotesPlayIsReportedOnceAndTheProgramGoesOn) {
 TEST(JackBackEnd, ServerGoneBeforeAnyPortOpenedIsReportedOnceOnTheNextListing) {
     const std::string server = "te-test-gone-early";
     std::string folder = makeTempFolder();
-    std::unique_ptr<Helper> jackd = startJackd(server, folder + "/jackd.txt");
+    std::unique_ptr<JackServerProgram> jackd = startJackd(server, folder + "/jackd.txt");
     ASSERT_TRUE(jackd) << "jackd did not start";
     const char* benchServer = std::getenv("JACK_DEFAULT_SERVER");
     std::string restore = benchServer ? benchServer : "";
@@ -782,9 +711,7 @@ TEST(JackBackEnd, ServerGoneBeforeAnyPortOpenedIsReportedOnceOnTheNextListing) {
         setenv("JACK_DEFAULT_SERVER", restore.c_str(), 1);
     else
         unsetenv("JACK_DEFAULT_SERVER");
-    // Gives the server's place in JACK's registry back (see above).
-    if (std::unique_ptr<Helper> again = startJackd(server, folder + "/jackd-again.txt"))
-        again->stop(SIGTERM);
+    giveBackServerPlace(server, folder + "/jackd-again.txt");
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("\nbefore 0\n"), std::string::npos) << r.output;

@@ -23,7 +23,8 @@ constexpr int floodMarkerPitch = 127;
 
 // A dispatch target that takes its time: each message costs `cost` of busy work, and a control
 // change of holdControl holds it until released, as a dispatch blocked on a lock would. It
-// keeps which pitches sound, by pitch alone, as the through output plays them.
+// keeps which pitches sound, by pitch alone: the flood ends each pitch on both its channels, so
+// any note left sounding leaves its pitch sounding.
 //
 // Threads: newMidiMessage on the input thread; the rest on the test's thread.
 class SlowNoteListener : public ofxMidiListener {

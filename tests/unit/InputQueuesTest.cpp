@@ -165,34 +165,71 @@ protected:
 TEST_F(InputQueues, BoundTakesNoteOffsThatMayEndANote) {
     const size_t capacity = 2;
     const struct {
-        int status, pitch, velocity;
+        int status, channel, pitch, velocity;
         bool taken;
     } rows[] = {
-        {MIDI_NOTE_ON, 60, 100, true},      {MIDI_CONTROL_CHANGE, 0, 5, true},
-        {MIDI_NOTE_ON, 61, 100, false},     // full
-        {MIDI_CONTROL_CHANGE, 0, 5, false}, // full
-        {MIDI_PROGRAM_CHANGE, 0, 5, false}, // full
-        {MIDI_NOTE_OFF, 60, 0, true},       // ends 60
-        {MIDI_NOTE_OFF, 60, 64, false},     // 60 is ended already
-        {MIDI_NOTE_ON, 60, 0, false},       // the same
-        {MIDI_NOTE_OFF, 61, 0, true},       // its note-on was dropped: harmless
-        {MIDI_NOTE_ON, 62, 0, true},        // may end a note from before
-        {MIDI_NOTE_OFF, 200, 0, false},     // no note at all
-        {MIDI_NOTE_OFF, 62, 0, false},
+        {MIDI_NOTE_ON, 1, 60, 100, true},      {MIDI_CONTROL_CHANGE, 1, 0, 5, true},
+        {MIDI_NOTE_ON, 1, 61, 100, false},     // full
+        {MIDI_CONTROL_CHANGE, 1, 0, 5, false}, // full
+        {MIDI_PROGRAM_CHANGE, 1, 0, 5, false}, // full
+        {MIDI_NOTE_OFF, 1, 60, 0, true},       // ends 60
+        {MIDI_NOTE_OFF, 1, 60, 64, false},     // 60 is ended already
+        {MIDI_NOTE_ON, 1, 60, 0, false},       // the same
+        {MIDI_NOTE_OFF, 2, 60, 0, true},       // may end 60 of channel 2, from before
+        {MIDI_NOTE_OFF, 2, 60, 0, false},      // ended already
+        {MIDI_NOTE_OFF, 16, 60, 0, true},      // the last channel
+        {MIDI_NOTE_OFF, 1, 61, 0, true},       // its note-on was dropped: harmless
+        {MIDI_NOTE_ON, 1, 62, 0, true},        // may end a note from before
+        {MIDI_NOTE_OFF, 1, 200, 0, false},     // no note at all
+        {MIDI_NOTE_OFF, 0, 63, 0, false},      // no channel
+        {MIDI_NOTE_OFF, 17, 63, 0, false},     // no channel
+        {MIDI_NOTE_OFF, 1, 62, 0, false},
     };
     MidiQueueBound bound(capacity);
     size_t size = 0;
     for (const auto& row : rows) {
-        MidiQueueBound::Kind kind = MidiQueueBound::kindOf(row.status, row.pitch, row.velocity);
-        bool taken = bound.admit(size, kind, row.pitch);
-        EXPECT_EQ(taken, row.taken)
-            << "at " << size << ": " << row.status << " " << row.pitch << " " << row.velocity;
+        MidiQueueBound::Kind kind =
+            MidiQueueBound::kindOf(row.status, row.channel, row.pitch, row.velocity);
+        bool taken = bound.admit(size, kind, row.channel, row.pitch);
+        EXPECT_EQ(taken, row.taken) << "at " << size << ": " << row.status << " ch " << row.channel
+                                    << " " << row.pitch << " " << row.velocity;
         size += taken;
     }
-    // A note-on taken below the capacity lets the next note-off of its pitch in again, however
-    // full the queue.
-    EXPECT_TRUE(bound.admit(1, MidiQueueBound::noteOn, 60));
-    EXPECT_TRUE(bound.admit(5, MidiQueueBound::noteOff, 60));
+}
+
+// Notes on several channels, some of one pitch: a note-on below the capacity lets the next
+// note-off of its channel and pitch in again, however full the queue, and only that one.
+TEST_F(InputQueues, BoundTellsNotesApartByChannelAndPitch) {
+    const size_t capacity = 4;
+    const struct {
+        const char* name;
+        MidiQueueBound::Kind kind;
+        int channel, pitch;
+        size_t size;
+        bool taken;
+    } rows[] = {
+        {"on 1/60", MidiQueueBound::noteOn, 1, 60, 0, true},
+        {"on 3/60", MidiQueueBound::noteOn, 3, 60, 1, true},
+        {"on 3/61", MidiQueueBound::noteOn, 3, 61, 2, true},
+        {"off 3/60 when full", MidiQueueBound::noteOff, 3, 60, 5, true},
+        {"off 1/60 when full: another channel's note", MidiQueueBound::noteOff, 1, 60, 6, true},
+        {"off 1/60 again", MidiQueueBound::noteOff, 1, 60, 7, false},
+        {"off 3/60 again", MidiQueueBound::noteOff, 3, 60, 7, false},
+        {"off 3/61 when full", MidiQueueBound::noteOff, 3, 61, 7, true},
+        {"on 16/127 when full", MidiQueueBound::noteOn, 16, 127, 8, false},
+        {"off 16/127: its note-on was dropped, harmless", MidiQueueBound::noteOff, 16, 127, 8,
+         true},
+        {"on 3/60 below capacity", MidiQueueBound::noteOn, 3, 60, 0, true},
+        {"off 1/60 still ended", MidiQueueBound::noteOff, 1, 60, 9, false},
+        {"off 3/60 again when full", MidiQueueBound::noteOff, 3, 60, 9, true},
+        {"other when full", MidiQueueBound::other, 0, 0, 9, false},
+        {"other below capacity", MidiQueueBound::other, 0, 0, 3, true},
+    };
+    MidiQueueBound bound(capacity);
+    for (const auto& row : rows)
+        EXPECT_EQ(bound.admit(row.size, row.kind, row.channel, row.pitch), row.taken) << row.name;
+    bound.reset();
+    EXPECT_TRUE(bound.admit(capacity, MidiQueueBound::noteOff, 1, 60)) << "forgotten";
 }
 
 TEST_F(InputQueues, DropsAreReportedAtMostOnceASecond) {
@@ -223,7 +260,7 @@ TEST_F(InputQueues, DropsAreReportedAtMostOnceASecond) {
 // The input thread held by a slow dispatch while two ports flood it: the queue keeps to its
 // bound, every note still ends, and the drops are counted on one line a second at most.
 TEST_F(InputQueues, InputThreadFloodedWhileHeld) {
-    const size_t limit = MidiInputThread::capacity + MidiQueueBound::pitches;
+    const size_t limit = MidiInputThread::capacity + MidiQueueBound::notes;
     Target target;
     MidiInputThread input;
     CaptureStdout();
@@ -284,7 +321,7 @@ std::vector<int> droppedCounts(const std::string& said) {
 // this is a race check under ThreadSanitizer). Every drop is counted and said, and no note is
 // left hanging whichever messages were dropped.
 TEST_F(InputQueues, InputThreadFloodedWhileRunning) {
-    const int beyondBound = static_cast<int>(MidiInputThread::capacity + MidiQueueBound::pitches);
+    const int beyondBound = static_cast<int>(MidiInputThread::capacity + MidiQueueBound::notes);
     Target target;
     target.slow = true;
     MidiInputThread input;
@@ -356,7 +393,7 @@ protected:
 };
 
 TEST_F(LoadingQueue, FloodWhileLoadingKeepsTheBoundAndEndsEveryNote) {
-    const size_t limit = CommandQueue::capacity + MidiQueueBound::pitches;
+    const size_t limit = CommandQueue::capacity + MidiQueueBound::notes;
     std::vector<int> dropped;
     std::vector<std::string> said;
     for (int round = 0; round < 3; ++round) {
@@ -405,6 +442,25 @@ TEST_F(InputQueues, ListsThatDoNotFitKeepOnlyTheirNoteOffs) {
     CaptureStdout();
     queue.reportDrops();
     EXPECT_EQ(GetCapturedStdout(), "command queue full, commands dropped: 3\n");
+}
+
+// Notes of one pitch on two channels, ended while the queue is full: each channel's note-off
+// goes in, the second of a channel does not.
+TEST_F(InputQueues, FullCommandQueueTakesTheNoteOffOfEachChannel) {
+    CommandQueue queue;
+    queue.push("N 1 144 60 100");
+    queue.push("N 2 144 60 100");
+    for (size_t i = 2; i < CommandQueue::capacity; ++i)
+        queue.push("K 49");
+    for (const char* command : {"N 1 128 60 0", "N 2 144 60 0", "N 2 128 60 0", "N 1 144 60 9"})
+        queue.push(command);
+    std::vector<std::string> notes;
+    std::string command;
+    while (queue.pop(command))
+        if (command[0] == 'N')
+            notes.push_back(command);
+    EXPECT_EQ(notes, (std::vector<std::string>{"N 1 144 60 100", "N 2 144 60 100", "N 1 128 60 0",
+                                               "N 2 144 60 0"}));
 }
 
 TEST_F(InputQueues, NoteHeldSinceTheLastLoadEndsWhenTheNextLoadIsFlooded) {

@@ -149,6 +149,23 @@ TEST_F(MidiDispatch, LocalAndPeerNotesPlayThroughTheCurrentMelody) {
     EXPECT_EQ(mirrored.calls, (std::vector<std::string>{"midiNote 1 1 60 100"}));
 }
 
+// The melody's channel changes while a note is held at the input: the note-off goes to the
+// note-on's channel, and the peers hear it there too.
+TEST_F(MidiDispatch, NoteOffGoesToItsNoteOnsChannelAndPeers) {
+    melody->dest = Melody::DEST_OSC;
+    melody->instrument = 3;
+    send(midiMessage(MIDI_NOTE_ON, 2, 60, 100, 0));
+    std::vector<double> on = received("/te/note/on");
+    melody->instrument = 5;
+    send(midiMessage(MIDI_NOTE_OFF, 2, 60, 0, 0));
+    std::vector<double> off = received("/te/note/off");
+    ASSERT_EQ(on.size(), 7u);
+    EXPECT_EQ(on[1], 3);
+    EXPECT_EQ(off, (std::vector<double>{double(melody->id), 3}));
+    EXPECT_EQ(mirrored.calls,
+              (std::vector<std::string>{"midiNote 1 3 60 100", "midiNote 0 3 60 0"}));
+}
+
 // A panel request from another thread (the MIDI input thread's keys) waits for the frame
 // update of the main thread, which carries it out once.
 TEST_F(MidiDispatch, PanelRequestsWaitForTheFrame) {
