@@ -126,6 +126,19 @@ TEST_F(ExtremeSettings, AreBroughtIntoRangeOrComputedWide) {
              testing::internal::GetCapturedStdout();
              EXPECT_EQ(m.veloOffset, INT_MAX);
          }},
+        {"a note as long as the cap allows, tied over to its repeat",
+         "maxNoteDuration=2147483647\n",
+         [](testApp& app, Melody& m) {
+             SchedulerCapture scheduler;
+             m.legato = 1.5f;
+             for (Note* n : m.notes) {
+                 n->note = 60;
+                 n->dur = Analyzer::maxnote;
+             }
+             std::vector<NotePlayer*> tones = oneStep(app, m, scheduler);
+             ASSERT_EQ(tones.size(), 1u);
+             EXPECT_EQ(tones[0]->duration, INT_MAX);
+         }},
         {"a pan scale beyond a float gives the default", "pan.scale=1e40\n",
          [](testApp&, Melody&) { EXPECT_EQ(panning.scale, 2.0f); }},
     };
