@@ -83,8 +83,8 @@ void testApp::setup() {
     aspect = settings.get("aspect", false);
 
     bpm = settings.get("bpm", 60, {1, INT_MAX});
-    // The tempo and tick controls' ranges also bound F6 ... F9; 0 stands for their values'
-    // lowest.
+    // The tempo and tick controls' ranges also bound F6 ... F9, so a reversed one is refused.
+    // Their default low end, 0, lies below any tempo or tick: the keys keep to those anyway.
     bpmControl.init(settings, "bpm", &bpm, {0, maxBpm});
     bpmControl.keepOrdered(settings);
     beatPeriod = 60000 / bpm;

@@ -2,7 +2,6 @@
 
 #include "Melody.h"
 #include "NoteSplitter.h"
-#include "platform/ofConsole.h"
 #include "platform/ofImage.h"
 #include "platform/ofRandom.h"
 #include "platform/ofUtils.h"
@@ -11,7 +10,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <ostream>
 #include <utility>
 
 int Analyzer::lowest = 0;

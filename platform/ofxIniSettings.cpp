@@ -27,6 +27,18 @@ bool holdsLineBreak(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
 }
 
+// A whole number written as the settings take one, within range.
+bool wholeIn(const char* text, IntRange range, int& result) {
+    errno = 0;
+    char* end = nullptr;
+    long parsed = std::strtol(text, &end, 0);
+    if (end == text || !onlyBlanks(end) || errno == ERANGE || parsed < range.lowest ||
+        parsed > range.highest)
+        return false;
+    result = static_cast<int>(parsed);
+    return true;
+}
+
 // The default as the report names it.
 template <typename T> std::string shown(T value) {
     std::ostringstream out;
@@ -103,25 +115,11 @@ int ofxIniSettings::get(const std::string& key, int defaultValue) const {
     return get(key, defaultValue, IntRange());
 }
 
-namespace {
-// A whole number written as the settings take one, within range.
-bool wholeIn(const char* text, IntRange range, int& result) {
-    errno = 0;
-    char* end = nullptr;
-    long parsed = std::strtol(text, &end, 0);
-    if (end == text || !onlyBlanks(end) || errno == ERANGE || parsed < range.lowest ||
-        parsed > range.highest)
-        return false;
-    result = static_cast<int>(parsed);
-    return true;
-}
-} // namespace
-
 int ofxIniSettings::get(const std::string& key, int defaultValue, IntRange range) const {
     const std::string* value = find(key);
-    int parsed = 0;
     if (!value)
         return defaultValue;
+    int parsed = 0;
     if (!wholeIn(value->c_str(), range, parsed)) {
         reportIgnored(key, shown(defaultValue));
         return defaultValue;
