@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace {
 using ValueInterface = HeadlessApp;
@@ -301,32 +302,16 @@ void playEveryMelody(testApp& app, SchedulerCapture& scheduler) {
 // is not) and every value set lies within its range.
 TEST_F(ValueInterface, ValuesAtTheEndsOfTheirTypesKeepEveryStepDefined) {
     const float inf = std::numeric_limits<float>::infinity();
-    const float ends[] = {FLT_MAX,        -FLT_MAX, inf,  -inf, std::nanf(""), float(INT_MIN),
-                          float(INT_MAX), -1e9f,    1e9f, -129, FLT_MIN,       0};
-    const int keys[] = {'p',
-                        'p',
-                        OF_KEY_F5,
-                        OF_KEY_F5,
-                        '(',
-                        ')',
-                        OF_KEY_F11,
-                        OF_KEY_F12,
-                        '!',
-                        OF_KEY_F2,
-                        OF_KEY_F3,
-                        OF_KEY_F6,
-                        OF_KEY_F7,
-                        OF_KEY_F8,
-                        OF_KEY_F9,
-                        '.',
-                        '+',
-                        '-',
-                        OF_KEY_PAGE_UP,
-                        OF_KEY_PAGE_DOWN,
-                        '<',
-                        '>',
-                        'y',
-                        'Y'};
+    // float(INT_MAX) is 2^31, just past an int; the float below it is the largest an int holds.
+    const float largestInt = std::nextafter(float(INT_MAX), 0.0f);
+    const float ends[] = {FLT_MAX,        -FLT_MAX,       inf,        -inf,  std::nanf(""),
+                          float(INT_MIN), float(INT_MAX), largestInt, -1e9f, 1e9f,
+                          -129,           FLT_MIN,        0};
+    // Play and pause the melody, pause and resume everything, and the keys that step values.
+    const std::string keys = "pp()!.+-<>yY";
+    const int functionKeys[] = {OF_KEY_F5, OF_KEY_F5, OF_KEY_F11,     OF_KEY_F12,
+                                OF_KEY_F2, OF_KEY_F3, OF_KEY_F6,      OF_KEY_F7,
+                                OF_KEY_F8, OF_KEY_F9, OF_KEY_PAGE_UP, OF_KEY_PAGE_DOWN};
     SchedulerCapture scheduler;
     for (int id = tickId; id <= positionXId; ++id) {
         if (id == destId || id == chordId || id == deviceId)
@@ -348,7 +333,9 @@ TEST_F(ValueInterface, ValuesAtTheEndsOfTheirTypesKeepEveryStepDefined) {
             app->newOscMessage(value);
             app->newOscMessage(jump);
             app->goTo(x, x);
-            for (int key : keys)
+            for (char key : keys)
+                app->keyPressed(key);
+            for (int key : functionKeys)
                 app->keyPressed(key);
             playEveryMelody(*app, scheduler);
             testing::internal::GetCapturedStdout();
