@@ -17,7 +17,6 @@ constexpr int exitPromptMs = 10000;
 constexpr int saveNoticeMs = 4000;
 constexpr int volumeStep = 5;
 constexpr int tempoStep = 5;
-constexpr int lastDisplayMode = 3;
 constexpr int glutCursorCrosshair = 9;
 constexpr int glutCursorNone = 101;
 

@@ -1,6 +1,7 @@
 #include "MidiKeyMapper.h"
 
 #include "app/testApp.h"
+#include "engine/MidiControl.h"
 #include "platform/ofClock.h"
 #include "platform/ofUtils.h"
 #include "platform/ofxIniSettings.h"
@@ -18,9 +19,9 @@ bool startsWith(const std::string& text, const char* marker) {
 } // namespace
 
 void MidiKeyMapper::init(ofxIniSettings& settings, testApp* owner) {
-    playBtn = settings.get("playBtn", 45);
-    stopBtn = settings.get("stopBtn", 46);
-    instrKnob = settings.get("instrKnob", 14);
+    playBtn = settings.get("playBtn", 45, MidiControl::controllerNumbers);
+    stopBtn = settings.get("stopBtn", 46, MidiControl::controllerNumbers);
+    instrKnob = settings.get("instrKnob", 14, MidiControl::controllerNumbers);
     for (int k = 0; k < mapSize; ++k) {
         std::string text = settings.get("ccmap" + std::to_string(k), "");
         if (!text.empty())

@@ -37,7 +37,7 @@ std::string programList(int port) {
 } // namespace
 
 void testApp::saveTecConfig() {
-    int oscPort = settings.get("oscListen", 0);
+    int oscPort = replicator.listenPort();
     if (oscPort == 0) {
         info.publish("the TE is not configured for remote control.", ofColor::aqua, 2000);
         return;

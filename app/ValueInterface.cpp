@@ -4,8 +4,10 @@
 #include "engine/Melody.h"
 #include "platform/ofAppRunner.h"
 #include "platform/ofConsole.h"
+#include "platform/ofImage.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <iostream>
@@ -16,21 +18,55 @@ const char* const valueNames[] = {
     "",        "tick", "bpm",   "drcnt",  "drtype", "echo",        "legato", "offset", "vol",
     "quality", "dest", "chord", "device", "alpha",  "displayMode", "dd",     "ch",     "positionx"};
 
-constexpr int maxBpm = 60000;
 constexpr int maxEcho = 16;
 constexpr int maxVolume = 127;
+// A melody's centre, in picture pixels, may lie off the picture by up to the largest picture's
+// side: its notes' places stay far within an int, also once scaled to a controller value.
+constexpr double maxCentre = 2.0 * ofImage::maxSide;
 
-// The whole-number part of x when it lies in lo..hi; a value outside, or not finite, is never
-// converted.
-bool wholeIn(float x, long lo, long hi, int& result) {
-    if (!std::isfinite(x))
-        return false;
-    double whole = std::trunc(static_cast<double>(x));
-    if (whole < lo || whole > hi)
-        return false;
-    result = static_cast<int>(whole);
-    return true;
-}
+// What a numeric value may be: within lowest..highest, and finite. A whole value is taken by
+// its whole-number part.
+struct ValueRange {
+    double lowest;
+    double highest;
+    bool whole;
+
+    bool holds(float x) const {
+        if (!std::isfinite(x))
+            return false;
+        double value = whole ? std::trunc(static_cast<double>(x)) : x;
+        return value >= lowest && value <= highest;
+    }
+};
+
+constexpr ValueRange none{0, -1, false};
+constexpr ValueRange anyWhole{INT_MIN, INT_MAX, true};
+constexpr ValueRange anyNumber{-FLT_MAX, FLT_MAX, false};
+constexpr ValueRange centre{-maxCentre, maxCentre, false};
+
+// Indexed by value id; the text values have none.
+const ValueRange valueRanges[] = {
+    none,
+    {testApp::minTick, testApp::maxTick, true}, // tick
+    {1, testApp::maxBpm, true},                 // bpm
+    {0, DrumKit::numSlots, true},               // drcnt
+    anyWhole,                                   // drtype, wraps
+    {0, maxEcho, true},                         // echo
+    anyNumber,                                  // legato
+    centre,                                     // offset
+    anyWhole,                                   // vol
+    anyWhole,                                   // quality
+    none,                                       // dest
+    none,                                       // chord
+    none,                                       // device
+    {0, testApp::maxAlpha, true},               // alpha
+    {0, testApp::lastDisplayMode, true},        // displayMode
+    anyNumber,                                  // dd
+    anyWhole,                                   // ch
+    centre,                                     // positionx
+};
+static_assert(sizeof valueRanges / sizeof valueRanges[0] == positionXId + 1,
+              "one range for each value id");
 
 // A MIDI channel is 1..16 in the low byte (0 for OSC); the sample player takes any low byte
 // as its folder, so its melodies reach folders past 16.
@@ -76,31 +112,31 @@ void testApp::setValue(int id, float x, int melodyId, bool broadcast) {
     recorder->value(id, x, melodyId);
 }
 
-// Applies a numeric value; false when its target cannot hold it.
+// Applies a numeric value; false when it lies outside its range or its target cannot hold
+// it. Every value from outside (peers, OSC, the command and melodies files, the panels) comes
+// here, so the arithmetic it reaches later always has a value of its range.
 bool testApp::applyValue(int id, float x, Melody* melody) {
-    int n = 0;
+    const ValueRange& range = valueRanges[id];
+    if (!range.holds(x))
+        return false;
+    // Within an int: the range said so.
+    int n = range.whole ? static_cast<int>(std::trunc(x)) : 0;
     switch (id) {
     case tickId:
-        if (!wholeIn(x, minTick, maxTick, n))
-            return false;
         baseTick = n;
         return true;
     case bpmId:
-        if (!wholeIn(x, 1, maxBpm, n))
-            return false;
         bpm = n;
-        beatPeriod = 60000 / bpm;
+        beatPeriod = 60000 / n;
         drumKit.wakePlayer();
         return true;
     case drumCountId:
-        if (!wholeIn(x, 0, DrumKit::numSlots, n))
-            return false;
         DrumKit::mustHaveDrum(melody);
         melody->drumState->hits = n;
         drumKit.assignDrum(melody);
         return true;
     case drumTypeId:
-        if (DrumKit::numDrumTypes <= 0 || !wholeIn(x, INT_MIN, INT_MAX, n))
+        if (DrumKit::numDrumTypes <= 0)
             return false;
         DrumKit::mustHaveDrum(melody);
         melody->drumState->typeIndex =
@@ -108,36 +144,35 @@ bool testApp::applyValue(int id, float x, Melody* melody) {
         drumKit.assignDrum(melody);
         return true;
     case echoId:
-        return wholeIn(x, 0, maxEcho, melody->echo);
+        melody->echo = n;
+        return true;
     case legatoId:
-        if (!std::isfinite(x))
-            return false;
         melody->legato = x;
         return true;
     case offsetId:
     case positionXId: {
-        if (!std::isfinite(x))
-            return false;
         ofVec3f center = melody->center;
         (id == offsetId ? center.y : center.x) = x;
         melody->moveTo(center);
         return true;
     }
     case volumeId:
-        return wholeIn(x, INT_MIN, INT_MAX, melody->veloOffset);
+        melody->veloOffset = n;
+        return true;
     case qualityId:
-        return wholeIn(x, INT_MIN, INT_MAX, melody->quality);
+        melody->quality = n;
+        return true;
     case alphaId:
-        return wholeIn(x, INT_MIN, INT_MAX, alpha);
+        alpha = n;
+        return true;
     case displayModeId:
-        return wholeIn(x, INT_MIN, INT_MAX, displayMode);
+        displayMode = n;
+        return true;
     case dynamicId:
-        if (!std::isfinite(x))
-            return false;
         melody->setDynamic(x);
         return true;
     case channelId:
-        if (!wholeIn(x, INT_MIN, INT_MAX, n) || !isChannelNumber(n, *melody))
+        if (!isChannelNumber(n, *melody))
             return false;
         melody->instrument = n;
         return true;

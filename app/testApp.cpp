@@ -80,32 +80,28 @@ void testApp::setup() {
     ofEnableSmoothing();
     trails.allocate(ofGetScreenWidth() + 2, ofGetScreenHeight() + 2, GL_RGB);
     displayMode = 0;
-    alpha = settings.get("alpha", 30);
+    alpha = settings.get("alpha", 30, {0, maxAlpha});
     aspect = settings.get("aspect", false);
 
-    bpm = settings.get("bpm", 60);
-    if (bpm <= 0) {
-        std::cout << "ignored bpm=" << bpm << ", using 60" << std::endl;
-        bpm = 60;
-    }
-    bpmControl.init(settings, "bpm", &bpm);
+    bpm = settings.get("bpm", 60, {1, INT_MAX});
+    // The tempo and tick controls' ranges also bound F6 ... F9, so a reversed one is refused.
+    // Their default low end, 0, lies below any tempo or tick: the keys keep to those anyway.
+    bpmControl.init(settings, "bpm", &bpm, {0, maxBpm});
+    bpmControl.keepOrdered(settings);
     beatPeriod = 60000 / bpm;
-    int configuredTick = settings.get("tick", 200);
-    if (configuredTick < minTick || configuredTick > maxTick) {
-        std::cout << "ignored tick=" << configuredTick << ", using 200" << std::endl;
-        configuredTick = 200;
-    }
-    baseTick = configuredTick;
-    tickControl.init(settings, "tick", &baseTick);
+    baseTick = settings.get("tick", 200, {minTick, maxTick});
+    tickControl.init(settings, "tick", &baseTick, {0, maxTick});
+    tickControl.keepOrdered(settings);
     tickControl.lowest = minTick;
     tickControl.highest = maxTick;
     tick = baseTick.load();
 
     envelope.init(settings);
     sampler.init(settings);
-    std::string drums = settings.get("drumkit", "35,38,49,52");
+    // MIDI notes: a drum-mode step's chord is counted from its note.
+    std::string drums = settings.getList("drumkit", "35,38,49,52", ", ", {0, 127});
     DrumKit::initDrums(drums);
-    DrumKit::initMelos(settings.get("drums", drums));
+    DrumKit::initMelos(settings.getList("drums", drums, ", ", {0, 127}));
     avar = settings.get("avar", 100);
     pvar = settings.get("pvar", 1000);
     tick2drum = settings.getIniFloat("tick2drum", "1.0");

@@ -78,6 +78,12 @@ public:
     // The tick's range in ms, whatever sets it; a value outside is ignored.
     static constexpr int minTick = 1;
     static constexpr int maxTick = 60000;
+    // The tempo the value interface and the keys take.
+    static constexpr int maxBpm = 60000;
+    // Display modes 0 ... lastDisplayMode ('!'; the last only with "aspect").
+    static constexpr int lastDisplayMode = 3;
+    // The opacity of the trails, 0 ... maxAlpha.
+    static constexpr int maxAlpha = 255;
 
     explicit testApp(const char* imageArgument);
     // Stops the MIDI input first, while everything it reaches still exists.

@@ -2,15 +2,14 @@
 
 #include "Melody.h"
 #include "NoteSplitter.h"
-#include "platform/ofConsole.h"
 #include "platform/ofImage.h"
 #include "platform/ofRandom.h"
 #include "platform/ofUtils.h"
 #include "platform/ofxIniSettings.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
-#include <ostream>
 #include <utility>
 
 int Analyzer::lowest = 0;
@@ -46,13 +45,6 @@ bool spreads(const PictureShape& shape) {
     });
 }
 
-// A cap on durations in ticks; one below 0 would make every note last a negative time.
-int durationCap(const char* key, int ticks, int defaultTicks) {
-    if (ticks >= 0)
-        return ticks;
-    ofConsoleOut() << "ignored " << key << "=" << ticks << ", using " << defaultTicks << std::endl;
-    return defaultTicks;
-}
 } // namespace
 
 Analyzer::~Analyzer() {
@@ -70,10 +62,13 @@ void Analyzer::deleteMelodies() {
 void Analyzer::init(ofxIniSettings& settings) {
     lowest = settings.get("lowest", 0);
     highest = settings.get("highest", 127);
-    maxnote = durationCap("maxNoteDuration", settings.get("maxNoteDuration", 5000), 5000);
-    maxpause = durationCap("maxPauseDuration", settings.get("maxPauseDuration", 8000), 8000);
-    minShapeWidth = settings.get("minShapeWidth", 5);
-    minShapeHeight = settings.get("minShapeHeight", 5);
+    // The top of the picture below its bottom would give every note the lowest step.
+    settings.keepOrdered("lowest", lowest, 0, "highest", highest, 127);
+    // A duration below 0 would make every note last a negative time.
+    maxnote = settings.get("maxNoteDuration", 5000, {0, INT_MAX});
+    maxpause = settings.get("maxPauseDuration", 8000, {0, INT_MAX});
+    minShapeWidth = settings.get("minShapeWidth", 5, {0, INT_MAX});
+    minShapeHeight = settings.get("minShapeHeight", 5, {0, INT_MAX});
 
     for (NoteSplitter* s : splitters)
         delete s;

@@ -5,6 +5,7 @@
 #include "DrumKit.h"
 #include "Melody.h"
 #include "MelodyRestorer.h"
+#include "MidiControl.h"
 #include "PatternSet.h"
 #include "Scale.h"
 #include "StringTrim.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -31,7 +33,7 @@
 
 void Controller::init(ofxIniSettings& settings) {
     qualityControl.init(settings, "quality", &qualityValue);
-    meloKnob = settings.get("meloKnob", 15);
+    meloKnob = settings.get("meloKnob", 15, MidiControl::controllerNumbers);
     duration.init(settings);
     std::string stored = settings.get("stored", "");
     if (!stored.empty())
@@ -41,7 +43,7 @@ void Controller::init(ofxIniSettings& settings) {
     Melody::echoVelocity = settings.get("echoVelocity", -10);
     Melody::echoPitch = settings.get("echoPitch", 0);
     Melody::multiPause = settings.get("multipause", true);
-    Melody::pauseDuration = settings.get("pauseduration", 50);
+    Melody::pauseDuration = settings.get("pauseduration", 50, {0, INT_MAX});
     Melody::historyOn = settings.get("history", true);
 }
 

@@ -11,9 +11,9 @@ void NoteDuration::init(ofxIniSettings& settings) {
     dscaleShort = settings.getIniFloat("dscale.short", "2.0");
     dscaleMedium = settings.getIniFloat("dscale.medium", "1.0");
     dscaleLong = settings.getIniFloat("dscale.long", "0.2");
-    cntShort = settings.get("cnt.short", 20);
-    cntMedium = settings.get("cnt.medium", 50);
-    cntLong = settings.get("cnt.long", 200);
+    cntShort = settings.get("cnt.short", 20, {0, INT_MAX});
+    cntMedium = settings.get("cnt.medium", 50, {0, INT_MAX});
+    cntLong = settings.get("cnt.long", 200, {0, INT_MAX});
     std::cout << dscaleShort << " " << dscaleMedium << " " << dscaleLong << std::endl;
 }
 

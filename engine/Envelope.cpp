@@ -43,8 +43,8 @@ uint32_t clockLow32() {
 Envelope::Envelope() : startMs(static_cast<int>(clockLow32())) {}
 
 void Envelope::init(ofxIniSettings& settings) {
-    minVolume = settings.get("minVolume", 100) / float(maxLevel);
-    maxVolume = settings.get("maxVolume", 127) / float(maxLevel);
+    minVolume = settings.get("minVolume", 100, {0, maxLevel}) / float(maxLevel);
+    maxVolume = settings.get("maxVolume", 127, {0, maxLevel}) / float(maxLevel);
     setSliders(settings.get("sliders", "2,3,4,5,6,8,9,12,13").c_str());
     std::string envelope = settings.get("envelope", "");
     if (!envelope.empty())

@@ -403,10 +403,11 @@ bool Melody::playNext(int defaultChannel, float envelopeValue, int tickMs, int s
     if ((ccFlags & 16) || (drumMode && DrumKit::numDrumMelos <= 0))
         return true;
 
-    int ticks = n->dur;
+    // Wide: a note may last as long as maxNoteDuration allows, which an int holds only once.
+    long long ticks = n->dur;
     if (next->note == g && legato > 1.0f)
         ticks *= 2; // a repeated pitch is tied over
-    int duration = clampMs(float(static_cast<long long>(ticks) * tickMs) * legato);
+    int duration = clampMs(float(ticks * tickMs) * legato);
     ofVec3f position(n->pt.x / width, n->pt.y / height, 0);
 
     if (chordMode != 0 && Scale::getNumNotes() == 12) {

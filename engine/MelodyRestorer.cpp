@@ -172,6 +172,7 @@ void MelodyRestorer::replay(const MelodyLine& line) {
 
 void MelodyRestorer::applySettings(const MelodyLine& line) {
     bool portamento = false, modWheel = false;
+    std::string channel;
     for (const std::string& item : line.items) {
         std::string key, value;
         if (!MelodyLine::splitItem(item, key, value)) {
@@ -182,11 +183,16 @@ void MelodyRestorer::applySettings(const MelodyLine& line) {
             portamento = value == "on";
         else if (key == "vibr")
             modWheel = value == "on";
+        else if (key == "ch")
+            channel = value;
         applyItem(line.id, key, value);
     }
     // Written only when on: a line without them means off.
     setState(line.id, &Melody::portamento, portamento, ';');
     setState(line.id, &Melody::modWheel, modWheel, ':');
+    // Which channel numbers a melody takes depends on its destination, written after it.
+    if (!channel.empty())
+        app.setValue(channelId, static_cast<float>(ofToInt(channel)), line.id, true);
 }
 
 void MelodyRestorer::applyItem(int id, const std::string& key, const std::string& value) {
@@ -199,13 +205,13 @@ void MelodyRestorer::applyItem(int id, const std::string& key, const std::string
     static const std::map<std::string, int> realValues = {
         {"dd", dynamicId}, {"legato", legatoId}, {"offset", offsetId}, {"positionx", positionXId}};
     static const std::map<std::string, int> textValues = {{"dest", destId}, {"chord", chordId}};
-    static const std::string direct[] = {"ch", "cc", "playing"};
+    static const std::string direct[] = {"cc", "playing"};
     bool whole = wholeValues.count(key) != 0;
     bool real = realValues.count(key) != 0;
     bool own = std::find(std::begin(direct), std::end(direct), key) != std::end(direct);
     if (textValues.count(key)) {
         app.setStrValue(textValues.at(key), value, id, true);
-    } else if (key == "port" || key == "vibr") {
+    } else if (key == "port" || key == "vibr" || key == "ch") {
         // Set once the whole line is read.
     } else if (!(whole || real || own)) {
         ofConsoleOut() << "ignored " << shown(key) << " : " << shown(value) << std::endl;
@@ -218,20 +224,15 @@ void MelodyRestorer::applyItem(int id, const std::string& key, const std::string
     } else {
         AppLockGuard guard(&app.getAppLock());
         if (Melody* m = controller.getMelody(id))
-            (key == "ch" ? m->instrument : m->ccFlags) = ofToInt(value);
+            m->ccFlags = ofToInt(value);
     }
 }
 
 void MelodyRestorer::applyNumbers(const MelodyLine& line) {
     if (line.valuesRead == 0)
         return;
-    {
-        AppLockGuard guard(&app.getAppLock());
-        if (Melody* m = controller.getMelody(line.id)) {
-            m->veloOffset = line.values[0];
-            m->instrument = line.values[1];
-        }
-    }
+    app.setValue(volumeId, static_cast<float>(line.values[0]), line.id, true);
+    app.setValue(channelId, static_cast<float>(line.values[1]), line.id, true);
     if (line.valuesRead >= 3) {
         // The key cycles the drum types and the count stops at its most: more presses than
         // those change nothing further.

@@ -1,25 +1,28 @@
 #include "MidiControl.h"
 
 #include "platform/ofConsole.h"
-#include "platform/ofxIniSettings.h"
 #include "platform/ofxMidiMessage.h"
 
 #include <cmath>
 #include <cstdio>
 #include <ostream>
 
-bool MidiControl::init(ofxIniSettings& settings, std::string controlName) {
-    min = settings.get(controlName + "Mn", 0);
-    max = settings.get(controlName + "Mx", 127);
-    cc = settings.get(controlName + "Ch", -1);
+bool MidiControl::init(ofxIniSettings& settings, std::string controlName, IntRange ends) {
+    min = settings.get(controlName + "Mn", defaultMin, ends);
+    max = settings.get(controlName + "Mx", defaultMax, ends);
+    cc = settings.get(controlName + "Ch", -1, controllerOrNone);
     name = controlName;
     return cc != -1;
 }
 
 void MidiControl::init(ofxIniSettings& settings, std::string controlName,
-                       std::atomic<int>* boundTarget) {
-    if (init(settings, controlName))
+                       std::atomic<int>* boundTarget, IntRange ends) {
+    if (init(settings, controlName, ends))
         target = boundTarget;
+}
+
+void MidiControl::keepOrdered(const ofxIniSettings& settings) {
+    settings.keepOrdered(name + "Mn", min, defaultMin, name + "Mx", max, defaultMax);
 }
 
 void MidiControl::validate(int& v) const {

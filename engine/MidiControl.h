@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/ofxIniSettings.h"
+
 #include <atomic>
 #include <climits>
 #include <string>
 
-class ofxIniSettings;
 class ofxMidiMessage;
 
 // A MIDI controller bound to one value of the application: controller value 0..127 maps
@@ -12,11 +13,21 @@ class ofxMidiMessage;
 // threads read it.
 class MidiControl {
 public:
-    // Reads name + "Mn", "Mx" and "Ch" (controller number, -1 = none); true when a controller
-    // is configured.
-    bool init(ofxIniSettings& settings, std::string name);
+    static constexpr int defaultMin = 0;
+    static constexpr int defaultMax = 127;
+    // What a setting naming a MIDI controller may be, and with -1 for none.
+    static constexpr IntRange controllerNumbers{0, 127};
+    static constexpr IntRange controllerOrNone{-1, 127};
+
+    // Reads name + "Mn" and "Mx" (each within ends, else its default) and "Ch" (controller
+    // number, -1 = none); true when a controller is configured.
+    bool init(ofxIniSettings& settings, std::string name, IntRange ends = IntRange());
     // As above, and binds target when a controller is configured.
-    void init(ofxIniSettings& settings, std::string name, std::atomic<int>* target);
+    void init(ofxIniSettings& settings, std::string name, std::atomic<int>* target,
+              IntRange ends = IntRange());
+    // For a range that also bounds the steps of its value (validate): min above max would
+    // contradict itself, so both then take their defaults, reported.
+    void keepOrdered(const ofxIniSettings& settings);
     // Writes the scaled value into the target when the message is for this control's
     // controller; false for any other message, and always while no controller is bound. A
     // scaled value outside lowest..highest is ignored with a console line.
@@ -24,8 +35,8 @@ public:
     // Keeps v within min..max: raised to min first, then lowered to max.
     void validate(int& v) const;
 
-    int min = 0;
-    int max = 127;
+    int min = defaultMin;
+    int max = defaultMax;
     std::atomic<int>* target = nullptr;
     int cc = -1;
     std::string name;

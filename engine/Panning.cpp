@@ -8,6 +8,7 @@
 #include "platform/ofxOscMessage.h"
 #include "playback/OscSender.h"
 
+#include <climits>
 #include <cmath>
 #include <iostream>
 
@@ -23,7 +24,7 @@ Panning panning;
 
 void Panning::init(ofxIniSettings& settings, OscSender* sender) {
     camera = settings.get("pan.camera", false);
-    transitionMs = settings.get("pan.transition", 1000);
+    transitionMs = settings.get("pan.transition", 1000, {0, INT_MAX});
     std::string scaleText = settings.get("pan.scale", "2.0f");
     float configuredScale = ofToFloat(scaleText);
     // A number beyond a float's range reads as infinite, which pans every note to no number.

@@ -1,7 +1,9 @@
 #include "ofxIniSettings.h"
 
+#include "ofConsole.h"
 #include "ofFileUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -25,8 +27,24 @@ bool holdsLineBreak(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
 }
 
-void reportIgnored(const std::string& key, const std::string& value) {
-    std::cout << "ignored " << key << "=" << value << std::endl;
+// A whole number written as the settings take one, within range.
+bool wholeIn(const char* text, IntRange range, int& result) {
+    errno = 0;
+    char* end = nullptr;
+    long parsed = std::strtol(text, &end, 0);
+    if (end == text || !onlyBlanks(end) || errno == ERANGE || parsed < range.lowest ||
+        parsed > range.highest)
+        return false;
+    result = static_cast<int>(parsed);
+    return true;
+}
+
+// The default as the report names it.
+template <typename T> std::string shown(T value) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
 }
 } // namespace
 
@@ -86,19 +104,57 @@ bool ofxIniSettings::has(const std::string& key) const {
     return find(key) != nullptr;
 }
 
+// The same report for every key, whatever made its value unusable.
+void ofxIniSettings::reportIgnored(const std::string& key, const std::string& used) const {
+    const std::string* value = find(key);
+    ofConsoleOut() << "ignored " << key << "=" << (value ? *value : "") << ", using " << used
+                   << std::endl;
+}
+
 int ofxIniSettings::get(const std::string& key, int defaultValue) const {
+    return get(key, defaultValue, IntRange());
+}
+
+int ofxIniSettings::get(const std::string& key, int defaultValue, IntRange range) const {
     const std::string* value = find(key);
     if (!value)
         return defaultValue;
-    errno = 0;
-    char* end = nullptr;
-    long parsed = std::strtol(value->c_str(), &end, 0);
-    if (end == value->c_str() || !onlyBlanks(end) || errno == ERANGE || parsed > INT_MAX ||
-        parsed < INT_MIN) {
-        reportIgnored(key, *value);
+    int parsed = 0;
+    if (!wholeIn(value->c_str(), range, parsed)) {
+        reportIgnored(key, shown(defaultValue));
         return defaultValue;
     }
-    return static_cast<int>(parsed);
+    return parsed;
+}
+
+std::string ofxIniSettings::getList(const std::string& key, const std::string& defaultValue,
+                                    const char* separators, IntRange each) const {
+    const std::string* value = find(key);
+    if (!value)
+        return defaultValue;
+    size_t at = 0;
+    while ((at = value->find_first_not_of(separators, at)) != std::string::npos) {
+        size_t end = std::min(value->find_first_of(separators, at), value->size());
+        int item = 0;
+        if (!wholeIn(value->substr(at, end - at).c_str(), each, item)) {
+            reportIgnored(key, defaultValue);
+            return defaultValue;
+        }
+        at = end;
+    }
+    return *value;
+}
+
+void ofxIniSettings::keepOrdered(const std::string& lowKey, int& low, int defaultLow,
+                                 const std::string& highKey, int& high, int defaultHigh) const {
+    if (low <= high)
+        return;
+    if (low != defaultLow)
+        reportIgnored(lowKey, shown(defaultLow));
+    if (high != defaultHigh)
+        reportIgnored(highKey, shown(defaultHigh));
+    low = defaultLow;
+    high = defaultHigh;
 }
 
 double ofxIniSettings::get(const std::string& key, double defaultValue) const {
@@ -110,7 +166,7 @@ double ofxIniSettings::get(const std::string& key, double defaultValue) const {
     double parsed = 0;
     in >> parsed;
     if (in.fail() || !(in >> std::ws).eof()) {
-        reportIgnored(key, *value);
+        reportIgnored(key, shown(defaultValue));
         return defaultValue;
     }
     return parsed;

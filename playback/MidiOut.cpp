@@ -1,5 +1,6 @@
 #include "MidiOut.h"
 
+#include "engine/MidiControl.h"
 #include "engine/MidiInstruments.h"
 #include "platform/ofAppRunner.h"
 #include "platform/ofUtils.h"
@@ -98,7 +99,7 @@ void MidiOut::init(ofxIniSettings& settings) {
         enveCtl[p] = settings.get("midiout" + suffix + "enve", "");
         ++num;
     }
-    MidiInstruments::m_Effect = settings.get("effect", 1);
+    MidiInstruments::m_Effect = settings.get("effect", 1, MidiControl::controllerNumbers);
 }
 
 // Asks for the device when "midiout" is "NOTDEFINED" and saves the choice as "midiout" in

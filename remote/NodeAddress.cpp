@@ -22,7 +22,7 @@ bool NodeAddress::parse(const std::string& text, NodeAddress& out) {
     }
     uint32_t address = 0;
     std::string host = text.substr(0, colon);
-    if (port < 1 || port > 65535 || !parseIPv4(host, address))
+    if (port < 1 || port > maxPort || !parseIPv4(host, address))
         return false;
     out.host = host;
     out.port = port;

@@ -5,6 +5,8 @@
 
 // A peer's address as the network names it: a dotted IPv4 address and a UDP port.
 struct NodeAddress {
+    static constexpr int maxPort = 65535;
+
     std::string host;
     int port = 0;
 

@@ -49,7 +49,7 @@ Replicator::~Replicator() {
 
 void Replicator::init(ReplicatorApp* application, ofxIniSettings& settings) {
     app = application;
-    oscListen = settings.get("oscListen", 0);
+    oscListen = settings.get("oscListen", 0, {0, NodeAddress::maxPort});
     if (oscListen != 0) {
         auto opened = std::make_unique<ofxOscReceiver>(oscQueueBytes);
         opened->setSenderFilter(
@@ -78,7 +78,7 @@ void Replicator::init(ReplicatorApp* application, ofxIniSettings& settings) {
     maxAge = age;
     if (!discovery)
         return;
-    if (oscListen < 1 || oscListen > 65535) {
+    if (oscListen == 0) {
         std::cout << "discovery needs oscListen" << std::endl;
         return;
     }

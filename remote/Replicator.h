@@ -53,6 +53,8 @@ public:
     ~Replicator() override;
 
     void init(ReplicatorApp* app, ofxIniSettings& settings);
+    // The port "oscListen" gave, 0 for none; main thread.
+    int listenPort() const { return oscListen; }
     // Handles the OSC messages received before the call, within drainBudgetMs, then reports
     // the datagrams the receiver dropped; main thread, once per frame.
     void invoke();

@@ -1,5 +1,6 @@
 #include "WebController.h"
 
+#include "remote/NodeAddress.h"
 #include "remote/WebConnectionFactory.h"
 #include "remote/WebGate.h"
 #include "remote/WebHTTPRequestHandler.h"
@@ -13,7 +14,6 @@
 #include <iostream>
 
 namespace {
-constexpr int maxPort = 65535;
 constexpr int listenBacklog = 64;
 // The longest a serving thread waits on its client, whose request has come in whole: a
 // client that stops reading the page cannot hold the thread longer.
@@ -37,13 +37,9 @@ void WebController::stop() {
 
 void WebController::init(ofxIniSettings& settings) {
     stop();
-    int port = settings.get("webport", 0);
+    int port = settings.get("webport", 0, {0, NodeAddress::maxPort});
     if (port == 0)
         return;
-    if (port < 0 || port > maxPort) {
-        std::cout << "cannot serve HTTP at " << port << ": no such port" << std::endl;
-        return;
-    }
     try {
         // Without a shared port: another program that listens there already makes this fail
         // rather than split the requests with it.

@@ -13,7 +13,7 @@ import sys
 
 SOURCE_FOLDERS = ["app", "remote", "engine", "playback", "gui", "platform"]
 # The methods of the settings object whose first argument is a key.
-KEY_METHODS = ["get", "getIniFloat", "has", "set"]
+KEY_METHODS = ["get", "getIniFloat", "getList", "has", "set"]
 # Text that stands for a part of a key computed at run time.
 NUMBER = r"\d+"
 ANYTHING = r"[\w.`]*"

@@ -44,7 +44,7 @@ expect_found "a local key name" playback/MidiOut.cpp \
     '$a int plantedLocal(ofxIniSettings\& settings) { std::string name = "plantedLocal"; return settings.get(name, 1); }' \
     "the key plantedLocal is not in the manual"
 expect_found "the keys of a MIDI control" app/testApp.cpp \
-    's/bpmControl.init(settings, "bpm", &bpm);/&\n    tickControl.init(settings, "planted", \&baseTick);/' \
+    's/bpmControl.init(settings, "bpm", &bpm, {0, maxBpm});/&\n    tickControl.init(settings, "planted", \&baseTick);/' \
     "the key plantedMn is not in the manual"
 expect_found "a key whose name cannot be told" engine/Envelope.cpp \
     '$a int plantedUnknown(ofxIniSettings\& settings, const Melody\& m) { return settings.get(m.name, 0); }' \

@@ -82,7 +82,7 @@ protected:
         app = makeApp();
         testing::internal::CaptureStdout();
         app->setup();
-        testing::internal::GetCapturedStdout();
+        setupOutput = testing::internal::GetCapturedStdout();
         // The timing threads would step the melodies under the test's feet.
         delete mp;
         mp = nullptr;
@@ -107,4 +107,6 @@ protected:
     RecordingCommander recorded;
     Melody* melody = nullptr;
     std::string folder, previous;
+    // What the set-up printed.
+    std::string setupOutput;
 };

@@ -50,9 +50,9 @@ TEST_F(EnvelopeTest, DefaultsWithoutEnvelopeKey) {
 }
 
 TEST_F(EnvelopeTest, InitReadsVolumesSlidersAndLevels) {
-    initWith("minVolume=0\nmaxVolume=254\nsliders=20 21\nenvelope=1,2,3,4,5,6,7,8\n");
+    initWith("minVolume=0\nmaxVolume=64\nsliders=20 21\nenvelope=1,2,3,4,5,6,7,8\n");
     EXPECT_FLOAT_EQ(envelope.minVolume, 0.f);
-    EXPECT_FLOAT_EQ(envelope.maxVolume, 2.f);
+    EXPECT_FLOAT_EQ(envelope.maxVolume, 64.f / 127);
     EXPECT_EQ(envelope.getSlider(21), 1);
     EXPECT_EQ(envelope.sliders[2], -1);
     EXPECT_EQ(levelsOf(envelope), (Levels{1, 2, 3, 4, 5, 6, 7, 8, 1}));

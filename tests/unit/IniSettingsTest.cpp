@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +106,50 @@ TEST(IniSettings, ReportsIgnoredItems) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("ignored n=090"), std::string::npos) << out;
     EXPECT_NE(out.find("ignored f=x"), std::string::npos) << out;
+}
+
+// A whole number, a list of them and a pair of ends, each within the range asked for; what lies
+// outside gives the default, with the value as written in the report.
+TEST(IniSettings, RangesGiveTheDefaultOutside) {
+    struct Case {
+        const char* text;
+        std::function<std::string(const ofxIniSettings&)> read;
+        std::string value, report;
+    };
+    auto number = [](const ofxIniSettings& ini) {
+        return std::to_string(ini.get("n", 7, {0, 127}));
+    };
+    auto list = [](const ofxIniSettings& ini) { return ini.getList("l", "1,2", ", ", {0, 127}); };
+    auto ends = [](const ofxIniSettings& ini) {
+        int low = ini.get("lo", 0), high = ini.get("hi", 127);
+        ini.keepOrdered("lo", low, 0, "hi", high, 127);
+        return std::to_string(low) + ".." + std::to_string(high);
+    };
+    const Case cases[] = {
+        {"n=0", number, "0", ""},
+        {"n=0x7f", number, "127", ""},
+        {"n=128", number, "7", "ignored n=128, using 7\n"},
+        {"n=-1", number, "7", "ignored n=-1, using 7\n"},
+        {"n=-2147483648", number, "7", "ignored n=-2147483648, using 7\n"},
+        {"n=x", number, "7", "ignored n=x, using 7\n"},
+        {"l=0, 127  5", list, "0, 127  5", ""},
+        {"l=,", list, ",", ""},
+        {"l=35 -2147483648", list, "1,2", "ignored l=35 -2147483648, using 1,2\n"},
+        {"l=35,x", list, "1,2", "ignored l=35,x, using 1,2\n"},
+        {"l=35,128", list, "1,2", "ignored l=35,128, using 1,2\n"},
+        {"lo=5\nhi=5", ends, "5..5", ""},
+        {"lo=200", ends, "0..127", "ignored lo=200, using 0\n"},
+        {"hi=-1", ends, "0..127", "ignored hi=-1, using 127\n"},
+        {"lo=9\nhi=8", ends, "0..127", "ignored lo=9, using 0\nignored hi=8, using 127\n"},
+    };
+    for (const Case& c : cases) {
+        ofxIniSettings ini;
+        ini.parse(c.text);
+        testing::internal::CaptureStdout();
+        std::string value = c.read(ini);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.report) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
 }
 
 TEST(IniSettings, LoadsFileWithCrlfAndSections) {

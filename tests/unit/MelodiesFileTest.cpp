@@ -267,6 +267,37 @@ TEST_F(StoredLines, OlderFormSetsVolumeChannelAndDrums) {
     }
 }
 
+// A channel goes through the value interface once the line's destination is set: one the
+// destination cannot take is reported and leaves the channel as it was.
+TEST_F(StoredLines, ChannelsAreTakenForTheDestinationOfTheirLine) {
+    struct Case {
+        const char* settings;
+        int channel;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"=?ch=17;dest=AUDIO;", 17, nullptr},
+        {"=?ch=258;dest=MIDI;", 258, nullptr},
+        {"=?ch=17;dest=MIDI;", 5, "ignored ch=17\n"},
+        {"=?ch=-2147483648;dest=AUDIO;", 5, "ignored ch=-2.14748e+09\n"},
+        {"=|3|-7", 5, "ignored ch=-7\n"},
+    };
+    int id = app->controller.getCurrentMelody()->id;
+    for (const Case& c : cases) {
+        Melody* m = app->controller.getMelody(id);
+        m->setDest("MIDI");
+        m->instrument = 5;
+        std::string output = restore(std::to_string(id) + c.settings + "\n");
+        m = app->controller.getMelody(id);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->instrument, c.channel) << c.settings;
+        if (c.report)
+            EXPECT_NE(output.find(c.report), std::string::npos) << c.settings << "\n" << output;
+        else
+            EXPECT_EQ(output.find("ignored"), std::string::npos) << c.settings << "\n" << output;
+    }
+}
+
 // Bad files and lines: a clear line each for what is not understood, a line without an id
 // and a value that is no number read silently, the rest of the file still applied, nothing
 // else changed.

@@ -159,9 +159,11 @@ TEST_F(Startup, TickOutsideItsRangeIsIgnored) {
         EXPECT_EQ(output.find("ignored tick=") != std::string::npos, tick == 200) << output;
         TearDown();
     }
-    // Controller values 0..127 map onto 0..100000 ms. The control is tested alone: the timing
-    // threads, which read the tick, go first.
-    start("image=a.png\ntickCh=7\ntickMn=0\ntickMx=100000\n");
+    // Controller values 0..127 map onto 0..100000 ms (a range the settings no longer give:
+    // its top is no tick). The control is tested alone: the timing threads, which read the
+    // tick, go first.
+    start("image=a.png\ntickCh=7\n");
+    app->tickControl.max = 100000;
     delete mp;
     mp = nullptr;
     delete dp;

@@ -1,12 +1,19 @@
 #include "engine/DrumInfo.h"
 #include "engine/Melody.h"
+#include "engine/Note.h"
+#include "platform/ofImage.h"
+#include "platform/ofKeys.h"
+#include "platform/ofxOscMessage.h"
 #include "support/HeadlessApp.h"
+#include "support/SchedulerCapture.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace {
 using ValueInterface = HeadlessApp;
@@ -264,6 +271,86 @@ TEST_F(ValueInterface, SelectionIsMirroredAndRecorded) {
     std::vector<std::string> select{"select " + std::to_string(last->id)};
     EXPECT_EQ(mirrored.calls, select);
     EXPECT_EQ(recorded.peers.calls, select);
+}
+
+// Steps every melody through each of its notes and the drum cycle through one beat, and runs
+// the notes handed over to the end: all that the values set reach.
+void playEveryMelody(testApp& app, SchedulerCapture& scheduler) {
+    {
+        std::lock_guard<RecursiveMutex> lock(app.appLock);
+        for (Melody* m : app.analyzer.melodies) {
+            m->paused = false;
+            m->current = m->notes.begin();
+            for (size_t k = 0; k < m->notes.size(); ++k) {
+                for (Note* n : m->notes)
+                    n->counter = -1;
+                m->playNext(1, 1.0f, app.baseTick, 0);
+            }
+        }
+        for (int slot = 0; slot <= DrumKit::numSlots; ++slot)
+            app.drumKit.tick(float(slot % DrumKit::numSlots) / DrumKit::numSlots, 100, 0,
+                             float(app.beatPeriod));
+    }
+    scheduler.pass(0);
+    scheduler.pass(1e12);
+    scheduler.clear();
+}
+
+// Every numeric value at the ends of the float and the int ranges, as a peer may send it, then
+// the melodies played, paused, sent to a point and stepped, and the keys that step the values
+// pressed: every step stays defined (the sanitizer build ends the test at the first one that
+// is not) and every value set lies within its range.
+TEST_F(ValueInterface, ValuesAtTheEndsOfTheirTypesKeepEveryStepDefined) {
+    const float inf = std::numeric_limits<float>::infinity();
+    // float(INT_MAX) is 2^31, just past an int; the float below it is the largest an int holds.
+    const float largestInt = std::nextafter(float(INT_MAX), 0.0f);
+    const float ends[] = {FLT_MAX,        -FLT_MAX,       inf,        -inf,  std::nanf(""),
+                          float(INT_MIN), float(INT_MAX), largestInt, -1e9f, 1e9f,
+                          -129,           FLT_MIN,        0};
+    // Play and pause the melody, pause and resume everything, and the keys that step values.
+    const std::string keys = "pp()!.+-<>yY";
+    const int functionKeys[] = {OF_KEY_F5, OF_KEY_F5, OF_KEY_F11,     OF_KEY_F12,
+                                OF_KEY_F2, OF_KEY_F3, OF_KEY_F6,      OF_KEY_F7,
+                                OF_KEY_F8, OF_KEY_F9, OF_KEY_PAGE_UP, OF_KEY_PAGE_DOWN};
+    SchedulerCapture scheduler;
+    for (int id = tickId; id <= positionXId; ++id) {
+        if (id == destId || id == chordId || id == deviceId)
+            continue;
+        for (float x : ends) {
+            SCOPED_TRACE(testing::Message() << "id " << id << " value " << x);
+            // The sample player takes channel numbers that MIDI does not.
+            app->setStrValue(destId, x < 0 ? "AUDIO" : "MIDI", melody->id, false);
+            ofxOscMessage value;
+            value.setAddress("/te/value");
+            value.addIntArg(id);
+            value.addIntArg(melody->id);
+            value.addFloatArg(x);
+            ofxOscMessage jump;
+            jump.setAddress("/te/goto");
+            jump.addFloatArg(x);
+            jump.addFloatArg(x);
+            testing::internal::CaptureStdout();
+            app->newOscMessage(value);
+            app->newOscMessage(jump);
+            app->goTo(x, x);
+            for (char key : keys)
+                app->keyPressed(key);
+            for (int key : functionKeys)
+                app->keyPressed(key);
+            playEveryMelody(*app, scheduler);
+            testing::internal::GetCapturedStdout();
+            EXPECT_GE(app->baseTick, testApp::minTick);
+            EXPECT_LE(app->baseTick, testApp::maxTick);
+            EXPECT_GE(app->bpm, 1);
+            EXPECT_LE(app->bpm, testApp::maxBpm);
+            EXPECT_LE(std::fabs(melody->center.x), 2 * ofImage::maxSide);
+            EXPECT_LE(std::fabs(melody->center.y), 2 * ofImage::maxSide);
+            EXPECT_GE(app->getAlpha(), 0);
+            EXPECT_LE(app->getAlpha(), 255);
+            EXPECT_GE(app->displayMode, 0);
+            EXPECT_LE(app->displayMode, testApp::lastDisplayMode);
+        }
+    }
 }
 
 TEST_F(ValueInterface, IgnoreListFiltersKeys) {

@@ -247,22 +247,26 @@ TEST(WebController, NoServerWithoutAPort) {
     }
 }
 
-// A port that cannot be opened is reported and the program goes on without the page; the
-// program that holds the port keeps it.
+// A port that cannot be opened, or no port at all, is reported and the program goes on
+// without the page; the program that holds the port keeps it.
 TEST(WebController, PortInUseOrInvalidIsReported) {
     Poco::Net::ServerSocket holder;
     holder.bind(Poco::Net::SocketAddress("0.0.0.0", 0), false, false);
     holder.listen();
     int taken = holder.address().port();
-    for (int port : {taken, -1, 65536}) {
+    const std::pair<int, std::string> cases[] = {
+        {taken, "cannot serve HTTP at " + std::to_string(taken) + ": "},
+        {-1, "ignored webport=-1, using 0\n"},
+        {65536, "ignored webport=65536, using 0\n"},
+    };
+    for (const auto& [port, report] : cases) {
         ofxIniSettings settings;
         settings.parse("webport=" + std::to_string(port));
         WebController web;
         testing::internal::CaptureStdout();
         EXPECT_NO_THROW(web.init(settings));
         std::string printed = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(printed.rfind("cannot serve HTTP at " + std::to_string(port) + ": ", 0), 0u)
-            << printed;
+        EXPECT_EQ(printed.rfind(report, 0), 0u) << printed;
         EXPECT_FALSE(web.isRunning());
     }
     Poco::Net::StreamSocket client(Poco::Net::SocketAddress("127.0.0.1", taken));
