@@ -94,6 +94,12 @@ void ofImage::draw(float x, float y, float w, float h) {
         across = std::clamp(across, 1, width);
         down = std::clamp(down, 1, height);
     }
+    // The texture only grows: a picture drawn at two sizes in every frame (the panning view
+    // and its thumbnail) goes to the card once, at the larger.
+    if (textureCurrent) {
+        across = std::max(across, texture.getWidth());
+        down = std::max(down, texture.getHeight());
+    }
     if (!textureCurrent || across != texture.getWidth() || down != texture.getHeight()) {
         if (across == width && down == height) {
             texture.loadData(pixels.get(), width, height);
