@@ -1,19 +1,29 @@
 // Image analysis against the bare OpenCV work it wraps (grey, stretch, four thresholds, four
-// contour searches), on pictures of about 200 coloured shapes.
+// contour searches), on pictures of about 200 coloured shapes. Then the search for the shapes of
+// a grainy photograph (tests/support/BigPhoto) of 12 and of 48 megapixels, whose grain breaks
+// each threshold into hundreds of thousands of outlines: the median of some runs of each (3
+// unless told, as "analysis_bench [benchmark flags] [runs]"), and how many times the 12
+// megapixel time the 48 megapixel one takes. Aim: at most 6 times, for 4 times the pixels;
+// exits 1 when missed.
 #include "engine/Analyzer.h"
 #include "platform/ofImage.h"
+#include "support/BigPhoto.h"
 
 #include <benchmark/benchmark.h>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 constexpr int shapeCount = 200;
@@ -36,21 +46,29 @@ cv::Mat drawPicture(int width, int height) {
     return picture;
 }
 
-// The picture of that size, written to a PNG and loaded once the way the program loads it.
+// A picture written by write to a file of that name in a folder of its own, loaded the way the
+// program loads it.
+template <typename Write> std::unique_ptr<ofImage> written(const std::string& name, Write write) {
+    std::string dir = (std::filesystem::temp_directory_path() / "te-bench-XXXXXX").string();
+    if (!mkdtemp(dir.data()))
+        std::abort();
+    std::string path = dir + "/" + name;
+    write(path);
+    auto image = std::make_unique<ofImage>();
+    if (!image->loadImage(path))
+        std::abort();
+    std::filesystem::remove_all(dir);
+    return image;
+}
+
+// The picture of that size, written to a PNG and loaded once.
 const ofImage& picture(int width, int height) {
     static std::map<std::pair<int, int>, std::unique_ptr<ofImage>> loaded;
     auto& image = loaded[{width, height}];
-    if (!image) {
-        std::string dir = (std::filesystem::temp_directory_path() / "te-bench-XXXXXX").string();
-        if (!mkdtemp(dir.data()))
-            std::abort();
-        std::string path = dir + "/shapes.png";
-        cv::imwrite(path, drawPicture(width, height));
-        image = std::make_unique<ofImage>();
-        if (!image->loadImage(path))
-            std::abort();
-        std::filesystem::remove_all(dir);
-    }
+    if (!image)
+        image = written("shapes.png", [&](const std::string& path) {
+            cv::imwrite(path, drawPicture(width, height));
+        });
     return *image;
 }
 
@@ -89,9 +107,54 @@ void bareOpenCv(benchmark::State& state) {
     }
     state.counters["contours"] = static_cast<double>(contoursFound);
 }
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The median time in ms of runs searches for the shapes of each grainy photograph, the runs of
+// the sizes taken in turn so that a change in the machine's load touches all alike.
+std::vector<double> grainyPhotoTimes(const std::vector<std::pair<int, int>>& sizes, int runs) {
+    std::vector<std::unique_ptr<ofImage>> photos;
+    for (const auto& [width, height] : sizes)
+        photos.push_back(written(
+            "photo.jpg", [&](const std::string& path) { writeBigPhoto(path, width, height); }));
+    Analyzer analyzer;
+    std::vector<std::vector<double>> times(sizes.size());
+    for (int run = 0; run < runs; run++) {
+        for (size_t i = 0; i < photos.size(); i++) {
+            auto start = std::chrono::steady_clock::now();
+            PictureShapes shapes = analyzer.findShapes(*photos[i]);
+            times[i].push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+            std::printf("grainy photo %d x %d, run %d: %.0f ms, %zu shapes\n", sizes[i].first,
+                        sizes[i].second, run + 1, times[i].back(), shapes.shapes.size());
+            std::fflush(stdout);
+        }
+    }
+    std::vector<double> medians;
+    for (const std::vector<double>& t : times)
+        medians.push_back(median(t));
+    return medians;
+}
 } // namespace
 
 BENCHMARK(analysis)->Args({1920, 1080})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 BENCHMARK(bareOpenCv)->Args({1920, 1080})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    constexpr double aim = 6;
+    std::vector<double> ms = grainyPhotoTimes({{4000, 3000}, {8000, 6000}}, runs);
+    double ratio = ms[1] / ms[0];
+    std::printf("grainy photo: 12 MP %.0f ms, 48 MP %.0f ms (median of %d), 48 MP takes %.1f x "
+                "12 MP for 4 x the pixels (aim at most %.0f x)%s\n",
+                ms[0], ms[1], runs, ratio, aim, ratio <= aim ? "" : ": MISSED");
+    return ratio <= aim ? 0 : 1;
+}

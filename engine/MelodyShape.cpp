@@ -10,6 +10,26 @@ namespace {
 // From these note counts on, the outline and the note dots would only clutter the picture.
 const size_t outlineNoteLimit = 200;
 const size_t dotNoteLimit = 20;
+
+// Adds window points to a line, leaving out each one that lies within half a pixel of the one
+// added before it. An outline found in a photograph has a point at every pixel step of the
+// photograph; drawn smaller than the photograph, it has several to a window pixel, and each
+// would cost a piece of line that shows nothing more.
+class PixelLine {
+public:
+    explicit PixelLine(ofOutline& line) : line(line) { line.clear(); }
+    void add(float x, float y) {
+        if (std::fabs(x - lastX) < 0.5f && std::fabs(y - lastY) < 0.5f)
+            return;
+        line.addVertex(x, y);
+        lastX = x;
+        lastY = y;
+    }
+
+private:
+    ofOutline& line;
+    float lastX = NAN, lastY = NAN;
+};
 } // namespace
 
 void MelodyShape::copy(const Melody& m, float newX0, float newY0, float newSx, float newSy) {
@@ -41,20 +61,20 @@ void MelodyShape::rebuild() {
         top = std::min(top, y);
         bottom = std::max(bottom, y);
     };
-    outline.clear();
+    PixelLine outlineLine(outline);
     for (const ofVec3f& p : points) {
-        outline.addVertex(screenX(p.x), screenY(p.y));
+        outlineLine.add(screenX(p.x), screenY(p.y));
         include(screenX(p.x), screenY(p.y));
     }
     for (const NoteMark& n : notes)
         include(screenX(n.pt.x), screenY(n.pt.y));
-    path.clear();
+    PixelLine pathLine(path);
     size_t along = 0;
     pathOnOutline = true;
     for (const NoteMark& n : notes) {
         if (!n.sounding)
             continue;
-        path.addVertex(screenX(n.pt.x), screenY(n.pt.y));
+        pathLine.add(screenX(n.pt.x), screenY(n.pt.y));
         pathOnOutline = pathOnOutline && along < points.size() && points[along] == n.pt;
         ++along;
     }

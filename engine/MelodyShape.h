@@ -15,7 +15,9 @@ class Melody;
 // note dots and the centre cross. The frame copies it from the melody while it holds appLock
 // and draws it once the lock is released. It is copied again only when the melody's shape
 // stamp says it was edited, and the outline and the note path are kept as vertex arrays,
-// rebuilt only then or when the picture's placement changes.
+// rebuilt only then or when the picture's placement changes. The arrays leave out points within
+// half a window pixel of the point before: a photograph's outline drawn smaller than the
+// photograph costs what the window shows of it, not what the photograph holds.
 //
 // Threads: main thread only; copy runs under appLock, draw without any lock.
 class MelodyShape {

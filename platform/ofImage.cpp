@@ -2,10 +2,14 @@
 
 #include "ofImageHeader.h"
 
+#include <GL/gl.h>
+#include <GL/glu.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <new>
 #include <utility>
 
@@ -16,6 +20,31 @@ namespace {
 void swapRedAndBlue(unsigned char* pixels, size_t count) {
     for (unsigned char* end = pixels + 3 * count; pixels != end; pixels += 3)
         std::swap(pixels[0], pixels[2]);
+}
+
+// How many window pixels the rectangle (x, y, w, h) spans across and down in the current
+// transform, rounded up (a span within a thousandth of a whole pixel counts as that pixel);
+// false when it projects to no number.
+bool windowSpan(float x, float y, float w, float h, int& across, int& down) {
+    GLdouble modelview[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLdouble corner[3][3];
+    const float xs[3] = {x, x + w, x}, ys[3] = {y, y, y + h};
+    for (int i = 0; i < 3; ++i)
+        if (!gluProject(xs[i], ys[i], 0, modelview, projection, viewport, &corner[i][0],
+                        &corner[i][1], &corner[i][2]))
+            return false;
+    double spanAcross = std::hypot(corner[1][0] - corner[0][0], corner[1][1] - corner[0][1]);
+    double spanDown = std::hypot(corner[2][0] - corner[0][0], corner[2][1] - corner[0][1]);
+    // Farther than any window reaches: a transform scaled without bound.
+    if (!(spanAcross < 1 << 24 && spanDown < 1 << 24))
+        return false;
+    across = static_cast<int>(std::ceil(spanAcross - 1e-3));
+    down = static_cast<int>(std::ceil(spanDown - 1e-3));
+    return true;
 }
 } // namespace
 
@@ -58,8 +87,28 @@ bool ofImage::fits(long long width, long long height) {
 void ofImage::draw(float x, float y, float w, float h) {
     if (!pixels)
         return;
-    if (!textureCurrent) {
-        texture.loadData(pixels.get(), width, height);
+    // A picture larger than the window pixels it covers goes to the card reduced to them:
+    // filtering the whole of a photograph for each of them would cost its upload and more.
+    int across = width, down = height;
+    if (windowSpan(x, y, w, h, across, down)) {
+        across = std::clamp(across, 1, width);
+        down = std::clamp(down, 1, height);
+    }
+    // The texture only grows: a picture drawn at two sizes in every frame (the panning view
+    // and its thumbnail) goes to the card once, at the larger.
+    if (textureCurrent) {
+        across = std::max(across, texture.getWidth());
+        down = std::max(down, texture.getHeight());
+    }
+    if (!textureCurrent || across != texture.getWidth() || down != texture.getHeight()) {
+        if (across == width && down == height) {
+            texture.loadData(pixels.get(), width, height);
+        } else {
+            cv::Mat reduced;
+            cv::resize(cv::Mat(height, width, CV_8UC3, pixels.get()), reduced,
+                       cv::Size(across, down), 0, 0, cv::INTER_AREA);
+            texture.loadData(reduced.data, across, down);
+        }
         textureCurrent = true;
         screenCopy.forget();
     }

@@ -48,8 +48,11 @@ public:
     // The pixel's colour; black outside the picture.
     ofColor getColor(int x, int y) const;
     // Draws the picture stretched over the rectangle, tinted by the current colour. Needs a
-    // frame being drawn; the pixels go to the graphics card once per loaded picture, and an
-    // unblended drawing repeated unchanged copies back what it drew the last time.
+    // frame being drawn. A picture larger than the window pixels the rectangle covers goes to
+    // the graphics card reduced to them (each the mean of the picture's pixels under it), so
+    // that a photograph costs what the window shows of it; it goes again only when a drawing
+    // covers more window pixels than it went for, never for a smaller one. An unblended
+    // drawing repeated unchanged copies back what it drew the last time.
     void draw(float x, float y, float w, float h);
 
 private:

@@ -11,9 +11,11 @@ class ofxCvGrayscaleImage;
 class ofxCvContourFinder {
 public:
     // Keeps the outlines whose area lies strictly between minArea and maxArea, at most
-    // nConsidered of them, largest first (equal areas in the order found). With findHoles
-    // the inner outlines of holes count too; with useApproximation straight runs are reduced
-    // to their end points. The input is left unchanged. Returns the number kept.
+    // nConsidered of them, largest first (equal areas in the order OpenCV lists them: with
+    // holes, each outer outline followed by its holes). With findHoles the inner outlines of
+    // holes count too; with useApproximation straight runs are reduced to their end points.
+    // Takes time in proportion to the pixels and outlines. The input is left unchanged.
+    // Returns the number kept.
     int findContours(const ofxCvGrayscaleImage& input, int minArea, int maxArea, int nConsidered,
                      bool findHoles, bool useApproximation = true);
     // Forgets the outlines of the last search.

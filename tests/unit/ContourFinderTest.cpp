@@ -1,11 +1,18 @@
 #include "platform/ofxCvColorImage.h"
 #include "platform/ofxCvContourFinder.h"
 #include "platform/ofxCvGrayscaleImage.h"
+#include "support/BigPhoto.h"
+#include "support/PictureFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -99,6 +106,102 @@ TEST(ContourFinder, LargestFirstKeepsFoundOrderForEqualAreasAndLimitsCount) {
     EXPECT_EQ(cf.blobs[0].area, 121);
     EXPECT_EQ(cf.blobs[2].boundingRect.x, smallXInFoundOrder[0]);
     EXPECT_EQ(cf.findContours(grey, 10, 1000, 0, true), 0);
+}
+
+// An outline as OpenCV's own two-level search (outer outlines and holes) lists it.
+struct Outline {
+    std::vector<cv::Point> points;
+    double area;
+    bool hole;
+};
+
+// The outlines the finder is to keep, chosen from those of OpenCV's two-level search: the
+// largest first, equal areas in that search's order, at most count of them.
+std::vector<Outline> twoLevelSearch(const cv::Mat& binary, int minArea, int maxArea, size_t count) {
+    std::vector<std::vector<cv::Point>> contours;
+    std::vector<cv::Vec4i> hierarchy;
+    cv::findContours(binary.clone(), contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE);
+    std::vector<Outline> kept;
+    for (size_t i = 0; i < contours.size(); i++) {
+        double area = std::fabs(cv::contourArea(contours[i]));
+        if (area > minArea && area < maxArea)
+            kept.push_back({contours[i], area, hierarchy[i][3] >= 0});
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Outline& a, const Outline& b) { return a.area > b.area; });
+    kept.resize(std::min(kept.size(), count));
+    return kept;
+}
+
+// Grey pictures of many outlines, holes and equal areas, each cut at several thresholds.
+std::vector<std::pair<std::string, cv::Mat>> binaryPictures() {
+    std::vector<std::pair<std::string, cv::Mat>> greys;
+    PictureFolder folder;
+    writeBigPhoto(folder.path("photo.jpg"), 800, 600);
+    cv::Mat photo = cv::imread(folder.path("photo.jpg"), cv::IMREAD_GRAYSCALE);
+    cv::normalize(photo, photo, 0, 255, cv::NORM_MINMAX);
+    greys.emplace_back("grainy photo", photo);
+
+    cv::Mat speckle(150, 200, CV_8UC1);
+    cv::RNG rng(7);
+    rng.fill(speckle, cv::RNG::UNIFORM, 0, 256);
+    greys.emplace_back("speckle", speckle);
+
+    // Frames whose 4 x 5 holes have the outline area (28) of the solid 5 x 8 bars between them,
+    // and a frame of two such holes: equal areas among outer outlines and holes.
+    cv::Mat frames(60, 160, CV_8UC1, cv::Scalar(0));
+    for (int x : {5, 45, 85}) {
+        cv::rectangle(frames, cv::Rect(x, 10, 12, 13), cv::Scalar(255), cv::FILLED);
+        cv::rectangle(frames, cv::Rect(x + 4, 14, 4, 5), cv::Scalar(0), cv::FILLED);
+        cv::rectangle(frames, cv::Rect(x + 20, 12 + x / 20, 5, 8), cv::Scalar(200), cv::FILLED);
+    }
+    cv::rectangle(frames, cv::Rect(125, 5, 30, 13), cv::Scalar(255), cv::FILLED);
+    for (int x : {129, 141})
+        cv::rectangle(frames, cv::Rect(x, 9, 4, 5), cv::Scalar(0), cv::FILLED);
+    greys.emplace_back("frames", frames);
+
+    std::vector<std::pair<std::string, cv::Mat>> binaries;
+    for (const auto& [name, grey] : greys) {
+        for (int t = 1; t <= 4; t++) {
+            cv::Mat binary;
+            cv::threshold(grey, binary, 51 * t, 255, cv::THRESH_BINARY);
+            binaries.emplace_back(name + " above " + std::to_string(51 * t), binary);
+        }
+    }
+    return binaries;
+}
+
+TEST(ContourFinder, KeepsTheOutlinesAndOrderOfTheTwoLevelSearch) {
+    ofxCvContourFinder cf;
+    for (const auto& [name, binary] : binaryPictures()) {
+        ofxCvGrayscaleImage grey;
+        grey.getCvImage() = binary.clone();
+        const struct {
+            int minArea, maxArea, count;
+        } choices[] = {{10, binary.cols * binary.rows / 2, 10}, {0, INT_MAX, INT_MAX}};
+        for (const auto& choice : choices) {
+            std::vector<Outline> expected =
+                twoLevelSearch(binary, choice.minArea, choice.maxArea, choice.count);
+            SCOPED_TRACE(name + ", " + std::to_string(expected.size()) + " outlines");
+            ASSERT_EQ(cf.findContours(grey, choice.minArea, choice.maxArea, choice.count, true),
+                      static_cast<int>(expected.size()));
+            size_t holes = 0;
+            for (size_t i = 0; i < expected.size(); i++) {
+                const ofxCvBlob& blob = cf.blobs[i];
+                std::vector<cv::Point> points;
+                for (const ofPoint& p : blob.pts)
+                    points.emplace_back(static_cast<int>(p.x), static_cast<int>(p.y));
+                ASSERT_EQ(points, expected[i].points) << "outline " << i;
+                ASSERT_EQ(blob.area, static_cast<float>(expected[i].area)) << "outline " << i;
+                ASSERT_EQ(blob.hole, expected[i].hole) << "outline " << i;
+                holes += blob.hole;
+            }
+            // Each picture has holes among the outlines compared in full.
+            if (choice.count == INT_MAX) {
+                EXPECT_GT(holes, 0u);
+            }
+        }
+    }
 }
 
 TEST(ContourFinder, InputIsLeftUnchangedAndResetForgets) {

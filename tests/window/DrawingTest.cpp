@@ -1,5 +1,6 @@
 #include "platform/ofAppRunner.h"
 #include "platform/ofGraphics.h"
+#include "platform/ofImage.h"
 #include "platform/ofTexture.h"
 #include "support/BackBuffer.h"
 #include "support/DrawingCaseApp.h"
@@ -88,6 +89,26 @@ void drawTexture() {
     texture.draw(10, 10, 80, 40);
     ofSetColor(0, 255, 0);
     texture.draw(10, 60, 80, 40);
+}
+
+// A picture of 4 x 4 blocks, each white but for its middle 2 x 2 pixels, drawn at a quarter of
+// its size onto whole pixels: each window pixel covers one block, and shows the mean of its
+// pixels (three quarters white), not the middle the filtering of the whole picture would
+// sample.
+void drawPictureSmaller() {
+    const int width = 400, height = 200;
+    std::vector<unsigned char> rgb(width * height * 3, 255);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (x % 4 == 1 || x % 4 == 2)
+                if (y % 4 == 1 || y % 4 == 2)
+                    for (int c = 0; c < 3; ++c)
+                        rgb[(y * width + x) * 3 + c] = 0;
+    static ofImage picture;
+    picture.setFromPixels(rgb.data(), width, height);
+    picture.draw(20, 120, width / 4, height / 4);
+    // Drawn again at its full size, it shows its pixels.
+    picture.draw(200, 120, width, height);
 }
 
 void drawScreenCopy() {
@@ -229,6 +250,14 @@ const std::vector<DrawingCase>& drawingCases() {
         {"alpha blending mixes colours",
          drawBlended,
          {{30, 30, ofColor(128, 0, 127)}, {80, 30, ofColor(128, 128, 255)}, {130, 30, red}}},
+        {"picture drawn smaller shows the mean of its pixels under each window pixel",
+         drawPictureSmaller,
+         {{21, 121, ofColor(191)},
+          {60, 140, ofColor(191)},
+          {119, 169, ofColor(191)},
+          {200, 120, white},
+          {201, 121, black},
+          {203, 123, white}}},
         {"pop style restores colour, fill and line width",
          drawStyles,
          {{30, 30, green}, {110, 30, red}, {130, 30, black}, {113, 30, black}}},
@@ -256,6 +285,6 @@ private:
 };
 
 TEST(Drawing, ShapesStylesMatricesBlendingAndTexturesDrawTheirPixels) {
-    expectWindowCases([] { return new DrawingApp; }, 480, 360, 9);
+    expectWindowCases([] { return new DrawingApp; }, 480, 360, 10);
 }
 } // namespace
