@@ -57,6 +57,13 @@ void testApp::keyPressed(int key) {
 }
 
 void testApp::keyPressed(ofKeyEventArgs& args) {
+    // A save pressed while a picture loaded would run once the load is done, on the new
+    // picture's melodies rather than the ones shown when it was pressed: it is refused.
+    if (args.key == 'S' && args.held) {
+        info.publish("not saved: S was pressed while a picture loaded; press it again",
+                     ofColor::red, saveNoticeMs);
+        return;
+    }
     handleKey(args.key, (ofGetKeyModifiers() & OF_MODIFIER_SHIFT) != 0);
 }
 

@@ -50,6 +50,7 @@ struct InputEvent {
     int code = 0; // the key code, or the button of a press or release
     float x = 0, y = 0;
     int modifiers = 0;
+    bool held = false; // it waited while the application held its input
 };
 
 // The events that came while the application held its input, oldest first; beyond the bound
@@ -67,6 +68,7 @@ void deliver(const InputEvent& event) {
     mouse.button = event.code;
     ofKeyEventArgs key;
     key.key = event.code;
+    key.held = event.held;
     switch (event.kind) {
     case InputEvent::Kind::KeyDown:
         if (event.code == OF_KEY_ESC && window->escapeQuitsApp)
@@ -98,9 +100,10 @@ void deliver(const InputEvent& event) {
 void handle(const InputEvent& event) {
     if (heldEvents.empty() && !app->holdsInput())
         deliver(event);
-    else if (heldEvents.size() < maxHeldEvents)
+    else if (heldEvents.size() < maxHeldEvents) {
         heldEvents.push_back(event);
-    else
+        heldEvents.back().held = true;
+    } else
         ++droppedEvents;
 }
 
