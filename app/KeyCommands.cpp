@@ -298,7 +298,7 @@ void testApp::saveMelodies() {
     std::string stamp = ofGetTimestampString("%Y%m%d-%H%M%S");
     std::string melodies = "melodies-" + stamp + ".txt", routes = "routes-" + stamp + ".txt";
     bool melodiesSaved = controller.dumpMelodies("melodies", stamp);
-    bool routesSaved = controller.dumpRoutes(routes.c_str(), imageName.c_str());
+    bool routesSaved = controller.dumpRoutes("routes", stamp, imageName.c_str());
     if (melodiesSaved && routesSaved) {
         info.publish("saved " + melodies + " and " + routes, ofColor::gray, saveNoticeMs);
         return;
