@@ -11,6 +11,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -53,8 +54,11 @@ struct InputEvent {
     bool held = false; // it waited while the application held its input
 };
 
-// The events that came while the application held its input, oldest first; beyond the bound
-// they are only counted, and the count is reported once the held ones have been handed on.
+// The events that came while the application held its input, oldest first. Beyond the bound
+// moves give way: a move is dropped, and a key, press or release takes the place of the newest
+// held move; a key finding none is dropped, a press or release is held all the same, so that
+// no widget keeps a press whose release was lost. What was dropped is counted, and the count
+// is reported once the held ones have been handed on.
 std::deque<InputEvent> heldEvents;
 constexpr size_t maxHeldEvents = 4096;
 size_t droppedEvents = 0;
@@ -96,15 +100,33 @@ void deliver(const InputEvent& event) {
     }
 }
 
+void hold(const InputEvent& event) {
+    using Kind = InputEvent::Kind;
+    if (heldEvents.size() >= maxHeldEvents) {
+        auto isMove = [](const InputEvent& e) { return e.kind == Kind::Drag; };
+        auto newestMove = isMove(event)
+                              ? heldEvents.rend()
+                              : std::find_if(heldEvents.rbegin(), heldEvents.rend(), isMove);
+        bool button = event.kind == Kind::MouseDown || event.kind == Kind::MouseUp;
+        if (newestMove == heldEvents.rend() && !button) {
+            ++droppedEvents;
+            return;
+        }
+        if (newestMove != heldEvents.rend()) {
+            heldEvents.erase(std::next(newestMove).base());
+            ++droppedEvents;
+        }
+    }
+    heldEvents.push_back(event);
+    heldEvents.back().held = true;
+}
+
 // Hands the event on, unless the application holds its input or events held before it wait.
 void handle(const InputEvent& event) {
     if (heldEvents.empty() && !app->holdsInput())
         deliver(event);
-    else if (heldEvents.size() < maxHeldEvents) {
-        heldEvents.push_back(event);
-        heldEvents.back().held = true;
-    } else
-        ++droppedEvents;
+    else
+        hold(event);
 }
 
 // After a frame update: the held events in their order, until the application holds its
