@@ -21,10 +21,10 @@ void swapRedAndBlue(unsigned char* pixels, size_t count) {
 
 bool ofImage::loadImage(const std::string& path) {
     clear();
-    // A picture too large is refused before it is decoded, when its header tells its size;
-    // other formats are checked once decoded.
+    // The decoder takes the memory of the whole picture before it reads a pixel: only a
+    // picture whose header states a size that fits is decoded.
     long long statedWidth, statedHeight;
-    if (ofReadImageSize(path, statedWidth, statedHeight) && !fits(statedWidth, statedHeight))
+    if (!ofReadImageSize(path, statedWidth, statedHeight) || !fits(statedWidth, statedHeight))
         return false;
     if (decodeWatch)
         decodeWatch(path);

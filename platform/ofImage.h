@@ -27,8 +27,9 @@ public:
     // decodes: lets tests count the decodes of a picture. Set before the loads it watches begin.
     static void (*decodeWatch)(const std::string& path);
 
-    // Loads the file at that path. On failure (unreadable, not a picture, too large) the
-    // image is left empty and the result is false.
+    // Loads the file at that path. On failure (unreadable, not a picture, too large, or of a
+    // size its header does not tell: see ofReadImageSize) the image is left empty and the
+    // result is false.
     bool loadImage(const std::string& path);
     // Copies a picture of rows of width * 3 bytes, red first.
     void setFromPixels(const unsigned char* data, int width, int height);

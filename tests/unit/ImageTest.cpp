@@ -238,7 +238,7 @@ TEST(Image, TooLargeIsRefusedFromItsHeader) {
     }
 }
 
-TEST(ImageHeader, StatesTheSizeOfPngJpegAndBmp) {
+TEST(ImageHeader, StatesTheSizeOfPngJpegBmpAndTiff) {
     PictureFolder folder;
     cv::Mat colour(23, 37, CV_8UC3, cv::Scalar(10, 20, 30));
     cv::Mat grey(23, 37, CV_8UC1, cv::Scalar(40));
@@ -265,7 +265,7 @@ TEST(ImageHeader, StatesTheSizeOfPngJpegAndBmp) {
         {folder.path("top-down.bmp"), true, 37, 23},
         {folder.path("huge.jpg"), true, 20000, 20000},
         {folder.path("huge.bmp"), true, 20000, 20000},
-        {folder.write("c.tiff", colour), false, 0, 0},
+        {folder.write("c.tiff", colour), true, 37, 23},
         {folder.path("garbage.png"), false, 0, 0},
         {folder.path("missing.png"), false, 0, 0},
     };
