@@ -406,17 +406,22 @@ void testApp::loadImage(const std::string& name, bool broadcast) {
         return;
     if (!setUp) {
         if (!openImage(name, picturePath(name), broadcast))
-            errorExit("Cannot load " + name);
+            errorExit(cannotLoadImage(name));
         return;
     }
     if (name.size() > maxImageName)
         errorExit("Cannot load " + name);
     beginImage({name, broadcast, false,
-                [name](bool loaded) {
+                [this, name](bool loaded) {
                     if (!loaded)
-                        errorExit("Cannot load " + name);
+                        errorExit(cannotLoadImage(name));
                 }},
                picturePath(name));
+}
+
+std::string testApp::cannotLoadImage(const std::string& name) const {
+    const std::string& why = picture.refusal();
+    return "Cannot load " + name + (why.empty() ? "" : ": " + why);
 }
 
 bool testApp::loadRemoteImage(const std::string& name, std::function<void(bool)> finished) {

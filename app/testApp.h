@@ -323,6 +323,8 @@ private:
     // cleared once the melodies are in.
     void useImage(const std::string& name, bool broadcast);
     void setLoading(bool on);
+    // "Cannot load" and the name, with why when the picture was refused (too large...).
+    std::string cannotLoadImage(const std::string& name) const;
     // Loads the picture only when it has shapes.
     bool openTriedImage(const std::string& name, const std::string& path, bool broadcast);
     // Whether openImage would take the picture and find shapes in it; reads it into picture,

@@ -224,7 +224,8 @@ TEST(ImageHeader, StatesWhatTheDecoderFinds) {
 }
 
 // A picture too large is refused from its header in every format, never decoded; so is one
-// whose size its header does not tell (the decoder's geographic and medical formats).
+// whose size its header does not tell (the decoder's geographic and medical formats). Each
+// refusal says why.
 TEST(ImageHeader, TooLargeOrUnstatedSizeIsNeverDecoded) {
     PictureFolder folder;
     std::vector<Made> refused = headers(12000, 12000);
@@ -240,6 +241,13 @@ TEST(ImageHeader, TooLargeOrUnstatedSizeIsNeverDecoded) {
         EXPECT_FALSE(image.loadImage(path)) << made.name;
         EXPECT_EQ(decodes, 0) << made.name << " was decoded";
         decodes = 0;
+        EXPECT_EQ(image.getRefusal(),
+                  made.width == 0
+                      ? "its header does not state its size"
+                      : std::to_string(made.width) + " x " + std::to_string(made.height) +
+                            " pixels is too large (at most 16384 pixels on a side "
+                            "and 64 megapixels)")
+            << made.name;
     }
     ofImage::decodeWatch = nullptr;
 }
