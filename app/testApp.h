@@ -163,6 +163,9 @@ public:
     void publishInfo(const std::string& text, ofColor color, int ms) override {
         info.publish(text, color, ms);
     }
+    void publishActivity(const std::string& text, ofColor color, int ms) override {
+        info.publishActivity(text, color, ms);
+    }
     int getMouseX() const override { return mouseX; }
     int getMouseY() const override { return mouseY; }
     void updateInstruments(Melody* melody) override { gui.updateInstruments(melody); }
