@@ -35,6 +35,7 @@ bool AnalysedPicture::holds(const std::string& file, const Analyzer& analyzer) c
 
 bool AnalysedPicture::read(const std::string& file, Analyzer& analyzer,
                            const std::function<bool()>& stopped) {
+    refused.clear();
     if (holds(file, analyzer))
         return true;
     int64_t readAtNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -44,8 +45,10 @@ bool AnalysedPicture::read(const std::string& file, Analyzer& analyzer,
     Stamp before;
     bool stamped = stampOf(file, before);
     ofImage picture;
-    if (!picture.loadImage(file))
+    if (!picture.loadImage(file)) {
+        refused = picture.getRefusal();
         return false;
+    }
     PictureShapes shapes = analyzer.findShapes(picture, stopped);
     if (stopped && stopped())
         return false;

@@ -35,6 +35,9 @@ public:
     // picture read before is then kept.
     bool read(const std::string& path, Analyzer& analyzer,
               const std::function<bool()>& stopped = {});
+    // Why the last read refused its file, as ofImage::getRefusal says; empty after a read
+    // that took it, or of no picture the decoder reads.
+    const std::string& refusal() const { return refused; }
     // The shapes of the picture read last.
     const PictureShapes& shapes() const { return found; }
     // Makes the picture read last the target's, unless the target holds it already.
@@ -68,4 +71,5 @@ private:
     // Its pixels, until install hands them to the target.
     ofImage decoded;
     bool installed = false;
+    std::string refused;
 };

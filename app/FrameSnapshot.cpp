@@ -1,5 +1,6 @@
 #include "FrameSnapshot.h"
 
+#include "app/InfoLineLayout.h"
 #include "engine/Controller.h"
 #include "engine/Envelope.h"
 #include "engine/Melody.h"
@@ -71,7 +72,7 @@ void FrameSnapshot::drawStatus(const Envelope& envelope) {
     if (statusShown) {
         ofSetHexColor(0xaaaaaa);
         ofDrawBitmapString(status, 60, 10);
-        ofDrawBitmapString(tempo, 40, 30);
+        ofDrawBitmapString(tempo, InfoLineLayout::tempoX, 30);
         if (envelopeShown)
             envelope.draw(20, 50, 60, 40, quality);
     }

@@ -42,6 +42,8 @@ public:
     const std::vector<MelodyFrame::LayerShape>& layerShapes() const { return shownShapes; }
     void drawLayerShapes();
     void drawStatus(const Envelope& envelope);
+    // The length of the tempo text drawStatus draws; 0 when it draws none.
+    size_t tempoChars() const { return statusShown ? tempo.size() : 0; }
 
     bool anyDrumming = false;
     int drumPosition = 0;

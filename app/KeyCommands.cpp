@@ -56,6 +56,13 @@ void testApp::keyPressed(int key) {
 }
 
 void testApp::keyPressed(ofKeyEventArgs& args) {
+    // A save pressed while a picture loaded would run once the load is done, on the new
+    // picture's melodies rather than the ones shown when it was pressed: it is refused.
+    if (args.key == 'S' && args.held) {
+        info.publish("not saved: S was pressed while a picture loaded; press it again",
+                     ofColor::red, saveNoticeMs);
+        return;
+    }
     handleKey(args.key, (ofGetKeyModifiers() & OF_MODIFIER_SHIFT) != 0);
 }
 
@@ -294,7 +301,7 @@ void testApp::saveMelodies() {
     std::string stamp = ofGetTimestampString("%Y%m%d-%H%M%S");
     std::string melodies = "melodies-" + stamp + ".txt", routes = "routes-" + stamp + ".txt";
     bool melodiesSaved = controller.dumpMelodies("melodies", stamp);
-    bool routesSaved = controller.dumpRoutes(routes.c_str(), imageName.c_str());
+    bool routesSaved = controller.dumpRoutes("routes", stamp, imageName.c_str());
     if (melodiesSaved && routesSaved) {
         info.publish("saved " + melodies + " and " + routes, ofColor::gray, saveNoticeMs);
         return;

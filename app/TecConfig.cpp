@@ -42,9 +42,10 @@ void testApp::saveTecConfig() {
         info.publish("the TE is not configured for remote control.", ofColor::aqua, 2000);
         return;
     }
-    std::string routes = "routes-" + ofGetTimestampString("%Y%m%d-%H%M%S") + ".txt";
+    std::string stamp = ofGetTimestampString("%Y%m%d-%H%M%S");
+    std::string routes = "routes-" + stamp + ".txt";
     // A failed routes file is reported by the controller; the configuration would name it.
-    if (!controller.dumpRoutes(routes.c_str(), imageName.c_str()))
+    if (!controller.dumpRoutes("routes", stamp, imageName.c_str()))
         return;
     if (ofReplaceFile("tconfig.ini", tecConfigText(routes, oscPort)))
         info.publish("the TE Control configuration has been saved.", ofColor::gray, 2000);

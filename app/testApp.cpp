@@ -1,5 +1,6 @@
 #include "testApp.h"
 
+#include "app/InfoLineLayout.h"
 #include "app/MouseGesture.h"
 #include "app/RemoteFile.h"
 #include "engine/Chord.h"
@@ -27,6 +28,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -410,17 +412,22 @@ void testApp::loadImage(const std::string& name, bool broadcast) {
         return;
     if (!setUp) {
         if (!openImage(name, picturePath(name), broadcast))
-            errorExit("Cannot load " + name);
+            errorExit(cannotLoadImage(name));
         return;
     }
     if (name.size() > maxImageName)
         errorExit("Cannot load " + name);
     beginImage({name, broadcast, false,
-                [name](bool loaded) {
+                [this, name](bool loaded) {
                     if (!loaded)
-                        errorExit("Cannot load " + name);
+                        errorExit(cannotLoadImage(name));
                 }},
                picturePath(name));
+}
+
+std::string testApp::cannotLoadImage(const std::string& name) const {
+    const std::string& why = picture.refusal();
+    return "Cannot load " + name + (why.empty() ? "" : ": " + why);
 }
 
 bool testApp::loadRemoteImage(const std::string& name, std::function<void(bool)> finished) {
@@ -748,8 +755,14 @@ void testApp::draw() {
     std::snprintf(timeLine, sizeof timeLine, "%s [%i] %3i:%02i.%1i {%3i}",
                   midiOut.getMidiName(-1).c_str(), MidiOut::selected.load(), elapsed / 60000,
                   elapsed / 1000 % 60, elapsed / 100 % 10, master.getCount());
-    ofSetHexColor(0x777777);
-    ofDrawBitmapString(timeLine, textX(w - 4.f - textWidth(timeLine)), 30);
+    InfoLineLayout line(w, dark ? 0 : frame.tempoChars(), std::strlen(timeLine));
+    std::string notice;
+    ofColor noticeColor;
+    bool noticeShown = info.visible(notice, noticeColor, line.noticeChars);
+    if (!noticeShown || !line.timeGivesWay) {
+        ofSetHexColor(0x777777);
+        ofDrawBitmapString(timeLine, static_cast<float>(line.timeX), 30);
+    }
     if (modeLabel) {
         int x = static_cast<int>(r.x + r.width - textWidth(modeLabel) - 4);
         int y = static_cast<int>(r.y + r.height - 15);
@@ -774,11 +787,9 @@ void testApp::draw() {
         ofRectangle view(0, 0, 80, 60);
         panning.draw(view, image);
     }
-    std::string text;
-    ofColor color;
-    if (info.visible(text, color)) {
-        ofSetColor(color);
-        ofDrawBitmapString(text, 220, 30);
+    if (noticeShown) {
+        ofSetColor(noticeColor);
+        ofDrawBitmapString(notice, static_cast<float>(line.noticeStart), 30);
     }
     ofPopStyle();
 }

@@ -174,6 +174,9 @@ public:
     void publishInfo(const std::string& text, ofColor color, int ms) override {
         info.publish(text, color, ms);
     }
+    void publishActivity(const std::string& text, ofColor color, int ms) override {
+        info.publishActivity(text, color, ms);
+    }
     int getMouseX() const override { return mouseX; }
     int getMouseY() const override { return mouseY; }
     void updateInstruments(Melody* melody) override { gui.updateInstruments(melody); }
@@ -337,6 +340,8 @@ private:
     // cleared once the melodies are in.
     void useImage(const std::string& name, bool broadcast);
     void setLoading(bool on);
+    // "Cannot load" and the name, with why when the picture was refused (too large...).
+    std::string cannotLoadImage(const std::string& name) const;
     // Loads the picture only when it has shapes.
     bool openTriedImage(const std::string& name, const std::string& path, bool broadcast);
     // Whether openImage would take the picture and find shapes in it; reads it into picture,

@@ -454,18 +454,10 @@ std::string Controller::info(float seconds) {
     return buffer;
 }
 
-bool Controller::writeText(const std::string& fileName, const std::string& text) {
-    if (ofReplaceFile(fileName, text))
-        return true;
-    ofConsoleOut() << "cannot write " << fileName << std::endl;
-    publish("cannot write " + fileName, ofColor::red);
-    return false;
-}
-
 namespace {
-// Whether the name is that of a melodies file saved under the prefix's name at some time:
+// Whether the name is that of a file saved under the prefix's name at some time:
 // name-YYYYmmdd-HHMMSS.txt.
-bool isSavedMelodiesName(const std::string& name, const std::string& prefixName) {
+bool isStampedName(const std::string& name, const std::string& prefixName) {
     const std::string shape = prefixName + "-99999999-999999.txt";
     if (name.size() != shape.size() || name.compare(0, prefixName.size(), prefixName) != 0)
         return false;
@@ -477,6 +469,23 @@ bool isSavedMelodiesName(const std::string& name, const std::string& prefixName)
     return true;
 }
 } // namespace
+
+bool Controller::writeStamped(const char* prefix, const std::string& stamp,
+                              const std::string& text) {
+    // A save killed half-way leaves its temporary file; the next save of the same kind into
+    // the folder clears such leftovers of earlier saves.
+    std::filesystem::path path(prefix);
+    std::string prefixName = path.filename().string();
+    std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+    ofRemoveLeftoverTemporaries(
+        folder, [&](const std::string& name) { return isStampedName(name, prefixName); });
+    std::string fileName = std::string(prefix) + "-" + stamp + ".txt";
+    if (ofReplaceFile(fileName, text))
+        return true;
+    ofConsoleOut() << "cannot write " << fileName << std::endl;
+    publish("cannot write " + fileName, ofColor::red);
+    return false;
+}
 
 bool Controller::dumpMelodies(const char* prefix, const std::string& stamp) {
     std::ostringstream text;
@@ -495,14 +504,7 @@ bool Controller::dumpMelodies(const char* prefix, const std::string& stamp) {
                 if (m->instrument != -1 || m->isDrumming())
                     dumpMelody(m, text);
     }
-    // A save killed half-way leaves its temporary file; the next save into the folder clears
-    // such leftovers of earlier saves.
-    std::filesystem::path path(prefix);
-    std::string prefixName = path.filename().string();
-    std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
-    ofRemoveLeftoverTemporaries(
-        folder, [&](const std::string& name) { return isSavedMelodiesName(name, prefixName); });
-    return writeText(std::string(prefix) + "-" + stamp + ".txt", text.str());
+    return writeStamped(prefix, stamp, text.str());
 }
 
 void Controller::dumpMelody(Melody* m, std::ostream& out) {
@@ -561,7 +563,7 @@ std::string Controller::restoreMelodies(const char* name) {
     return storedFile;
 }
 
-bool Controller::dumpRoutes(const char* fileName, const char* imageName) {
+bool Controller::dumpRoutes(const char* prefix, const std::string& stamp, const char* imageName) {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     {
@@ -580,7 +582,7 @@ bool Controller::dumpRoutes(const char* fileName, const char* imageName) {
             }
         }
     }
-    return writeText(fileName, text.str());
+    return writeStamped(prefix, stamp, text.str());
 }
 
 int Controller::colourAt(const ofVec3f& point) {

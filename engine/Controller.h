@@ -85,12 +85,13 @@ public:
     // characters.
     std::string info(float seconds);
 
-    // The melodies file and the routes file. The text is gathered under the application lock
-    // and written once it is released. A file that cannot be written is reported (console and
-    // info line) and gives false.
+    // The melodies file and the routes file, each written to prefix-stamp.txt (the caller's
+    // stamp lets the files of one save share their time). The text is gathered under the
+    // application lock and written once it is released. A file that cannot be written is
+    // reported (console and info line) and gives false. Each write first clears what saves
+    // of the same prefix killed half-way left in the folder.
     //
-    // Writes prefix-stamp.txt: the header and one line for each melody that has a channel
-    // number or drums (the caller's stamp lets the files of one save share their time).
+    // The header and one line for each melody that has a channel number or drums.
     bool dumpMelodies(const char* prefix, const std::string& stamp);
     // One melody line; the caller holds the application lock.
     void dumpMelody(Melody* m, std::ostream& out);
@@ -98,7 +99,7 @@ public:
     // no lock held; the name of the file read, empty when none was read.
     std::string restoreMelodies(const char* name);
     // The picture's size and name, then the route of each melody that sounds.
-    bool dumpRoutes(const char* fileName, const char* imageName);
+    bool dumpRoutes(const char* prefix, const std::string& stamp, const char* imageName);
 
     static constexpr int maxGroup = 1;
 
@@ -135,7 +136,8 @@ private:
     void removeSelected();
     bool applyEdit(Melody* m, int key);
     void selectByKnob(int value);
-    bool writeText(const std::string& fileName, const std::string& text);
+    // Writes prefix-stamp.txt, after clearing the leftovers of killed saves of the prefix.
+    bool writeStamped(const char* prefix, const std::string& stamp, const std::string& text);
     // The picture's colour at the truncated point as 65536 red + 256 green + blue; 0 off it.
     int colourAt(const ofVec3f& point);
 };

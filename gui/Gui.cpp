@@ -182,8 +182,8 @@ bool Gui::isHit(float x, float y) const {
     float px = static_cast<float>(static_cast<int>(x));
     float py = static_cast<float>(static_cast<int>(y));
     std::vector<ofxUICanvas*> panels = mainPanels();
-    panels.push_back(imagesCanvas.get());
-    panels.push_back(settingsCanvas.get());
+    panels.insert(panels.end(), {imagesCanvas.get(), settingsCanvas.get(), networkCanvas.get(),
+                                 routeCanvas.get()});
     for (ofxUICanvas* panel : panels)
         if (panel && panel->isVisible() && panel->isHit(px, py))
             return true;

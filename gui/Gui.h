@@ -53,8 +53,9 @@ public:
     // Shows or hides the main panels together; refreshes them when shown after a refresh
     // was missed while they were hidden. From another thread: at the next frame.
     void toggleVisible();
-    // True when the window point lies on a shown main panel, which then takes the click. The
-    // gear panel does not count.
+    // True when the window point lies on a shown main panel, file picker or network panel
+    // ('W', 'Q'), which then takes the click: it is no click on the picture. The gear panel
+    // does not count.
     bool isHit(float x, float y) const;
     // True while the melody panel is shown.
     bool isMelodyPanelVisible() const;

@@ -11,6 +11,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -53,10 +54,14 @@ struct InputEvent {
     int code = 0; // the key code, or the button of a press or release
     float x = 0, y = 0;
     int modifiers = 0;
+    bool held = false; // it waited while the application held its input
 };
 
-// The events that came while the application held its input, oldest first; beyond the bound
-// they are only counted, and the count is reported once the held ones have been handed on.
+// The events that came while the application held its input, oldest first. Beyond the bound
+// moves give way: a move is dropped, and a key, press or release takes the place of the newest
+// held move; a key finding none is dropped, a press or release is held all the same, so that
+// no widget keeps a press whose release was lost. What was dropped is counted, and the count
+// is reported once the held ones have been handed on.
 std::deque<InputEvent> heldEvents;
 constexpr size_t maxHeldEvents = 4096;
 size_t droppedEvents = 0;
@@ -70,6 +75,7 @@ void deliver(const InputEvent& event) {
     mouse.button = event.code;
     ofKeyEventArgs key;
     key.key = event.code;
+    key.held = event.held;
     switch (event.kind) {
     case InputEvent::Kind::KeyDown:
         if (event.code == OF_KEY_ESC && window->escapeQuitsApp)
@@ -97,16 +103,35 @@ void deliver(const InputEvent& event) {
     }
 }
 
+void hold(const InputEvent& event) {
+    using Kind = InputEvent::Kind;
+    if (heldEvents.size() >= maxHeldEvents) {
+        auto isMove = [](const InputEvent& e) { return e.kind == Kind::Drag; };
+        auto newestMove = isMove(event)
+                              ? heldEvents.rend()
+                              : std::find_if(heldEvents.rbegin(), heldEvents.rend(), isMove);
+        bool button = event.kind == Kind::MouseDown || event.kind == Kind::MouseUp;
+        if (newestMove == heldEvents.rend() && !button) {
+            ++droppedEvents;
+            return;
+        }
+        if (newestMove != heldEvents.rend()) {
+            heldEvents.erase(std::next(newestMove).base());
+            ++droppedEvents;
+        }
+    }
+    heldEvents.push_back(event);
+    heldEvents.back().held = true;
+}
+
 // Hands the event on, unless the application holds its input or events held before it wait; a
 // key the application takes at once (such as the way out) passes the held ones.
 void handle(const InputEvent& event) {
     bool atOnce = event.kind == InputEvent::Kind::KeyDown && app->takesKeyAtOnce(event.code);
     if (atOnce || (heldEvents.empty() && !app->holdsInput()))
         deliver(event);
-    else if (heldEvents.size() < maxHeldEvents)
-        heldEvents.push_back(event);
     else
-        ++droppedEvents;
+        hold(event);
 }
 
 // After a frame update: the held events in their order, until the application holds its

@@ -43,6 +43,9 @@ struct ofMessage {
 
 struct ofKeyEventArgs {
     int key = 0;
+    // The key waited while the application held its input (see holdsInput), so it comes
+    // after what was under way when it was pressed.
+    bool held = false;
 };
 
 struct ofMouseEventArgs {

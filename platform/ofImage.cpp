@@ -16,6 +16,24 @@
 void (*ofImage::decodeWatch)(const std::string& path) = nullptr;
 
 namespace {
+// Why a picture of that size is refused; empty for one that fits or states no size at all.
+std::string sizeRefusal(long long width, long long height) {
+    if (ofImage::fits(width, height) || width <= 0 || height <= 0)
+        return "";
+    return std::to_string(width) + " x " + std::to_string(height) +
+           " pixels is too large (at most " + std::to_string(ofImage::maxSide) +
+           " pixels on a side and " + std::to_string(ofImage::maxPixels >> 20) + " megapixels)";
+}
+
+// Whether the decoder takes the file, by the signature at its start.
+bool decoderTakes(const std::string& path) {
+    try {
+        return cv::haveImageReader(path);
+    } catch (const cv::Exception&) {
+        return false;
+    }
+}
+
 // Turns rows of blue, green, red into red, green, blue where they lie.
 void swapRedAndBlue(unsigned char* pixels, size_t count) {
     for (unsigned char* end = pixels + 3 * count; pixels != end; pixels += 3)
@@ -50,11 +68,14 @@ bool windowSpan(float x, float y, float w, float h, int& across, int& down) {
 
 bool ofImage::loadImage(const std::string& path) {
     clear();
-    // A picture too large is refused before it is decoded, when its header tells its size;
-    // other formats are checked once decoded.
+    refusal.clear();
+    // The decoder takes the memory of the whole picture before it reads a pixel: only a
+    // picture whose header states a size that fits is decoded.
     long long statedWidth, statedHeight;
-    if (ofReadImageSize(path, statedWidth, statedHeight) && !fits(statedWidth, statedHeight))
-        return false;
+    if (!ofReadImageSize(path, statedWidth, statedHeight))
+        return refuse(decoderTakes(path) ? "its header does not state its size" : "");
+    if (!fits(statedWidth, statedHeight))
+        return refuse(sizeRefusal(statedWidth, statedHeight));
     if (decodeWatch)
         decodeWatch(path);
     std::shared_ptr<cv::Mat> decoded;
@@ -62,7 +83,7 @@ bool ofImage::loadImage(const std::string& path) {
         // IMREAD_COLOR gives three 8-bit channels for grey, alpha and 16-bit files alike.
         decoded = std::make_shared<cv::Mat>(cv::imread(path, cv::IMREAD_COLOR));
         if (decoded->empty() || !fits(decoded->cols, decoded->rows))
-            return false;
+            return refuse(sizeRefusal(decoded->cols, decoded->rows));
         // The rows must follow one another, as they do in a freshly decoded picture.
         if (!decoded->isContinuous())
             *decoded = decoded->clone();
@@ -147,6 +168,11 @@ void ofImage::clear() {
     pixels.reset();
     width = 0;
     height = 0;
+}
+
+bool ofImage::refuse(std::string reason) {
+    refusal = std::move(reason);
+    return false;
 }
 
 void ofImage::changed() {

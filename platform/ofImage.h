@@ -27,9 +27,14 @@ public:
     // decodes: lets tests count the decodes of a picture. Set before the loads it watches begin.
     static void (*decodeWatch)(const std::string& path);
 
-    // Loads the file at that path. On failure (unreadable, not a picture, too large) the
-    // image is left empty and the result is false.
+    // Loads the file at that path. On failure (unreadable, not a picture, too large, or of a
+    // size its header does not tell: see ofReadImageSize) the image is left empty and the
+    // result is false.
     bool loadImage(const std::string& path);
+    // Why the last loadImage refused a picture the decoder reads, for a message such as
+    // "16385 x 1 pixels is too large (at most 16384 pixels on a side and 64 megapixels)";
+    // empty when it loaded, or when the file is no picture the decoder reads.
+    const std::string& getRefusal() const { return refusal; }
     // Copies a picture of rows of width * 3 bytes, red first.
     void setFromPixels(const unsigned char* data, int width, int height);
     // Takes over the other picture's pixels without copying them; the other is left empty.
@@ -65,5 +70,8 @@ private:
     bool textureCurrent = false;
     ofScreenCopy screenCopy;
     uint64_t stamp = 0;
+    std::string refusal;
     void changed();
+    // Refuses the picture for the reason given; always false.
+    bool refuse(std::string reason);
 };

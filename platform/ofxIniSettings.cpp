@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <locale>
@@ -51,13 +52,22 @@ template <typename T> std::string shown(T value) {
 bool ofxIniSettings::load(const std::string& filename) {
     // A folder opens as if it were an empty file, and a pipe would wait for a writer.
     struct stat status {};
-    if (stat(filename.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    bool found = stat(filename.c_str(), &status) == 0;
+    if (found && !S_ISREG(status.st_mode)) {
         std::cout << "not a file: " << filename << std::endl;
         return false;
     }
-    std::ifstream in(filename, std::ios::binary);
-    if (!in) {
-        std::cout << "file not found: " << filename << std::endl;
+    std::ifstream in;
+    if (found)
+        in.open(filename, std::ios::binary);
+    if (!found || !in) {
+        // Why the name gives no file: missing, or not to be read (permission, a loop of
+        // symbolic links...).
+        int error = errno;
+        if (error == ENOENT)
+            std::cout << "file not found: " << filename << std::endl;
+        else
+            std::cout << "cannot read " << filename << ": " << std::strerror(error) << std::endl;
         return false;
     }
     std::string section, line;

@@ -23,9 +23,10 @@ class ofxIniSettings {
 public:
     std::map<std::string, std::string> keys;
 
-    // Reads the file, adding to the keys already held. A file that cannot be opened prints
-    // "file not found: " and its name and gives false; so does a name that is no regular file
-    // (a folder, a pipe), printing "not a file: " and its name.
+    // Reads the file, adding to the keys already held. A file that is not there prints
+    // "file not found: " and its name and gives false; one that cannot be read prints "cannot
+    // read ", its name and why (permission, a loop of symbolic links); a name that is no
+    // regular file (a folder, a pipe) prints "not a file: " and its name.
     bool load(const std::string& filename);
     // Reads settings from text in the same form as a file.
     void parse(const std::string& text);

@@ -15,8 +15,12 @@ void OscSender::init(ofxIniSettings& settings) {
         // No colon, more than one (IPv6), an empty part or port 0: not a host.
         if (parts.size() != 2 || ofToInt(parts[1]) == 0)
             continue;
+        // A host that cannot be set up (one no name lookup finds) has said why, and is left out.
         auto* host = new ofxOscSender;
-        host->setup(parts[0], ofToInt(parts[1]));
+        if (!host->setup(parts[0], ofToInt(parts[1]))) {
+            delete host;
+            continue;
+        }
         hosts.push_back(host);
         std::cout << "added OSC sender " << parts[0] << ":" << parts[1] << std::endl;
     }

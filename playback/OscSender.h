@@ -7,7 +7,7 @@
 #include <list>
 
 // The OSC output: the receivers listed in "oscHosts" (host:port;host:port;...), each sent
-// every message.
+// every message; one whose host is not found is reported and left out.
 //
 // Threads: init runs once on the main thread at start-up; sendMessage is then called from any
 // thread without a lock (the host list no longer changes, and each host sender builds every

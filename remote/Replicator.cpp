@@ -239,7 +239,7 @@ void Replicator::discovered(const ofxOscMessage& m, const std::string& me) {
     std::string node;
     if (!announced(m, node))
         return;
-    notice("discovery from " + node, 0x222222, 2000);
+    activity("discovery from " + node, 0x222222, 2000);
     std::shared_ptr<ofxOscSender> sender;
     {
         MutexLock<Mutex> guard(mutex);
@@ -261,7 +261,7 @@ void Replicator::heardFrom(const ofxOscMessage& m, bool isControl) {
     std::string node;
     if (!announced(m, node))
         return;
-    notice((isControl ? "control " : "te ") + node, 0x444444, 2000);
+    activity((isControl ? "control " : "te ") + node, 0x444444, 2000);
     updateSenders(node, true, isControl);
 }
 
@@ -377,6 +377,11 @@ void Replicator::sendTo(const std::string& node, const ofxOscMessage& m) {
 void Replicator::notice(const std::string& text, int rgb, int ms) {
     if (app)
         app->publishInfo(text, ofColor(rgb >> 16 & 0xff, rgb >> 8 & 0xff, rgb & 0xff), ms);
+}
+
+void Replicator::activity(const std::string& text, int rgb, int ms) {
+    if (app)
+        app->publishActivity(text, ofColor(rgb >> 16 & 0xff, rgb >> 8 & 0xff, rgb & 0xff), ms);
 }
 
 void Replicator::image(const std::string& name) {

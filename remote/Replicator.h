@@ -128,6 +128,8 @@ private:
     // A live peer sends from host (dotted IPv4).
     bool isLiveHost(const std::string& host);
     void notice(const std::string& text, int rgb, int ms);
+    // A peer heard: a notice that covers no other.
+    void activity(const std::string& text, int rgb, int ms);
 
     ReplicatorApp* app = nullptr;
     int oscListen = 0;

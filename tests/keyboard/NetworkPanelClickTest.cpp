@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -71,8 +72,8 @@ std::vector<ReceivedOsc> routeMessages(const std::vector<ReceivedOsc>& heard) {
 }
 
 // The route the node receives next: its header and as many points as the header announces,
-// each within 20 s; other messages are passed over.
-std::vector<ReceivedOsc> nextRoute(OscTestReceiver& node) {
+// each within 20 s; other messages are passed over into before.
+std::vector<ReceivedOsc> nextRoute(OscTestReceiver& node, std::vector<ReceivedOsc>& before) {
     std::vector<ReceivedOsc> route;
     size_t expected = 1;
     ReceivedOsc m;
@@ -83,9 +84,17 @@ std::vector<ReceivedOsc> nextRoute(OscTestReceiver& node) {
                 expected += static_cast<size_t>(std::max(0.0, m.numbers[6]));
         } else if (m.address == "/te/route/point" && !route.empty()) {
             route.push_back(m);
+        } else if (route.empty()) {
+            before.push_back(m);
         }
     }
     return route;
+}
+
+// How many of the messages are a click on the picture mirrored ("/te/goto").
+long pictureClicks(const std::vector<ReceivedOsc>& heard) {
+    return std::count_if(heard.begin(), heard.end(),
+                         [](const ReceivedOsc& m) { return m.address == "/te/goto"; });
 }
 
 // The middle of the node's entry on the route-target panel of a window of that size, measured
@@ -115,14 +124,15 @@ std::pair<ofVec3f, ofVec3f> networkEntries(const ProgramWindow& window, const st
 }
 
 // 'Q' lists the control node; a click on its entry sends it the route of the selected melody,
-// the big circle, and hides the panel: a click at the same place then sends nothing.
+// the big circle, and hides the panel, and is no click on the picture (the melody does not go
+// to the point, nothing is mirrored): a click at the same place then sends no route.
 TEST(NetworkPanelClick, ChoosingTheControlNodeSendsItTheSelectedMelodysRoute) {
     OscTestReceiver receiver, node;
     int listenPort = freeUdpPort();
     std::string folder = makeTempFolder(config(receiver, listenPort));
     writeShapesPicture(folder + "/shapes.png");
     int selected = -1;
-    std::vector<ReceivedOsc> route, afterChoice;
+    std::vector<ReceivedOsc> route, beforeRoute, afterChoice;
     ChildResult r = runProgram({TE_BINARY}, folder, 150000, [&](int pid) {
         ProgramWindow window = openWindow(receiver, pid);
         ASSERT_GT(window.width, 0);
@@ -132,7 +142,7 @@ TEST(NetworkPanelClick, ChoosingTheControlNodeSendsItTheSelectedMelodysRoute) {
         pauseClicks();
         press(window.id, "Q");
         window.clickWindowPoint(entry.x, entry.y);
-        route = nextRoute(node);
+        route = nextRoute(node, beforeRoute);
         pauseClicks();
         window.clickWindowPoint(entry.x, entry.y);
         press(window.id, "Q");
@@ -161,11 +171,12 @@ TEST(NetworkPanelClick, ChoosingTheControlNodeSendsItTheSelectedMelodysRoute) {
         EXPECT_NEAR(std::hypot(point.numbers[1] - 260, point.numbers[2] - 180), 70, 5) << i;
     }
     EXPECT_TRUE(routeMessages(afterChoice).empty()) << routeMessages(afterChoice)[0].address;
+    EXPECT_EQ(pictureClicks(beforeRoute), 0) << "the click on the entry reached the picture";
 }
 
 // 'W' shows the interfaces and the peers for reading: a click on an entry writes it on the
-// console and sends nothing; 'W' again closes the panel, after which a click there writes
-// nothing.
+// console, sends nothing and is no click on the picture; 'W' again closes the panel, after
+// which a click there writes nothing.
 TEST(NetworkPanelClick, EntriesAreForReadingAndTheKeyClosesThePanel) {
     OscTestReceiver receiver, node;
     int listenPort = freeUdpPort();
@@ -192,6 +203,7 @@ TEST(NetworkPanelClick, EntriesAreForReadingAndTheKeyClosesThePanel) {
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(routeMessages(heard).empty()) << routeMessages(heard)[0].address;
+    EXPECT_EQ(pictureClicks(heard), 0) << "a click on an entry reached the picture";
     EXPECT_NE(r.output.find("\n" + firstInterface + "\t value3: 1\n"), std::string::npos)
         << r.output;
     std::regex senderLine(std::regex_replace(nodeAddress(node), std::regex("\\."), "\\.") +

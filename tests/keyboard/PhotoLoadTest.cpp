@@ -1,5 +1,6 @@
 #include "app/testApp.h"
 #include "engine/Melody.h"
+#include "engine/ValueId.h"
 #include "platform/ofAppRunner.h"
 #include "support/BackBuffer.h"
 #include "support/BigPhoto.h"
@@ -12,26 +13,40 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // A photograph-sized picture loaded while the program plays, by the picker's road: the window
 // goes on drawing frames while the picture is analysed, and they are the loading frame (the
 // "bye" text alone over the picture); a key pressed meanwhile waits and acts on the new
-// melodies, which come once the analysis is done. Closing meanwhile ends the program cleanly.
+// melodies, which come once the analysis is done; a save pressed meanwhile is refused. Closing
+// meanwhile ends the program cleanly.
 namespace {
 constexpr int photoWidth = 4000;
 const char* const loadingText = "LOADING";
 
-// The program, loading the photograph from its third frame.
+// What the probe does in its first frame of the load: press a key, or close the program.
+struct WhileLoading {
+    const char* key; // xdotool name; nullptr to close instead
+    int code;        // the code the program sees
+};
+constexpr WhileLoading pressPlay{"p", 'p'};
+constexpr WhileLoading pressSave{"S", 'S'};
+constexpr WhileLoading closeProgram{nullptr, 0};
+
+// The program, loading the photograph from its third frame; its first melody has a channel,
+// so that a save holds it.
 class PhotoLoadProbe : public testApp {
 public:
-    explicit PhotoLoadProbe(bool closeWhileLoading)
-        : testApp(""), closeWhileLoading(closeWhileLoading) {}
+    explicit PhotoLoadProbe(WhileLoading action) : testApp(""), action(action) {}
 
     void update() override {
         testApp::update();
-        if (++updates == 3 && mp && dp)
+        if (++updates == 2)
+            setValue(channelId, 2, -1, false);
+        if (updates == 3 && mp && dp)
             loadImage("photo.jpg", true);
         bool loaded = updates > 3 && !loading && analyzer.width == photoWidth;
         // Ends once the key came, or well after the load if it never does.
@@ -57,15 +72,15 @@ public:
                 text += frame.at(x, y) == ofColor(255, 255, 255);
         loadingTextPixels = std::max(loadingTextPixels, text);
         if (loadingFrames == 1) {
-            if (closeWhileLoading)
+            if (!action.key)
                 raise(SIGTERM);
             else
-                press(findWindow(getpid()), "p");
+                press(findWindow(getpid()), action.key);
         }
     }
 
     void keyPressed(ofKeyEventArgs& args) override {
-        if (args.key == 'p') {
+        if (args.key == action.code) {
             keyArrived = true;
             keyWhileLoading = keyWhileLoading || loading;
         }
@@ -74,16 +89,19 @@ public:
 
     void exit() override {
         Melody* current = controller.getCurrentMelody();
+        std::string notice;
+        ofColor colour;
+        info.visible(notice, colour);
         std::printf("loadingFrames=%d text=%d keyArrived=%d keyWhileLoading=%d width=%d "
-                    "melodies=%zu currentPlays=%d framesAfter=%d\n",
+                    "melodies=%zu currentPlays=%d framesAfter=%d\ninfo line: %s\n",
                     loadingFrames, loadingTextPixels, keyArrived, keyWhileLoading, analyzer.width,
                     analyzer.melodies.size(), current && (current->getPlayingState() & 1),
-                    framesDrawnAfterLoad);
+                    framesDrawnAfterLoad, notice.c_str());
         std::fflush(stdout);
         testApp::exit();
     }
 
-    bool closeWhileLoading;
+    WhileLoading action;
     int updates = 0;
     int framesAfterLoad = 0;
     int framesDrawnAfterLoad = 0;
@@ -97,20 +115,21 @@ struct Seen {
     int loadingFrames = -1, text = -1, keyArrived = -1, keyWhileLoading = -1, width = -1;
     size_t melodies = 0;
     int currentPlays = -1, framesAfter = -1;
+    std::string folder;
 };
 
-ChildResult runProbe(bool closeWhileLoading, Seen& seen) {
-    std::string folder = makeTempFolder(std::string("image=a.png\ntick=20\nmidiout=none\nbye=") +
-                                        loadingText + "\n");
-    writeShapesPicture(folder + "/a.png");
-    writeBigPhoto(folder + "/photo.jpg");
+ChildResult runProbe(WhileLoading action, Seen& seen) {
+    seen.folder = makeTempFolder(std::string("image=a.png\ntick=20\nmidiout=none\nbye=") +
+                                 loadingText + "\n");
+    writeShapesPicture(seen.folder + "/a.png");
+    writeBigPhoto(seen.folder + "/photo.jpg");
     ChildResult r = runInChild(
         [&] {
-            if (chdir(folder.c_str()) != 0)
+            if (chdir(seen.folder.c_str()) != 0)
                 endChild(9);
             ofAppGlutWindow window;
             ofSetupOpenGL(&window, 480, 360, OF_WINDOW);
-            ofRunApp(new PhotoLoadProbe(closeWhileLoading));
+            ofRunApp(new PhotoLoadProbe(action));
         },
         120000);
     size_t at = r.output.find("loadingFrames=");
@@ -123,9 +142,20 @@ ChildResult runProbe(bool closeWhileLoading, Seen& seen) {
     return r;
 }
 
+// The files of the folder whose names begin with prefix.
+std::vector<std::string> filesStartingWith(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
 TEST(PhotoLoad, FramesGoOnWhileItIsAnalysedAndAKeyWaitsForTheNewMelodies) {
     Seen seen;
-    ChildResult r = runProbe(false, seen);
+    ChildResult r = runProbe(pressPlay, seen);
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_GT(seen.loadingFrames, 0) << "no frame was drawn while the photograph loaded\n"
@@ -144,11 +174,29 @@ TEST(PhotoLoad, FramesGoOnWhileItIsAnalysedAndAKeyWaitsForTheNewMelodies) {
 // the picture never comes.
 TEST(PhotoLoad, ClosingWhileItIsAnalysedEndsCleanly) {
     Seen seen;
-    ChildResult r = runProbe(true, seen);
+    ChildResult r = runProbe(closeProgram, seen);
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_GT(seen.loadingFrames, 0) << r.output;
     EXPECT_NE(r.output.find("bye\n"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("image photo.jpg"), std::string::npos) << r.output;
+}
+
+// S pressed while the photograph is analysed would run once the load is done, on the new
+// picture's melodies, none of which has a channel: the file would hold the header alone and
+// the melodies shown when S was pressed would be lost. The save is refused with a notice.
+TEST(PhotoLoad, SavePressedWhileItIsAnalysedIsRefusedWithANotice) {
+    Seen seen;
+    ChildResult r = runProbe(pressSave, seen);
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(seen.keyArrived, 1) << r.output;
+    EXPECT_EQ(seen.keyWhileLoading, 0) << r.output;
+    for (const std::string& name : filesStartingWith(seen.folder, "melodies-"))
+        ADD_FAILURE() << "saved " << name << ":\n" << readTextFile(seen.folder + "/" + name);
+    EXPECT_TRUE(filesStartingWith(seen.folder, "routes-").empty());
+    EXPECT_NE(r.output.find("info line: not saved: S was pressed while a picture loaded"),
+              std::string::npos)
+        << r.output;
 }
 } // namespace

@@ -2,9 +2,11 @@
 #include "platform/ofClock.h"
 #include "platform/ofxUIPanelList.h"
 #include "support/HeadlessApp.h"
+#include "support/OscDatagram.h"
 #include "support/OscTestReceiver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +66,46 @@ TEST_F(GuiNetwork, WithoutAControlNodeOnlyNotices) {
     EXPECT_EQ(app->gui.routeCanvas, nullptr);
     EXPECT_EQ(infoLine(*app),
               std::make_pair(std::string("no active TE Control nodes found"), ofColor::white));
+}
+
+// Peers heard several times a second (as with "discoveryInterval=1000" and a few peers): the
+// notice of the key stays for its time, not covered by the notices of peers heard.
+class GuiNetworkDiscovery : public GuiNetwork {
+protected:
+    std::string config() const override {
+        return "image=a.png\noscListen=" + std::to_string(listenPort) + "\n";
+    }
+    // Runs the replicator's frame work until the peer is answered, or for timeoutMs.
+    bool answered(int timeoutMs) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        ReceivedOsc reply;
+        while (std::chrono::steady_clock::now() < end) {
+            app->replicator.invoke();
+            if (plainPeer.receive(reply, 10) && reply.address == "/te/te")
+                return true;
+        }
+        return false;
+    }
+    int listenPort = freeUdpPort();
+};
+
+TEST_F(GuiNetworkDiscovery, PeersHeardDoNotCoverTheKeysNotice) {
+    app->keyPressed('W');
+    for (int i = 0; i < 7; ++i) {
+        plainPeer.send(oscDatagram(oscText("/te/discovery", plain)), listenPort);
+        plainPeer.send(oscDatagram(oscText("/te/te", plain)), listenPort);
+        // The first discovery is answered at once; later ones within the second are not.
+        if (i == 0)
+            ASSERT_TRUE(answered(5000));
+        else
+            answered(200);
+        EXPECT_EQ(infoLine(*app).first, "not configured for network performance") << i;
+        clock.advance(250);
+    }
+    clock.advance(250);
+    plainPeer.send(oscDatagram(oscText("/te/te", plain)), listenPort);
+    answered(300);
+    EXPECT_EQ(infoLine(*app).first, "te " + plain);
 }
 
 TEST_F(GuiNetwork, KeyOpensTheNetworkPanelWithEveryPeerAndClosesIt) {

@@ -100,6 +100,7 @@ TEST(Image, RefusesWhatItCannotLoad) {
     for (const std::string& path : paths) {
         ofImage image;
         EXPECT_FALSE(image.loadImage(path)) << path;
+        EXPECT_EQ(image.getRefusal(), "") << path;
         EXPECT_FALSE(image.isAllocated());
         EXPECT_EQ(image.getWidth(), 0);
         EXPECT_EQ(image.getHeight(), 0);
@@ -107,18 +108,27 @@ TEST(Image, RefusesWhatItCannotLoad) {
     }
 }
 
-TEST(Image, SidesAbove16384AreRefused) {
+TEST(Image, SidesAbove16384AreRefusedSayingSo) {
     PictureFolder folder;
     const struct {
         int width, height;
         bool loads;
-    } cases[] = {{16384, 1, true}, {1, 16384, true}, {16385, 1, false}, {1, 16385, false}};
+        const char* refusal;
+    } cases[] = {
+        {16384, 1, true, ""},
+        {1, 16384, true, ""},
+        {16385, 1, false,
+         "16385 x 1 pixels is too large (at most 16384 pixels on a side and 64 megapixels)"},
+        {1, 16385, false,
+         "1 x 16385 pixels is too large (at most 16384 pixels on a side and 64 megapixels)"},
+    };
     for (const auto& c : cases) {
         cv::Mat picture(c.height, c.width, CV_8UC1, cv::Scalar(0));
         ofImage image;
         EXPECT_EQ(image.loadImage(folder.write("side.png", picture)), c.loads)
             << c.width << "x" << c.height;
         EXPECT_EQ(image.getWidth(), c.loads ? c.width : 0);
+        EXPECT_EQ(image.getRefusal(), c.refusal);
     }
 }
 
@@ -238,7 +248,7 @@ TEST(Image, TooLargeIsRefusedFromItsHeader) {
     }
 }
 
-TEST(ImageHeader, StatesTheSizeOfPngJpegAndBmp) {
+TEST(ImageHeader, StatesTheSizeOfPngJpegBmpAndTiff) {
     PictureFolder folder;
     cv::Mat colour(23, 37, CV_8UC3, cv::Scalar(10, 20, 30));
     cv::Mat grey(23, 37, CV_8UC1, cv::Scalar(40));
@@ -265,7 +275,7 @@ TEST(ImageHeader, StatesTheSizeOfPngJpegAndBmp) {
         {folder.path("top-down.bmp"), true, 37, 23},
         {folder.path("huge.jpg"), true, 20000, 20000},
         {folder.path("huge.bmp"), true, 20000, 20000},
-        {folder.write("c.tiff", colour), false, 0, 0},
+        {folder.write("c.tiff", colour), true, 37, 23},
         {folder.path("garbage.png"), false, 0, 0},
         {folder.path("missing.png"), false, 0, 0},
     };

@@ -17,7 +17,9 @@ protected:
     ofColor color;
 };
 
-TEST_F(InfoStringTest, NothingShownAtStart) { EXPECT_FALSE(info.visible(text, color)); }
+TEST_F(InfoStringTest, NothingShownAtStart) {
+    EXPECT_FALSE(info.visible(text, color));
+}
 
 TEST_F(InfoStringTest, ShownUntilExpiry) {
     info.publish("image: a.jpg", ofColor::gray, 2000);
@@ -38,6 +40,43 @@ TEST_F(InfoStringTest, NewestPublishReplacesTextColourAndExpiry) {
     EXPECT_EQ(color, ofColor::aqua);
     clock.advance(200);
     EXPECT_FALSE(info.visible(text, color)); // the first line's longer expiry is gone too
+}
+
+// A notice too long for its room shows page by page, each page for the notice's time.
+TEST_F(InfoStringTest, LongNoticeShowsInPagesEachForItsTime) {
+    info.publish("sample folder a is missing; sample folder b has no sound", ofColor::red, 1000);
+    const std::pair<int, const char*> shown[] = {{1999, "sample folder a is missing;"},
+                                                 {2000, "sample folder b has no sound"},
+                                                 {2999, "sample folder b has no sound"}};
+    for (const auto& [at, page] : shown) {
+        clock.set(at);
+        ASSERT_TRUE(info.visible(text, color, 30)) << at;
+        EXPECT_EQ(text, page) << at;
+    }
+    clock.set(3000);
+    EXPECT_FALSE(info.visible(text, color, 30));
+}
+
+// Routine network activity does not cover a notice whose time is not over, even when it
+// comes several times a second; it replaces one that is over, or earlier activity.
+TEST_F(InfoStringTest, ActivityCoversNoStandingNotice) {
+    info.publish("not configured for network performance", ofColor::white, 2000);
+    for (int i = 0; i < 7; ++i) {
+        clock.advance(250);
+        info.publishActivity("discovery from 127.0.0.1:9000", ofColor::gray, 2000);
+        ASSERT_TRUE(info.visible(text, color));
+        EXPECT_EQ(text, "not configured for network performance");
+    }
+    clock.advance(250);
+    info.publishActivity("te 127.0.0.1:9000", ofColor::gray, 2000);
+    ASSERT_TRUE(info.visible(text, color));
+    EXPECT_EQ(text, "te 127.0.0.1:9000");
+    info.publishActivity("discovery from 127.0.0.1:9001", ofColor::gray, 2000);
+    ASSERT_TRUE(info.visible(text, color));
+    EXPECT_EQ(text, "discovery from 127.0.0.1:9001");
+    info.publish("image: a.jpg", ofColor::gray, 2000);
+    ASSERT_TRUE(info.visible(text, color));
+    EXPECT_EQ(text, "image: a.jpg");
 }
 
 TEST_F(InfoStringTest, ZeroDurationOrEmptyTextIsNeverShown) {

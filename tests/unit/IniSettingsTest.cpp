@@ -1,9 +1,11 @@
 #include "platform/ofxIniSettings.h"
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -163,27 +165,38 @@ TEST(IniSettings, LoadsFileWithCrlfAndSections) {
     rmdir(folder.c_str());
 }
 
-// A name that gives no settings file is reported and loads nothing: a folder would read as an
-// empty file.
-TEST(IniSettings, NoSettingsFileIsReported) {
-    std::string folder = makeTempFolder();
-    std::string inner = folder + "/config.ini";
+// A name that gives no settings file is reported, saying why, and loads nothing: a folder
+// would read as an empty file. The files are tried by a user other than root, who reads any
+// file.
+TEST(IniSettings, NoSettingsFileIsReportedWithWhy) {
+    std::string folder = makeTempFolder("tick=150\n");
+    std::string inner = folder + "/inner", unreadable = folder + "/config.ini",
+                loop = folder + "/loop.ini";
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(inner.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
+    ASSERT_EQ(symlink("loop.ini", loop.c_str()), 0);
     const struct {
         std::string path, message;
     } cases[] = {
         {"/nonexistent-te-folder/config.ini",
          "file not found: /nonexistent-te-folder/config.ini\n"},
         {inner, "not a file: " + inner + "\n"},
+        {unreadable, "cannot read " + unreadable + ": Permission denied\n"},
+        {loop, "cannot read " + loop + ": Too many levels of symbolic links\n"},
     };
     for (const auto& c : cases) {
-        ofxIniSettings ini;
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(ini.load(c.path));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
-        EXPECT_TRUE(ini.keys.empty());
+        ChildResult r = runInChild([&] {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                endChild(9);
+            ofxIniSettings ini;
+            bool loaded = ini.load(c.path);
+            std::printf("loaded=%d keys=%zu\n", loaded, ini.keys.size());
+        });
+        ASSERT_TRUE(r.exited) << r.output;
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output, c.message + "loaded=0 keys=0\n");
     }
-    rmdir(inner.c_str());
-    rmdir(folder.c_str());
+    std::filesystem::remove_all(folder);
 }
 } // namespace

@@ -113,8 +113,9 @@ TEST_F(BundledPicture, SavedMelodiesRestoreExactlyAndRepeatably) {
     EXPECT_GT(app->analyzer.shapeCount, copy);
 }
 
-// A save clears the temporary files that saves killed half-way left in its folder, and
-// nothing else: not a file of another name, nor one that a save may still be writing.
+// A save clears the temporary files that saves killed half-way left in its folder, of the
+// melodies and of the routes files alike, and nothing else: not a file of another name, nor
+// one that a save may still be writing.
 TEST_F(BundledPicture, SavingClearsLeftoversOfKilledSaves) {
     struct Entry {
         std::string name;
@@ -129,7 +130,14 @@ TEST_F(BundledPicture, SavingClearsLeftoversOfKilledSaves) {
         {"melodies-2024-120000.txt.AbC123", true, false, false, false},
         {"melodies-20240101-120000.txtxAbC123", true, false, false, false},
         {"xmelodies-20240101-120000.txt.AbC123", true, false, false, false},
-        {"routes-20240101-120000.txt.AbC123", true, false, false, false},
+        {"routes-20240101-120000.txt.AbC123", true, false, false, true},
+        {"routes-20231231-235959.txt.zzzzzz", true, false, false, true},
+        {"routes-20240101-120000.txt.AbC12", true, false, false, false},
+        {"xroutes-20240101-120000.txt.AbC123", true, false, false, false},
+        {"routes-20240101-120000.txt", true, false, false, false},
+        {"routes-20240101-120001.txt.Fresh1", false, false, false, false},
+        {"routes-20240101-120002.txt.Held01", true, false, true, false},
+        {"tconfig.ini.AbC123", true, false, false, false},
         {"melodies-20240101-120000.txt", true, false, false, false},
         {"melodies-20240101-120001.txt.Fresh1", false, false, false, false},
         {"melodies-20240101-120002.txt.Held01", true, false, true, false},
@@ -204,7 +212,7 @@ TEST_F(BundledPicture, UnwritableFolderIsReportedAsAFailure) {
     app->select(melodyAt(0));
     press({'3'});
     bool melodies = app->controller.dumpMelodies("missing/melodies", "1");
-    bool routes = app->controller.dumpRoutes("missing/routes-1.txt", "x");
+    bool routes = app->controller.dumpRoutes("missing/routes", "1", "x");
     std::string output = GetCapturedStdout();
     EXPECT_FALSE(melodies);
     EXPECT_FALSE(routes);
@@ -534,12 +542,12 @@ TEST(RoutesFile, GoldenText) {
     Controller controller;
     controller.image = &image;
     controller.melodies = &melodies;
-    std::string file = folder.path("routes.txt");
-    ASSERT_TRUE(controller.dumpRoutes(file.c_str(), "small\x01name\n.png"));
+    std::string prefix = folder.path("routes"), file = prefix + "-1.txt";
+    ASSERT_TRUE(controller.dumpRoutes(prefix.c_str(), "1", "small\x01name\n.png"));
     EXPECT_EQ(readAll(file), "10,8 | small name .png\n"
                              "3|3.5,2.25|16711680|3|(1,1)(5.5,1)(5,4)\n"
                              "7|20,-3|0|1|(1e+07,0.000125)\n");
-    ASSERT_TRUE(controller.dumpRoutes(file.c_str(), nullptr));
+    ASSERT_TRUE(controller.dumpRoutes(prefix.c_str(), "1", nullptr));
     EXPECT_EQ(readAll(file).substr(0, 10), "10,8 | \n3|");
 }
 } // namespace

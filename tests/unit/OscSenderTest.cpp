@@ -50,6 +50,25 @@ TEST(OscSender, HostListTable) {
     }
 }
 
+// A host no name lookup finds (".invalid" never resolves) is said once, as not found, and
+// left out; the other hosts are taken.
+TEST(OscSender, HostNotFoundIsSaidOnceAndLeftOut) {
+    OscTestReceiver receiver;
+    ofxIniSettings settings;
+    settings.parse("oscHosts=nosuchhost.invalid:9003;localhost:" + text(receiver.port()) + "\n");
+    OscSender sender;
+    CaptureStdout();
+    sender.init(settings);
+    std::string printed = GetCapturedStdout();
+    EXPECT_EQ(printed.rfind("OSC sender nosuchhost.invalid:9003: host not found (", 0), 0u)
+        << printed;
+    EXPECT_EQ(printed.find("added OSC sender nosuchhost"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\nadded OSC sender localhost:" + text(receiver.port()) + "\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(sender.hosts.size(), 1u);
+}
+
 TEST(OscSender, EveryHostGetsEveryMessageInItsOwnImmediateBundle) {
     OscTestReceiver first, second;
     ofxIniSettings settings;

@@ -447,6 +447,7 @@ public:
     }
     bool isLoading() const override { return loading; }
     void publishInfo(const std::string&, ofColor, int) override {}
+    void publishActivity(const std::string&, ofColor, int) override {}
 
     std::vector<std::string> handled;
     bool loading = false;

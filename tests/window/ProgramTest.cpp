@@ -222,8 +222,8 @@ TEST(Program, PictureFromTheWorkingFolderElseTheDataFolder) {
 // A start-up that cannot go on prints its own message and ends with its status. The timing
 // threads never ran, so nothing is closed: no "closing... " and no "/te/stop".
 TEST(Program, FatalStartUpsEndWithTheirOwnMessageAndStatus) {
-    enum class Picture { None, Shapes, Blank };
-    enum class Config { None, Folder, File };
+    enum class Picture { None, Shapes, Blank, Wide };
+    enum class Config { None, Folder, Loop, File };
     struct Case {
         Config config;
         const char* settings; // besides the image and the OSC receiver
@@ -235,10 +235,15 @@ TEST(Program, FatalStartUpsEndWithTheirOwnMessageAndStatus) {
     const Case cases[] = {
         {Config::None, "", "", Picture::None, 1, "file not found: config.ini\n"},
         {Config::Folder, "", "", Picture::None, 1, "not a file: config.ini\n"},
+        {Config::Loop, "", "", Picture::None, 1,
+         "cannot read config.ini: Too many levels of symbolic links\n"},
         {Config::File, "", "missing.png", Picture::None, 2,
          "Cannot load missing.png\nPress any key."},
         {Config::File, "", "blank.png", Picture::Blank, 2,
          "FATAL: cannot find any melodies!\nPress any key."},
+        {Config::File, "", "wide.png", Picture::Wide, 2,
+         "Cannot load wide.png: 16385 x 2 pixels is too large (at most 16384 pixels on a side "
+         "and 64 megapixels)\nPress any key."},
         {Config::File, "midiout=te-no-such-port\n", "shapes.png", Picture::Shapes, 2,
          "Invalid MIDI configuration: te-no-such-port not found\nContinue? (y/n) "},
     };
@@ -251,11 +256,16 @@ TEST(Program, FatalStartUpsEndWithTheirOwnMessageAndStatus) {
         if (c.config == Config::Folder) {
             ASSERT_EQ(mkdir((folder + "/config.ini").c_str(), 0755), 0);
         }
+        if (c.config == Config::Loop) {
+            ASSERT_EQ(symlink("config.ini", (folder + "/config.ini").c_str()), 0);
+        }
         std::string picture = folder + "/" + c.image;
         if (c.picture == Picture::Blank)
             cv::imwrite(picture, cv::Mat(100, 100, CV_8UC3, cv::Scalar(0, 0, 0)));
         else if (c.picture == Picture::Shapes)
             writeShapesPicture(picture);
+        else if (c.picture == Picture::Wide)
+            cv::imwrite(picture, cv::Mat(2, 16385, CV_8UC3, cv::Scalar(0, 0, 200)));
         ChildResult r = runProgram({TE_BINARY}, folder, 60000);
         ASSERT_TRUE(r.exited) << r.output;
         EXPECT_EQ(r.status, c.status) << r.output;
