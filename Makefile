@@ -3,8 +3,9 @@ TSAN_BUILD ?= build-tsan
 ASAN_BUILD ?= build-asan
 CLANG_BUILD ?= build-clang
 JOBS ?= $(shell nproc)
-# The JACK tests run under AddressSanitizer too.
-ASAN_JACK_TESTS = '^JackBackEnd\.(PortsCloseUnderFloodsAndTheirLastMessageLeaves|AClosingPortOutlivesTheCycleThatTookIt)$$'
+# The JACK tests run under AddressSanitizer too (both deliveries of the flood test, and the
+# held cycle).
+ASAN_JACK_TESTS = '^JackBackEnd(/PortsClose\.UnderFloodsAndTheirLastMessageLeaves/.+|\.AClosingPortOutlivesTheCycleThatTookIt)$$'
 
 .PHONY: deps configure build run tsan asan clang-check test clean
 
