@@ -512,7 +512,8 @@ void LoadedApp::report() {
 }
 
 // Each drummer strikes once a beat in its slot: a hit is set against the latest start of that
-// slot at or before it (times on the program clock, from the envelope's beat).
+// slot at or before it (times on the program clock, from the envelope's beat). The hits of the
+// set-up do not count.
 void LoadedApp::reportDrums(const std::vector<NoteOnArrival>& notes) {
     std::map<int, int> slotOf;
     {
@@ -530,7 +531,7 @@ void LoadedApp::reportDrums(const std::vector<NoteOnArrival>& notes) {
     std::vector<std::pair<double, double>> latest; // ms late, s into the run
     for (const NoteOnArrival& n : notes) {
         auto slot = slotOf.find(n.melody);
-        if (slot == slotOf.end())
+        if (slot == slotOf.end() || n.atNs < startNs)
             continue;
         double atMs = double(n.atNs - clockZeroNs) / 1e6;
         double slotMs = double(beatStartMs + DrumKit::slotStartMs(slot->second, beatMs));
