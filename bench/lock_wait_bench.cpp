@@ -1,10 +1,12 @@
 // How long the timing threads wait for appLock, and which thread holds it meanwhile. The
-// application object runs in a real window (under tools/with-testbench.sh) with 200 melodies
-// playing and drawn, keys pressed and OSC commands sent to it meanwhile, beside busy loops
-// twice the processors. Every lock call of this process passes through the benchmark first:
-// for each pass of the melody and drum players (each takes appLock once) it notes how long the
-// pass waited and which thread held the lock when it began to wait, and for every thread how
-// long it held the lock.
+// application object runs in a real window (under tools/with-testbench.sh), drawing up to 60
+// frames a second, with 200 melodies playing and drawn, keys pressed and OSC commands sent to it
+// meanwhile, beside busy loops twice the processors. Every lock call of this process passes
+// through the benchmark first (it defines pthread_mutex_lock and its kin, so it is built
+// without a sanitizer): for each pass of the melody and drum players (each takes appLock once)
+// it notes how long the pass waited and which thread held the lock when it began to wait, for
+// every thread how long it held appLock, and every wait of a timing thread (the scheduler too)
+// for another mutex.
 //
 // In the same window 24 paused melodies drum once a beat each (MIDI+OSC, so every hit leaves
 // the scheduler as "/te/note/on" to a socket of the benchmark): how late each hit arrives after
@@ -16,8 +18,8 @@
 // appLock held by another thread. The exit status is 1 when this build misses it.
 //
 //   lock_wait_bench [--seconds N, 20] [--before <this benchmark built from another tree>]
+//                   [--title <the run's name in the report>]
 #include "app/testApp.h"
-#include "engine/DrumInfo.h"
 #include "engine/Melody.h"
 #include "platform/AppLockGuard.h"
 #include "platform/ofAppRunner.h"
