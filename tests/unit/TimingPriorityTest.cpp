@@ -6,6 +6,7 @@
 #include "platform/Mutex.h"
 #include "playback/DrumPlayer.h"
 #include "playback/MidiPlayer.h"
+#include "support/ThreadScheduling.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,11 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 using testing::internal::CaptureStdout;
@@ -55,18 +54,6 @@ int priorityOf(pid_t tid) {
     for (int i = 3; i <= 18 && fields >> field; ++i) {
     }
     return std::atoi(field.c_str());
-}
-
-// The scheduling policies of this process's threads of that name.
-std::vector<int> policiesOf(const std::string& name) {
-    std::vector<int> policies;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::string comm;
-        std::getline(std::ifstream(task.path() / "comm"), comm);
-        if (comm == name)
-            policies.push_back(sched_getscheduler(std::stoi(task.path().filename())));
-    }
-    return policies;
 }
 
 // Waits (in real time, at most 10 s) until done() holds.
@@ -147,8 +134,10 @@ TEST(TimingPriority, TimingThreadsRunRealtimeWhereTheSystemAllows) {
         melodyPlayer.startThread(false, false);
         drumPlayer.startThread(false, false);
         for (const char* name : {"MidiPlayer", "DrumPlayer", "NoteMaster"})
-            EXPECT_TRUE(waitFor([&] { return policiesOf(name) == std::vector<int>{expected}; }))
-                << name << " does not run with the expected scheduling policy " << expected;
+            EXPECT_TRUE(waitFor([&] {
+                return ThreadScheduling::ofNamed(getpid(), name).policy == expected;
+            })) << name
+                << " does not run with the expected scheduling policy " << expected;
     }
     GetCapturedStdout();
 }
