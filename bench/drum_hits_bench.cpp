@@ -129,7 +129,7 @@ void run(const char* title, int seconds) {
         drummers.push_back(std::move(m));
     }
     NoOffset timing;
-    std::recursive_mutex appLock;
+    RecursiveMutex appLock;
     std::atomic<int> period{beatMs};
     std::atomic<bool> paused{false};
     auto player =

@@ -11,10 +11,9 @@
 #include "platform/ofImage.h"
 #include "platform/ofKeys.h"
 #include "platform/ofxUIPanelList.h"
+#include "support/BenchProgram.h"
 
 #include <GL/gl.h>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -132,16 +130,6 @@ public:
     std::vector<int> keys;
     FrameTimes times;
 };
-
-void writeManyShapes(const std::string& path) {
-    cv::Mat picture(1080, 1920, CV_8UC3, cv::Scalar(10, 10, 15));
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> x(30, 1890), y(30, 1050), r(8, 26), c(90, 255);
-    for (int i = 0; i < 200; ++i)
-        cv::circle(picture, {x(random), y(random)}, r(random),
-                   cv::Scalar(c(random), c(random), c(random)), cv::FILLED);
-    cv::imwrite(path, picture);
-}
 
 // Runs the application makeApp makes for that many frames in a full-screen window, in a child
 // process (one window loop per process); the median frame time in ms, 0 when none came.
@@ -266,7 +254,7 @@ int main(int argc, char** argv) {
     std::string image = std::string(folder) + "/image1.jpg";
     std::ifstream in(data + "/image1.jpg", std::ios::binary);
     std::ofstream(image, std::ios::binary) << in.rdbuf();
-    writeManyShapes(std::string(folder) + "/many.png");
+    writeManyShapesPicture(std::string(folder) + "/many.png");
 
     std::printf("trivial frame: the picture of 200 shapes over the whole window\n");
     double trivial = runApp(

@@ -138,7 +138,7 @@ void run(StampingClock& clock, int tick, int melodies, int seconds, OscSender& o
         analyzer.melodies.push_back(makeMelody(id, &osc));
     Envelope envelope;
     Controller controller;
-    std::recursive_mutex appLock;
+    RecursiveMutex appLock;
     std::atomic<int> beatPeriod{1000}, tickMs{tick};
     std::atomic<bool> paused{false};
 

@@ -13,16 +13,13 @@
 // this thread are printed only once the lock is released, and the file writes handed to
 // afterRelease are made then, so the timing threads never wait on the console or a file
 // through appLock.
-// The thread-safety analysis knows that appLock is held in the scope; a plain recursive mutex
-// is held unchecked.
+// The thread-safety analysis knows that appLock is held in the scope.
 class SCOPED_CAPABILITY AppLockGuard {
 public:
-    explicit AppLockGuard(RecursiveMutex* lock) ACQUIRE(lock) NO_THREAD_SAFETY_ANALYSIS
-        : AppLockGuard(static_cast<std::recursive_mutex*>(lock)) {}
-    explicit AppLockGuard(std::recursive_mutex* lock) {
+    explicit AppLockGuard(RecursiveMutex* lock) ACQUIRE(lock) NO_THREAD_SAFETY_ANALYSIS {
         ++depth;
         if (lock)
-            held = std::unique_lock<std::recursive_mutex>(*lock);
+            held = std::unique_lock<RecursiveMutex>(*lock);
     }
     ~AppLockGuard() RELEASE() NO_THREAD_SAFETY_ANALYSIS {
         unlock();
@@ -54,7 +51,7 @@ public:
 private:
     // Declared first, so it ends after the lock is released.
     ofDeferredConsole console;
-    std::unique_lock<std::recursive_mutex> held;
+    std::unique_lock<RecursiveMutex> held;
     // This thread's guards in scope, and the writes waiting for the outermost one to end.
     static inline thread_local int depth = 0;
     static inline thread_local std::vector<std::function<void()>> pending;

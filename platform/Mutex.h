@@ -3,9 +3,10 @@
 #include "ThreadSafety.h"
 
 #include <mutex>
+#include <pthread.h>
 
-// The standard mutexes as capabilities the thread-safety analysis knows (libstdc++ does not
-// annotate its own). Each still is the standard type, so code that takes it as one keeps
+// The standard mutex as a capability the thread-safety analysis knows (libstdc++ does not
+// annotate its own). It still is the standard type, so code that takes it as one keeps
 // working, unchecked.
 class CAPABILITY("mutex") Mutex : public std::mutex {
 public:
@@ -14,13 +15,26 @@ public:
     bool try_lock() TRY_ACQUIRE(true) NO_THREAD_SAFETY_ANALYSIS { return std::mutex::try_lock(); }
 };
 
-class CAPABILITY("mutex") RecursiveMutex : public std::recursive_mutex {
+// A recursive mutex that passes on priority (PTHREAD_PRIO_INHERIT): while a realtime thread
+// waits for it, the thread that holds it runs at the waiter's priority, so ordinary threads
+// that keep the holder from running no longer keep the waiter waiting. Where the system has no
+// such mutex it is a plain recursive one.
+class CAPABILITY("mutex") RecursiveMutex {
 public:
-    void lock() ACQUIRE() NO_THREAD_SAFETY_ANALYSIS { std::recursive_mutex::lock(); }
-    void unlock() RELEASE() NO_THREAD_SAFETY_ANALYSIS { std::recursive_mutex::unlock(); }
-    bool try_lock() TRY_ACQUIRE(true) NO_THREAD_SAFETY_ANALYSIS {
-        return std::recursive_mutex::try_lock();
-    }
+    RecursiveMutex();
+    ~RecursiveMutex();
+    RecursiveMutex(const RecursiveMutex&) = delete;
+    RecursiveMutex& operator=(const RecursiveMutex&) = delete;
+
+    // Throws std::system_error when the mutex cannot be taken (taken too often by one
+    // thread), as the standard mutexes do.
+    void lock() ACQUIRE();
+    void unlock() RELEASE();
+    bool try_lock() TRY_ACQUIRE(true);
+    pthread_mutex_t* native_handle() { return &handle; }
+
+private:
+    pthread_mutex_t handle;
 };
 
 // Holds a mutex for a scope.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <iostream>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -65,6 +66,12 @@ bool ofThread::sleepUntilMicrosOrWake(uint64_t deadline) {
 void ofThread::wakeOnTime() {
     // The least slack the kernel takes: 1 ns.
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+}
+
+void ofThread::runRealtime() {
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
 void ofThread::waitForThread(bool stop) {

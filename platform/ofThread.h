@@ -69,6 +69,10 @@ protected:
     // On the worker: timer expiries of this thread are not put off to save power, so that a
     // sleep ends within microseconds of its deadline.
     static void wakeOnTime();
+    // On the worker: realtime scheduling (first in, first out) at the lowest realtime
+    // priority, ahead of every ordinary thread and below JACK's and the MIDI drain's, where the
+    // system allows it; else the thread runs on at ordinary priority, quietly.
+    static void runRealtime();
 
     Mutex mutex;
     bool blocking = true;

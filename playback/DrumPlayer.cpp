@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <mutex>
 
 namespace {
 // A phase within the slot, counted round the cycle (also from below).
@@ -32,8 +33,8 @@ int slotsSince(uint64_t earliestMicros, int64_t beatStartMs, int present, int be
 }
 } // namespace
 
-DrumPlayer::DrumPlayer(DrumKit* drumKit, Envelope* envelope, std::recursive_mutex* lock,
-                       DrumTiming* app, std::atomic<int>* period, std::atomic<bool>* paused)
+DrumPlayer::DrumPlayer(DrumKit* drumKit, Envelope* envelope, RecursiveMutex* lock, DrumTiming* app,
+                       std::atomic<int>* period, std::atomic<bool>* paused)
     : drumKit(drumKit), envelope(envelope), lock(lock), app(app), period(period), paused(paused) {
     setThreadName("DrumPlayer");
     drumKit->setPlayer(this);
@@ -47,6 +48,7 @@ DrumPlayer::~DrumPlayer() {
 void DrumPlayer::threadedFunction() {
     std::cout << "DrumPlayer thread started" << std::endl;
     wakeOnTime();
+    runRealtime();
     while (isThreadRunning()) {
         uint64_t next = runPass(period->load());
         // A clock moved by hand is not moved by the idle sleep: a test that sets a drum part
@@ -69,7 +71,7 @@ uint64_t DrumPlayer::runPass(int beat) {
     bool due = plan.atMicros != noHit && plan.beat == beat && nowMicros >= plan.atMicros;
     float phase = float(inCycle) / float(beat);
     {
-        std::lock_guard<std::recursive_mutex> guard(*lock);
+        std::lock_guard<RecursiveMutex> guard(*lock);
         if (due && !paused->load()) {
             // The planned slot and those after it up to the present one fire, in order, as long
             // as they began less than catchUp ago: a pass woken late (a busy machine) loses no

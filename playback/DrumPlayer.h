@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/Mutex.h"
 #include "platform/ofThread.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 class DrumKit;
 class DrumTiming;
@@ -18,14 +18,14 @@ class Envelope;
 // changes or the beat restarts, so that it plans its next wake-up anew.
 //
 // Threads: constructed, started and destroyed on the main thread; the pass runs on the
-// player thread and does its work on the kit under *lock (appLock), the envelope level read
+// player thread (realtime where the system allows it) and does its work on the kit under *lock (appLock), the envelope level read
 // inside it; the plan of the next wake-up reads the envelope's beat and the kit's slots under
 // their own mutexes. *period and *paused belong to the application; they are atomic and read
 // afresh in every pass. Destroying the player wakes it from its sleep at once.
 class DrumPlayer : public ofThread {
 public:
     // Registers with the kit as the thread its changes wake.
-    DrumPlayer(DrumKit* drumKit, Envelope* envelope, std::recursive_mutex* lock, DrumTiming* app,
+    DrumPlayer(DrumKit* drumKit, Envelope* envelope, RecursiveMutex* lock, DrumTiming* app,
                std::atomic<int>* period, std::atomic<bool>* paused);
     // Stops and joins the thread.
     ~DrumPlayer() override;
@@ -35,7 +35,7 @@ public:
 
     DrumKit* drumKit;
     Envelope* envelope;
-    std::recursive_mutex* lock;
+    RecursiveMutex* lock;
     DrumTiming* app;
     std::atomic<int>* period; // beat period, ms
     std::atomic<bool>* paused;

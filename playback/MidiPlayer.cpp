@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <mutex>
 
 namespace {
 long now() {
@@ -18,7 +19,7 @@ long now() {
 } // namespace
 
 MidiPlayer::MidiPlayer(Analyzer* analyzer, Envelope* envelope, Controller* controller,
-                       std::recursive_mutex* lock, std::atomic<int>* period, std::atomic<int>* tick,
+                       RecursiveMutex* lock, std::atomic<int>* period, std::atomic<int>* tick,
                        std::atomic<bool>* paused)
     : analyzer(analyzer), envelope(envelope), controller(controller), lock(lock), period(period),
       tick(tick), paused(paused), startTime(static_cast<int>(now())) {
@@ -48,6 +49,7 @@ int MidiPlayer::getSynchLevel(long time, int beatPeriod) {
 void MidiPlayer::threadedFunction() {
     std::cout << "MidiPlayer thread started" << std::endl;
     wakeOnTime();
+    runRealtime();
     PassPacer pacer(ofGetElapsedTimeMicros());
     while (isThreadRunning()) {
         uint64_t missed = pacer.start(ofGetElapsedTimeMicros());
@@ -68,7 +70,7 @@ void MidiPlayer::runPass(int tickMs, const SkippedSteps& skipped) {
         // Console lines of the step (a printed serial control byte) wait until appLock is
         // released, so a slow terminal never holds up the other timing threads.
         ofDeferredConsole console;
-        std::lock_guard<std::recursive_mutex> guard(*lock);
+        std::lock_guard<RecursiveMutex> guard(*lock);
         countSkippedSteps(skipped, beat);
         skippedPoints += skipped.count;
         stepMelodies(envelopeValue, tickMs, synchLevel);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/Mutex.h"
 #include "platform/ofThread.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 class Analyzer;
 class Controller;
@@ -22,15 +22,14 @@ class Melody;
 // on where the elapsed ticks put it, in step with the drums' beat.
 //
 // Threads: constructed, started and destroyed on the main thread; the pass runs on the
-// player thread. The melodies and the controller's solo are read and stepped under *lock
+// player thread, realtime where the system allows it. The melodies and the controller's solo are read and stepped under *lock
 // (appLock); the envelope is read before taking it. *period, *tick and *paused belong to the
 // application; they are atomic and read afresh in every pass. Destroying the player wakes it
 // from its sleep at once.
 class MidiPlayer : public ofThread {
 public:
-    MidiPlayer(Analyzer* analyzer, Envelope* envelope, Controller* controller,
-               std::recursive_mutex* lock, std::atomic<int>* period, std::atomic<int>* tick,
-               std::atomic<bool>* paused);
+    MidiPlayer(Analyzer* analyzer, Envelope* envelope, Controller* controller, RecursiveMutex* lock,
+               std::atomic<int>* period, std::atomic<int>* tick, std::atomic<bool>* paused);
     // Stops and joins the thread, then prints the mean pass length in ms.
     ~MidiPlayer() override;
 
@@ -45,7 +44,7 @@ public:
     Analyzer* analyzer;
     Envelope* envelope;
     Controller* controller;
-    std::recursive_mutex* lock;
+    RecursiveMutex* lock;
     std::atomic<int>* period; // beat period, ms
     std::atomic<int>* tick;   // ms
     std::atomic<bool>* paused;

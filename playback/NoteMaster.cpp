@@ -137,6 +137,7 @@ int64_t NoteMaster::runPass(int64_t now) {
 
 void NoteMaster::threadedFunction() {
     wakeOnTime();
+    runRealtime();
     while (isThreadRunning()) {
         int64_t now = static_cast<int64_t>(ofGetElapsedTimeMicros());
         int64_t sleep = runPass(now);

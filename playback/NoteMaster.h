@@ -13,8 +13,8 @@ class NotePlayer;
 // It sleeps until the earliest due note (at least every 10 ms), woken early by a hand-over of
 // a note due sooner.
 //
-// Threads: the scheduler thread runs every pass, and so every tick and stop of a note and
-// their output. play is called by the note producers (the melody and drum player threads,
+// Threads: the scheduler thread (realtime where the system allows it) runs every pass, and so
+// every tick and stop of a note and their output. play is called by the note producers (the melody and drum player threads,
 // inside appLock); getCount and stopAll by the main thread.
 // Locks: the base mutex (the list lock) guards `players`, `plannedWake` and
 // `handedOverDuringPass`, and is held only

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -53,6 +54,16 @@ void writeFortyMelodiesPicture(const std::string& path) {
             }
         }
     }
+    cv::imwrite(path, picture);
+}
+
+void writeManyShapesPicture(const std::string& path) {
+    cv::Mat picture(1080, 1920, CV_8UC3, cv::Scalar(10, 10, 15));
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> x(30, 1890), y(30, 1050), r(8, 26), c(90, 255);
+    for (int i = 0; i < 200; ++i)
+        cv::circle(picture, {x(random), y(random)}, r(random),
+                   cv::Scalar(c(random), c(random), c(random)), cv::FILLED);
     cv::imwrite(path, picture);
 }
 

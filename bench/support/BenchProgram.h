@@ -10,6 +10,9 @@
 // melodies of different sizes.
 void writeFortyMelodiesPicture(const std::string& path);
 constexpr int fortyMelodies = 40;
+// 200 filled circles of random colours on a dark 1920 x 1080 ground, the same every time;
+// with copies of its melodies a program plays 200.
+void writeManyShapesPicture(const std::string& path);
 // Starts the program in folder (in the network namespace netns, when one is named), its
 // output in folder/te.log.
 pid_t startProgram(const std::string& program, const std::string& folder,

@@ -612,7 +612,8 @@ TEST(JackBackEnd, ProgramWithoutMidiPortsHasNoJackPortAndNoClientThread) {
                           30000ms);
         asked = midiPorts(ports);
         delivery = ThreadScheduling::ofNamed(pid, "JackMidiDeliver");
-        realtime = ThreadScheduling::realtimeCount(pid);
+        // The timing threads run realtime where the system allows it; no other thread should.
+        realtime = ThreadScheduling::realtimeCount(pid, {"MidiPlayer", "DrumPlayer", "NoteMaster"});
         threads = ThreadScheduling::describeThreads(pid);
         ::kill(pid, SIGTERM);
     });

@@ -6,6 +6,7 @@
 #include <jack/jack.h>
 #include <jack/thread.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sched.h>
 #include <utility>
@@ -41,10 +42,14 @@ ThreadScheduling ThreadScheduling::ofNamed(pid_t pid, const std::string& name) {
     return {};
 }
 
-int ThreadScheduling::realtimeCount(pid_t pid) {
+int ThreadScheduling::realtimeCount(pid_t pid, const std::vector<std::string>& leftOut) {
     int count = 0;
-    for (const auto& thread : threadsOf(pid)) {
-        int policy = of(thread.first).policy;
+    for (const auto& [tid, folder] : threadsOf(pid)) {
+        std::string name = readTextFile(folder + "/comm");
+        if (std::find(leftOut.begin(), leftOut.end(), name.substr(0, name.find('\n'))) !=
+            leftOut.end())
+            continue;
+        int policy = of(tid).policy;
         count += policy == SCHED_FIFO || policy == SCHED_RR;
     }
     return count;

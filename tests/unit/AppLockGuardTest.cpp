@@ -9,17 +9,17 @@
 
 namespace {
 // Whether another thread could take the lock now.
-bool freeForOthers(std::recursive_mutex& lock) {
+bool freeForOthers(RecursiveMutex& lock) {
     return std::async(std::launch::async,
                       [&lock] {
-                          std::unique_lock<std::recursive_mutex> attempt(lock, std::try_to_lock);
+                          std::unique_lock<RecursiveMutex> attempt(lock, std::try_to_lock);
                           return attempt.owns_lock();
                       })
         .get();
 }
 
 TEST(AppLockGuardTest, WorkRunsInOrderOnceTheOutermostGuardHasReleasedTheLock) {
-    std::recursive_mutex lock;
+    RecursiveMutex lock;
     std::vector<std::string> done;
     {
         AppLockGuard outer(&lock);
@@ -38,7 +38,7 @@ TEST(AppLockGuardTest, WorkRunsInOrderOnceTheOutermostGuardHasReleasedTheLock) {
 }
 
 TEST(AppLockGuardTest, WorkRunsAtOnceOutsideEveryGuard) {
-    std::recursive_mutex lock;
+    RecursiveMutex lock;
     int runs = 0;
     AppLockGuard::afterRelease([&] { ++runs; });
     EXPECT_EQ(runs, 1);

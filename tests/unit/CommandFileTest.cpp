@@ -180,7 +180,7 @@ TEST_F(CommandFile, LinesRecordedUnderTheAppLockWaitForItsRelease) {
     Commander commander;
     std::string path = folder + "/performance.txt";
     commander.openOut(path);
-    std::recursive_mutex appLock;
+    RecursiveMutex appLock;
     {
         AppLockGuard guard(&appLock);
         commander.key(1);
@@ -201,7 +201,7 @@ TEST_F(CommandFile, TwoThreadsRecordWholeLines) {
     std::string path = folder + "/performance.txt";
     commander.openOut(path);
     const int count = 2000;
-    std::recursive_mutex appLock;
+    RecursiveMutex appLock;
     std::thread midiThread([&] {
         for (int i = 0; i < count; ++i) {
             // Every other line under the lock, as the key mapper's keys are.

@@ -344,7 +344,7 @@ TEST_F(Collection, KnobAndQualityTable) {
 // holds the application lock.
 TEST_F(Collection, KnobWaitsForTheApplicationLock) {
     addMany(3);
-    std::unique_lock<std::recursive_mutex> held(app.appLock);
+    std::unique_lock<RecursiveMutex> held(app.appLock);
     std::atomic<bool> done{false};
     std::thread input([this, &done] {
         ofxMidiMessage knob;

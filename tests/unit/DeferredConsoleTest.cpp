@@ -50,7 +50,7 @@ TEST(DeferredConsoleTest, AStuckConsoleNeverHoldsTheAppLock) {
     int savedOut = dup(STDOUT_FILENO);
     dup2(pipeEnds[1], STDOUT_FILENO);
 
-    std::recursive_mutex appLock;
+    RecursiveMutex appLock;
     std::atomic<bool> locked{false};
     std::thread printer([&] {
         AppLockGuard guard(&appLock);

@@ -243,7 +243,7 @@ TEST_F(KeyCommands, EffectKeysFromTwoThreads) {
     std::thread midiInput([&] {
         for (int i = 0; i < pairs; ++i)
             for (int key : {'>', '<'}) {
-                std::lock_guard<std::recursive_mutex> guard(app->appLock);
+                std::lock_guard<RecursiveMutex> guard(app->appLock);
                 app->keyPressed(key);
             }
     });

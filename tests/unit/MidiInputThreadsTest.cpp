@@ -73,7 +73,7 @@ TEST_F(MidiInputThreads, DispatchRunsBesideFramesAndTimingThreads) {
     while (std::chrono::steady_clock::now() < until) {
         app->update();
         {
-            std::lock_guard<std::recursive_mutex> guard(app->appLock);
+            std::lock_guard<RecursiveMutex> guard(app->appLock);
             frame.copyMelodies(app->analyzer.melodies, app->controller, view, nullptr,
                                app->drumKit.position);
             frame.copyStatus(app->controller, view, app->paused, app->bpm, app->tick, app->baseTick,

@@ -83,7 +83,7 @@ TEST_F(MidiKeyMapperRows, EachRowClaimsAndActs) {
     };
     for (const MapperRow& row : rows) {
         reset();
-        std::lock_guard<std::recursive_mutex> guard(app->appLock);
+        std::lock_guard<RecursiveMutex> guard(app->appLock);
         EXPECT_EQ(app->keyMapper.handle(cc(row.control, row.value)), row.claimed)
             << row.control << "=" << row.value;
         EXPECT_EQ(state(), row.state) << row.control << "=" << row.value;

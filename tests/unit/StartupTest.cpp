@@ -112,7 +112,7 @@ TEST_F(Startup, SerialByteStartsARuledMelodyThatSetsTheStateByte) {
     start(config);
     ASSERT_TRUE(app->serialSender.isOpen()) << output;
     {
-        std::lock_guard<std::recursive_mutex> guard(app->appLock);
+        std::lock_guard<RecursiveMutex> guard(app->appLock);
         for (Melody* m : app->analyzer.melodies) {
             ASSERT_TRUE(m->paused);
             m->setDest("SERIAL");

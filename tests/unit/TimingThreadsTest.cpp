@@ -176,7 +176,7 @@ protected:
     std::unique_ptr<testApp> app = std::make_unique<testApp>(nullptr);
     Analyzer analyzer;
     Controller controller;
-    std::recursive_mutex appLock;
+    RecursiveMutex appLock;
     std::atomic<int> beatPeriod{640};
     std::atomic<int> tick{200};
     std::atomic<bool> paused{false};
