@@ -8,10 +8,6 @@
 
 namespace {
 constexpr long anchorPasses = 10;
-// The notes of a melody its first point is chosen by, at most.
-constexpr size_t choosingNotes = 200;
-// Steps a walk along a loop takes at most: more than any run holds.
-constexpr size_t longestWalk = 10000000;
 
 double quantile(std::vector<double> values, double q) {
     std::sort(values.begin(), values.end());
@@ -56,8 +52,8 @@ struct Successor {
 };
 using Loop = std::map<NoteKey, Successor>;
 
-// Each melody's loop as the run shows it: each note's most frequent successor, with the most
-// frequent number of passes to it.
+// Each melody's loop as the run shows it: each note's most frequent pair of successor and
+// passes to it, when that pair came at least twice.
 std::map<int, Loop> loopsOf(const std::vector<NoteOnArrival>& arrivals, double tickNs) {
     std::map<int, std::map<NoteKey, std::map<std::pair<NoteKey, long>, long>>> seen;
     std::map<int, const NoteOnArrival*> last;
@@ -75,107 +71,43 @@ std::map<int, Loop> loopsOf(const std::vector<NoteOnArrival>& arrivals, double t
             auto most =
                 std::max_element(from.second.begin(), from.second.end(),
                                  [](const auto& a, const auto& b) { return a.second < b.second; });
-            loops[melody.first][from.first] = {most->first.first, most->first.second};
+            if (most->second >= 2)
+                loops[melody.first][from.first] = {most->first.first, most->first.second};
         }
     return loops;
 }
 
-// One melody's notes on the grid, its first note at the point first.
-struct Placement {
-    enum How { loop, time, doubled };
-    std::vector<How> how;
-    std::vector<long> pass; // of the notes not doubled
-    size_t skipped = 0, lost = 0, doubledCount = 0;
-    double medianAbsNs = 0; // of the notes not doubled
+// The passes from a note to a later one along the loop, at least atLeast of them (the rounds a
+// stall let go by included), and the passes from the first to each note between them; none when
+// the loop does not lead from the one to the other.
+struct Path {
+    bool found = false;
+    long passes = 0;
+    std::vector<long> between;
 };
 
-// Walks the melody's notes (indices into arrivals, in order) along its loop; origin is the
-// time of pass 0.
-Placement place(const std::vector<NoteOnArrival>& arrivals, const std::vector<size_t>& mine,
-                size_t count, const Loop& loop, int64_t originNs, double tickNs, long first) {
-    const double catchUpNs = PassGrid::catchUpMs * 1e6;
-    // The latest a pass plays a point it missed, the pass itself up to a tick late.
-    const double latestNs = catchUpNs + tickNs;
-    Placement result;
-    result.how.resize(count);
-    result.pass.resize(count);
-    std::vector<double> deviations;
-    NoteKey lastKey{};
-    long lastPass = 0;
-    for (size_t n = 0; n < count; ++n) {
-        const NoteOnArrival& note = arrivals[mine[n]];
-        NoteKey key = keyOf(note);
-        double since = double(note.atNs - originNs);
-        auto late = [&](long pass) { return since - double(pass) * tickNs; };
-        Placement::How how = Placement::time;
-        long pass = n == 0 ? first : std::lround(since / tickNs);
-        std::vector<long> missed;
-        if (n > 0) {
-            // Along the loop from the melody's note before until a point of the note not later
-            // than a pass may play it late is found, or until the points come after the note's
-            // time; then one more round, to see whether its note comes later.
-            std::vector<long> walked;
-            NoteKey at = lastKey;
-            long point = lastPass;
-            size_t beyond = 0, steps = 0;
-            for (auto next = loop.find(at); next != loop.end() && ++steps <= longestWalk;
-                 next = loop.find(at)) {
-                at = next->second.key;
-                point += next->second.passes;
-                if (late(point) < -tickNs / 2) {
-                    if (how == Placement::loop || ++beyond > loop.size())
-                        break;
-                    if (at == key) {
-                        how = Placement::doubled;
-                        break;
-                    }
-                    continue;
-                }
-                if (at == key) {
-                    how = Placement::loop;
-                    pass = point;
-                    missed = walked;
-                    if (late(point) < latestNs)
-                        break;
-                }
-                walked.push_back(point);
-            }
+Path pathOf(const Loop& loop, const NoteKey& from, const NoteKey& to, long atLeast) {
+    long round = 0;
+    for (const auto& note : loop)
+        round += note.second.passes;
+    Path path;
+    NoteKey at = from;
+    // Steps that moved no pass on, in a row: a loop of such steps alone never ends.
+    size_t still = 0;
+    while (path.passes <= std::max(atLeast, 0L) + round && still <= loop.size()) {
+        auto next = loop.find(at);
+        if (next == loop.end())
+            return Path();
+        at = next->second.key;
+        path.passes += next->second.passes;
+        still = next->second.passes > 0 ? 0 : still + 1;
+        if (at == to && path.passes >= atLeast) {
+            path.found = true;
+            return path;
         }
-        result.how[n] = how;
-        if (how == Placement::doubled) {
-            ++result.doubledCount;
-            continue;
-        }
-        for (long point : missed)
-            ++(late(point) >= catchUpNs ? result.skipped : result.lost);
-        result.pass[n] = pass;
-        deviations.push_back(std::fabs(late(pass)));
-        lastKey = key;
-        lastPass = pass;
+        path.between.push_back(path.passes);
     }
-    result.medianAbsNs = median(deviations);
-    return result;
-}
-
-// The melody placed with the first point that leaves the fewest notes doubled and, of those,
-// the least median deviation: its first note's own point, or one up to a catch-up earlier
-// (that note came late, and the notes after it would come early for the nearer point).
-Placement placeMelody(const std::vector<NoteOnArrival>& arrivals, const std::vector<size_t>& mine,
-                      const Loop& loop, int64_t originNs, double tickNs) {
-    long nearest = std::lround(double(arrivals[mine.front()].atNs - originNs) / tickNs);
-    long earliest = std::lround(PassGrid::catchUpMs * 1e6 / tickNs) + 1;
-    size_t choosing = std::min(mine.size(), choosingNotes);
-    long best = nearest;
-    Placement chosen;
-    for (long back = 0; back <= earliest; ++back) {
-        Placement tried = place(arrivals, mine, choosing, loop, originNs, tickNs, nearest - back);
-        if (back == 0 || std::make_pair(tried.doubledCount, tried.medianAbsNs) <
-                             std::make_pair(chosen.doubledCount, chosen.medianAbsNs)) {
-            chosen = tried;
-            best = nearest - back;
-        }
-    }
-    return place(arrivals, mine, mine.size(), loop, originNs, tickNs, best);
+    return Path();
 }
 } // namespace
 
@@ -183,47 +115,80 @@ PassGrid::PassGrid(const std::vector<NoteOnArrival>& arrivals, double tick) : ti
     notes = arrivals.size();
     if (arrivals.empty() || tickMs <= 0)
         return;
-    double tickNs = tickMs * 1e6;
-    int64_t origin = arrivals.front().atNs;
+    const double tickNs = tickMs * 1e6;
+    const int64_t origin = arrivals.front().atNs;
     std::map<int, Loop> loops = loopsOf(arrivals, tickNs);
     std::map<int, std::vector<size_t>> byMelody;
     for (size_t i = 0; i < notes; ++i)
         byMelody[arrivals[i].melody].push_back(i);
+    auto sinceNs = [&](size_t i) { return double(arrivals[i].atNs - origin); };
+    auto ownPoint = [&](size_t i) { return std::lround(sinceNs(i) / tickNs); };
+    // How long after a point the first pass after it sounded: the first note-on at or after it.
+    auto passAfterNs = [&](long point) {
+        int64_t at = origin + std::llround(double(point) * tickNs);
+        auto first = std::lower_bound(arrivals.begin(), arrivals.end(), at,
+                                      [](const NoteOnArrival& a, int64_t t) { return a.atNs < t; });
+        return first == arrivals.end() ? 0.0 : double(first->atNs - at);
+    };
 
-    // The notes placed, in arrival order: their pass and their time from the origin, ns.
-    std::vector<std::pair<long, double>> placed(notes, {0, NAN});
+    // Each note's point, going back from each melody's last note; doubled notes have none.
+    std::vector<long> pointOf(notes, 0);
+    std::vector<bool> placed(notes, false);
     for (const auto& melody : byMelody) {
-        const std::vector<size_t>& mine = melody.second;
-        Placement p = placeMelody(arrivals, mine, loops[melody.first], origin, tickNs);
-        skipped += p.skipped;
-        lost += p.lost;
-        doubled += p.doubledCount;
-        for (size_t n = 0; n < mine.size(); ++n) {
-            if (p.how[n] == Placement::doubled)
-                continue;
-            ++(p.how[n] == Placement::loop ? byLoop : byTime);
-            placed[mine[n]] = {p.pass[n], double(arrivals[mine[n]].atNs - origin)};
+        const Loop& loop = loops[melody.first];
+        std::vector<size_t> mine;
+        for (size_t i : melody.second) {
+            if (!mine.empty() && keyOf(arrivals[i]) == keyOf(arrivals[mine.back()])) {
+                auto round = loop.find(keyOf(arrivals[i]));
+                double soonest = round != loop.end() && round->second.key == keyOf(arrivals[i])
+                                     ? double(round->second.passes) * tickNs
+                                     : 0;
+                if (sinceNs(i) - sinceNs(mine.back()) < soonest - tickNs / 2 || soonest == 0) {
+                    ++doubled;
+                    continue;
+                }
+            }
+            mine.push_back(i);
+        }
+        for (size_t n = mine.size(); n-- > 0;) {
+            size_t i = mine[n];
+            long point = ownPoint(i);
+            Path path;
+            if (n + 1 < mine.size())
+                path = pathOf(loop, keyOf(arrivals[i]), keyOf(arrivals[mine[n + 1]]),
+                              pointOf[mine[n + 1]] - point);
+            if (path.found) {
+                long next = pointOf[mine[n + 1]];
+                point = std::min(point, next - path.passes);
+                for (long passes : path.between) {
+                    long missed = next - path.passes + passes;
+                    ++(passAfterNs(missed) >= catchUpMs * 1e6 ? skipped : lost);
+                }
+                ++byLoop;
+            } else {
+                ++byTime;
+            }
+            pointOf[i] = point;
+            placed[i] = true;
         }
     }
 
     std::vector<double> at, deviation;
     long firstPass = 0, lastPass = 0;
-    bool any = false;
-    for (const auto& note : placed) {
-        if (std::isnan(note.second))
+    for (size_t i = 0; i < notes; ++i) {
+        if (!placed[i])
             continue;
-        firstPass = any ? std::min(firstPass, note.first) : note.first;
-        lastPass = any ? std::max(lastPass, note.first) : note.first;
-        any = true;
-        at.push_back(note.second / 1e6);
-        deviation.push_back((note.second - double(note.first) * tickNs) / 1e6);
+        firstPass = at.empty() ? pointOf[i] : std::min(firstPass, pointOf[i]);
+        lastPass = at.empty() ? pointOf[i] : std::max(lastPass, pointOf[i]);
+        at.push_back(sinceNs(i) / 1e6);
+        deviation.push_back((sinceNs(i) - double(pointOf[i]) * tickNs) / 1e6);
     }
-    if (!any)
+    if (at.empty())
         return;
     std::vector<double> start;
-    for (const auto& note : placed)
-        if (!std::isnan(note.second) && note.first < firstPass + anchorPasses)
-            start.push_back((note.second - double(note.first) * tickNs) / 1e6);
+    for (size_t i = 0; i < notes; ++i)
+        if (placed[i] && pointOf[i] < firstPass + anchorPasses)
+            start.push_back((sinceNs(i) - double(pointOf[i]) * tickNs) / 1e6);
     anchorMs = median(start);
     for (double& d : deviation)
         d -= anchorMs;
@@ -268,12 +233,12 @@ void PassGrid::print(std::FILE* out) const {
         return;
     }
     std::fprintf(out,
-                 "  note-ons %zu over %.1f s, %zu placed by their melody's loop, %zu by their "
-                 "time; passes %ld (tick %.0f ms), the first %.3f ms after the first note\n",
+                 "  note-ons %zu over %.1f s, %zu placed also by their melody's loop, %zu by their "
+                 "time alone; passes %ld (tick %.0f ms), the first %.3f ms after the first note\n",
                  notes, seconds, byLoop, byTime, passesSpanned, tickMs, anchorMs);
     std::fprintf(out,
-                 "  notes lost %zu, doubled %zu; skipped %zu (their point fell %.0f ms or more "
-                 "before their melody's next note: a stall)\n",
+                 "  notes lost %zu, doubled %zu; skipped %zu (no note came within %.0f ms after "
+                 "their point: a stall)\n",
                  lost, doubled, skipped, catchUpMs);
     std::fprintf(out, "  |deviation from the pass deadline|, ms: median %.3f  p99 %.3f  max %.3f\n",
                  medianAbsMs, p99AbsMs, maxAbsMs);
@@ -282,4 +247,17 @@ void PassGrid::print(std::FILE* out) const {
     std::fprintf(out, "  drift (linear trend): %+.3f ms per minute, %+.3f ms over the run\n",
                  driftMsPerMinute, driftTotalMs);
     std::fprintf(out, "  |deviation about the trend| p99 %.3f ms\n", p99AboutTrendMs);
+}
+
+void PassGrid::judgeNotes(Aims& aims) const {
+    aims.judge(notes > 0 && lost == 0 && doubled == 0,
+               "note-ons came (%zu), none lost (%zu) or doubled (%zu)", notes, lost, doubled);
+}
+
+void PassGrid::judgeTiming(Aims& aims) const {
+    double tenMinutes = std::fabs(driftMsPerMinute) * 10;
+    aims.judge(notes > 0 && medianAbsMs <= 0.5, "median |deviation| <= 0.5 ms (%.3f)", medianAbsMs);
+    aims.judge(notes > 0 && p99AbsMs <= 2, "p99 |deviation| <= 2 ms (%.3f)", p99AbsMs);
+    aims.judge(notes > 0 && tenMinutes <= 1, "drift <= 1 ms over 10 minutes (%.3f at this trend)",
+               tenMinutes);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Aims.h"
 #include "NoteOnReceiver.h"
 
 #include <cstdio>
@@ -11,24 +12,31 @@
 // deadline, however late it came.
 //
 // Which point a note was meant for: a melody is a loop of notes, each told apart by its place
-// in the picture and its duration, and each followed by the same note a fixed number of passes
-// later; the run shows each note's successor and the passes to it (the most frequent of each).
-// Each note of a melody goes to the point its loop puts it at, walked along from the melody's
-// note before: the first point of its note on that walk that a late pass could still have
-// played it at (less than catchUpMs and a tick before its time), else the latest one not more
-// than half a tick after its time (no note comes early). So a note a tick late reads as a tick
-// late. The notes walked over on the way never came: one missed for a point that fell
-// catchUpMs or more before the melody's next note came was let go by a stall (skipped, by
-// design); one whose point fell less than that before it is lost. A note whose point was
-// played already, and which would come early for any later point of its note, is doubled.
-// A melody's first note goes to the grid point nearest its time, or to one up to a catch-up
-// before it when that leaves fewer of the melody's notes doubled or, of those, their median
-// deviation less (that note came late). A note its loop cannot place (one whose note came
-// only as the last of its melody) goes to the grid point nearest its time.
+// in the picture and its duration, and each followed by the same note the same number of
+// passes later. The run shows each note's successor and the passes to it: known when the most
+// frequent pair of them came at least twice. A note's own point is the grid point nearest its
+// time; going back from the melody's last note, each note's point is the earlier of its own
+// and the one its loop puts it at, the passes to the melody's next note before that note's
+// point. So a note is never placed later than its time allows, nor later than the note after
+// it allows: a note a tick late, with the note after it on time, reads as a tick late. A note
+// with no known successor (the last of its melody, or one seen once) is placed by its own
+// point alone.
+//
+// When a melody's next note is not the successor of its note before, the notes of the loop
+// between the two never came. One missed for a point that the first note-on of any melody at
+// or after it came catchUpMs or more after was let go by a stall (skipped, by design); one
+// missed for a point that a note came less than that after is lost. A note that comes again
+// right after itself, sooner than its loop brings it round, is doubled and left out.
 struct PassGrid {
     // notes in arrival order; the first is from the first pass seen.
     PassGrid(const std::vector<NoteOnArrival>& notes, double tickMs);
     void print(std::FILE* out) const;
+    // The aims of every run: no note lost or doubled.
+    void judgeNotes(Aims& aims) const;
+    // The timing aims of a run beside no more than the machine's own load: the median of the
+    // |deviations| within 0.5 ms, their 99th percentile within 2 ms, a drift of at most 1 ms
+    // over 10 minutes.
+    void judgeTiming(Aims& aims) const;
 
     // How late a melody pass may still play a point it missed.
     static constexpr double catchUpMs = 100;

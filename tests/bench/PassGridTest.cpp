@@ -11,8 +11,9 @@
 namespace {
 // Two melodies played on a grid of tickMs from time 0 for 400 passes, stamped as the
 // receiver stamps them: the first a loop of twelve notes one pass each, the second a loop of
-// six notes lasting 2, 1, 3, 2, 1 and 2 passes (notes on passes 0, 2, 3, 6, 8 and 9 of each
-// 11). A note is told apart by its place in the picture and its duration.
+// six notes 2, 1, 3, 2, 1 and 2 passes apart (notes on passes 0, 2, 3, 6, 8 and 9 of each 11),
+// its third note followed by a rest of one pass. A note is told apart by its place in the
+// picture and its duration.
 class Played {
 public:
     explicit Played(double tickMs) : tickMs(tickMs) {
@@ -73,7 +74,7 @@ private:
     void add(int melody, const std::vector<long>& passes) {
         size_t j = 0;
         for (long pass = 0; pass < 400; pass += passes[j], j = (j + 1) % passes.size()) {
-            float duration = float((passes[j] - 1) * tickMs);
+            float duration = float(std::min(passes[j] - 1, 1L) * tickMs);
             notes.push_back(
                 {nsOf(pass * tickMs), melody, duration, float(j + 1) / 100, float(melody) / 10});
         }
@@ -110,6 +111,8 @@ TEST(PassGrid, MeasuresEachNoteAgainstItsOwnPointAndCountsMissingNotesApart) {
         {"a note 60 ms late at a 100 ms tick", 100, [](Played& p) { p.late(1, 200, 60); }, 60, 0, 0,
          0},
         {"a note 1.5 ticks late", 10, [](Played& p) { p.late(2, 204, 15); }, 15, 0, 0, 0},
+        {"a note before a rest a tick late", 10, [](Played& p) { p.late(2, 201, 10); }, 10, 0, 0,
+         0},
         {"a note lost", 10, [](Played& p) { p.drop(1, 200); }, 0, 1, 0, 0},
         {"a note doubled", 10, [](Played& p) { p.twice(2, 204); }, 0, 0, 0, 1},
         {"a note lost and another doubled", 10,
@@ -137,13 +140,13 @@ TEST(PassGrid, MeasuresEachNoteAgainstItsOwnPointAndCountsMissingNotesApart) {
         EXPECT_EQ(grid.skipped, c.skipped) << c.name;
         EXPECT_EQ(grid.doubled, c.doubled) << c.name;
         EXPECT_EQ(grid.byLoop + grid.byTime + grid.doubled, notes.size()) << c.name;
-        EXPECT_EQ(grid.byTime, 2u) << c.name << ": only each melody's first note by its time";
+        EXPECT_EQ(grid.byTime, 2u) << c.name << ": only each melody's last note by its time alone";
         EXPECT_NEAR(grid.anchorMs, 0, 1e-6) << c.name;
     }
 }
 
-// A melody whose first note came late is placed by its later notes: that note reads as late,
-// the others as on time.
+// A melody whose first note came late, with the note after it on time: that note reads as
+// late, the others as on time.
 TEST(PassGrid, AMelodyWhoseFirstNoteCameLateIsPlacedByTheOthers) {
     Played played(10);
     played.late(2, 0, 15);
