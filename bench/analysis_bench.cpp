@@ -1,7 +1,11 @@
 // Image analysis against the bare OpenCV work it wraps (grey, stretch, four thresholds, four
 // contour searches), on pictures of about 200 coloured shapes.
+// Aim: at each size the analysis takes at most 1.5 x the processor time of the bare work. Exits
+// with status 1 when it is missed.
 #include "engine/Analyzer.h"
 #include "platform/ofImage.h"
+#include "support/Aims.h"
+#include "support/KeptRuns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,4 +98,20 @@ void bareOpenCv(benchmark::State& state) {
 BENCHMARK(analysis)->Args({1920, 1080})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 BENCHMARK(bareOpenCv)->Args({1920, 1080})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    KeptRuns runs;
+    benchmark::RunSpecifiedBenchmarks(&runs);
+    benchmark::Shutdown();
+    Aims aims;
+    for (const char* size : {"1920/1080", "4000/3000"}) {
+        std::string analysed = std::string("analysis/") + size;
+        std::string bare = std::string("bareOpenCv/") + size;
+        if (!runs.has(analysed) || !runs.has(bare))
+            continue; // left out by a filter, or failed
+        double ratio = runs.cpuMs(analysed) / runs.cpuMs(bare);
+        aims.judge(ratio <= 1.5, "analysis of %s at most 1.5 x the bare work (%.2f x)", size,
+                   ratio);
+    }
+    return aims.finish();
+}

@@ -16,9 +16,12 @@
 // melody player's pass deadlines; how many notes they play changes over a run whatever comes
 // in, so the counts of the phases differ) and the program's peak resident memory above its
 // resident memory at the phase's start (the peak is reset then through /proc/<pid>/clear_refs).
+// Aims: under each flood a peak growth of at most 64 MB, and every key taking effect. Exits with
+// status 1 when one is missed.
 //
 //   osc_flood_bench <te executable> [seconds per phase, 15]
 
+#include "support/Aims.h"
 #include "support/BenchProgram.h"
 #include "support/MachineLoad.h"
 #include "support/NoteOnReceiver.h"
@@ -377,9 +380,9 @@ int main(int argc, char** argv) {
         small = small && phases[i].peakKb - phases[i].residentKb <= 64 * 1024;
         taken = taken && phases[i].tookEffect == phases[i].keys && phases[i].notPaused == 0;
     }
-    std::printf("aims: peak growth under each flood at most 64 MB: %s; every key takes effect: "
-                "%s\n",
-                small ? "met" : "missed", taken ? "met" : "missed");
+    Aims aims;
+    aims.judge(small, "peak growth under each flood at most 64 MB");
+    aims.judge(taken, "every key takes effect under each flood");
     std::filesystem::remove_all(folder);
-    return 0;
+    return aims.finish();
 }

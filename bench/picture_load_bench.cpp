@@ -125,8 +125,15 @@ int main(int argc, char** argv) {
     writeShapesPicture(folder + "/shapes.png");
     writeBigPhoto(folder + "/photo.jpg");
     std::vector<double> during, before, load;
+    int failed = 0;
     for (int i = 0; i < runs; ++i) {
         RunResult r = runOnce(folder);
+        // A failed run has no figures: it is counted, never taken into the medians.
+        if (r.during < 0) {
+            std::printf("run %d failed\n", i + 1);
+            ++failed;
+            continue;
+        }
         std::printf("run %d: longest gap during the load %.0f ms (before it %.0f ms), load %.0f "
                     "ms; longest update %.0f ms, drawing %.0f ms\n",
                     i + 1, r.during, r.before, r.load, r.update, r.draw);
@@ -134,9 +141,10 @@ int main(int argc, char** argv) {
         before.push_back(r.before);
         load.push_back(r.load);
     }
-    std::printf("median of %d: longest gap during the load %.0f ms (before it %.0f ms), load %.0f "
+    std::printf("median of %zu: longest gap during the load %.0f ms (before it %.0f ms), load %.0f "
                 "ms\n",
-                runs, median(during), median(before), median(load));
+                during.size(), median(during), median(before), median(load));
+    std::printf("runs failed: %d of %d\n", failed, runs);
     std::string clean = "rm -rf '" + folder + "'";
-    return std::system(clean.c_str()) == 0 ? 0 : 1;
+    return std::system(clean.c_str()) == 0 && failed == 0 ? 0 : 1;
 }
