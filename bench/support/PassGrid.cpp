@@ -77,37 +77,40 @@ std::map<int, Loop> loopsOf(const std::vector<NoteOnArrival>& arrivals, double t
     return loops;
 }
 
-// The passes from a note to a later one along the loop, at least atLeast of them (the rounds a
-// stall let go by included), and the passes from the first to each note between them; none when
-// the loop does not lead from the one to the other.
+// The passes from a note to a later one along the loop, and the passes from the first to each
+// note between them; none when the loop does not lead from the one to the other. Of the rounds
+// of the loop the one whose passes lie nearest the passes the times put between the two notes:
+// a stall longer than a round lets rounds go by, while a note placed a few passes late (late,
+// with nothing after it to tell) stays in its round.
 struct Path {
     bool found = false;
     long passes = 0;
     std::vector<long> between;
 };
 
-Path pathOf(const Loop& loop, const NoteKey& from, const NoteKey& to, long atLeast) {
+Path pathOf(const Loop& loop, const NoteKey& from, const NoteKey& to, long timed) {
     long round = 0;
     for (const auto& note : loop)
         round += note.second.passes;
-    Path path;
+    Path path, best;
     NoteKey at = from;
     // Steps that moved no pass on, in a row: a loop of such steps alone never ends.
     size_t still = 0;
-    while (path.passes <= std::max(atLeast, 0L) + round && still <= loop.size()) {
+    while (path.passes <= std::max(timed, 0L) + round && still <= loop.size()) {
         auto next = loop.find(at);
         if (next == loop.end())
-            return Path();
+            break;
         at = next->second.key;
         path.passes += next->second.passes;
         still = next->second.passes > 0 ? 0 : still + 1;
-        if (at == to && path.passes >= atLeast) {
-            path.found = true;
-            return path;
+        if (at == to &&
+            (!best.found || std::labs(path.passes - timed) < std::labs(best.passes - timed))) {
+            best = path;
+            best.found = true;
         }
         path.between.push_back(path.passes);
     }
-    return Path();
+    return best;
 }
 } // namespace
 
@@ -138,12 +141,13 @@ PassGrid::PassGrid(const std::vector<NoteOnArrival>& arrivals, double tick) : ti
         const Loop& loop = loops[melody.first];
         std::vector<size_t> mine;
         for (size_t i : melody.second) {
-            if (!mine.empty() && keyOf(arrivals[i]) == keyOf(arrivals[mine.back()])) {
-                auto round = loop.find(keyOf(arrivals[i]));
-                double soonest = round != loop.end() && round->second.key == keyOf(arrivals[i])
-                                     ? double(round->second.passes) * tickNs
-                                     : 0;
-                if (sinceNs(i) - sinceNs(mine.back()) < soonest - tickNs / 2 || soonest == 0) {
+            // A note right after itself is doubled when it came sooner than a round of its loop
+            // (a pass at the least, when the loop is not known) after itself.
+            NoteKey key = keyOf(arrivals[i]);
+            if (!mine.empty() && key == keyOf(arrivals[mine.back()])) {
+                Path round = pathOf(loop, key, key, 0);
+                double soonest = round.found ? double(round.passes) * tickNs : tickNs;
+                if (sinceNs(i) - sinceNs(mine.back()) < soonest - tickNs / 2) {
                     ++doubled;
                     continue;
                 }

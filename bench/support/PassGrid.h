@@ -26,7 +26,8 @@
 // between the two never came. One missed for a point that the first note-on of any melody at
 // or after it came catchUpMs or more after was let go by a stall (skipped, by design); one
 // missed for a point that a note came less than that after is lost. A note that comes again
-// right after itself, sooner than its loop brings it round, is doubled and left out.
+// right after itself, sooner than its loop brings it round (or within a pass, when the loop is
+// not known), is doubled and left out.
 struct PassGrid {
     // notes in arrival order; the first is from the first pass seen.
     PassGrid(const std::vector<NoteOnArrival>& notes, double tickMs);

@@ -113,6 +113,8 @@ TEST(PassGrid, MeasuresEachNoteAgainstItsOwnPointAndCountsMissingNotesApart) {
         {"a note 1.5 ticks late", 10, [](Played& p) { p.late(2, 204, 15); }, 15, 0, 0, 0},
         {"a note before a rest a tick late", 10, [](Played& p) { p.late(2, 201, 10); }, 10, 0, 0,
          0},
+        {"a melody's last note a tick late, nothing after it to tell", 10,
+         [](Played& p) { p.late(1, 399, 10); }, 0, 0, 0, 0},
         {"a note lost", 10, [](Played& p) { p.drop(1, 200); }, 0, 1, 0, 0},
         {"a note doubled", 10, [](Played& p) { p.twice(2, 204); }, 0, 0, 0, 1},
         {"a note lost and another doubled", 10,
