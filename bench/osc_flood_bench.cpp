@@ -14,8 +14,9 @@
 // For each phase: the keys sent, how many took effect (the melody switched on within 3 s), the
 // key-to-note times, the grid of the 35 melodies no key touches (their notes against the
 // melody player's pass deadlines; how many notes they play changes over a run whatever comes
-// in, so the counts of the phases differ) and the program's peak resident memory above its
-// resident memory at the phase's start (the peak is reset then through /proc/<pid>/clear_refs).
+// in, so the counts of the phases differ; and the notes they lost, doubled and skipped) and
+// the program's peak resident memory above its resident memory at the phase's start (the peak
+// is reset then through /proc/<pid>/clear_refs).
 // Aims: under each flood a peak growth of at most 64 MB, and every key taking effect. Exits with
 // status 1 when one is missed.
 //
@@ -367,6 +368,11 @@ int main(int argc, char** argv) {
         std::snprintf(text, sizeof text, "%.2f / %.2f / %.2f", grid.medianAbsMs, grid.p99AbsMs,
                       grid.maxAbsMs);
         return std::string(text);
+    });
+    row("grid notes lost/doubled/skipped", [](const Phase& p) {
+        PassGrid grid(p.otherNotes, tickMs);
+        return std::to_string(grid.lost) + " / " + std::to_string(grid.doubled) + " / " +
+               std::to_string(grid.skipped);
     });
     row("notes of the untouched melodies",
         [](const Phase& p) { return std::to_string(p.otherNotes.size()); });

@@ -7,8 +7,6 @@
 #include <utility>
 
 namespace {
-constexpr long anchorPasses = 10;
-
 double quantile(std::vector<double> values, double q) {
     std::sort(values.begin(), values.end());
     size_t index = static_cast<size_t>(std::ceil(q * values.size()));
@@ -20,13 +18,6 @@ double mean(const std::vector<double>& values) {
     for (double v : values)
         sum += v;
     return values.empty() ? 0 : sum / values.size();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
 }
 
 // A note of a melody's loop: its place in the picture and its duration (its pitch may change
@@ -189,11 +180,9 @@ PassGrid::PassGrid(const std::vector<NoteOnArrival>& arrivals, double tick) : ti
     }
     if (at.empty())
         return;
-    std::vector<double> start;
-    for (size_t i = 0; i < notes; ++i)
-        if (placed[i] && pointOf[i] < firstPass + anchorPasses)
-            start.push_back((sinceNs(i) - double(pointOf[i]) * tickNs) / 1e6);
-    anchorMs = median(start);
+    // No note comes early: the grid lies at the first note, or before it at the earliest notes
+    // when they came sooner (the first percentile, so that a stray note does not move it).
+    anchorMs = std::min(0.0, quantile(deviation, 0.01));
     for (double& d : deviation)
         d -= anchorMs;
     passesSpanned = lastPass - firstPass + 1;
@@ -236,10 +225,11 @@ void PassGrid::print(std::FILE* out) const {
         std::fprintf(out, "  no notes\n");
         return;
     }
-    std::fprintf(out,
-                 "  note-ons %zu over %.1f s, %zu placed also by their melody's loop, %zu by their "
-                 "time alone; passes %ld (tick %.0f ms), the first %.3f ms after the first note\n",
-                 notes, seconds, byLoop, byTime, passesSpanned, tickMs, anchorMs);
+    std::fprintf(
+        out,
+        "  note-ons %zu over %.1f s, %zu placed also by their melody's loop, %zu by their "
+        "time alone; passes %ld (tick %.0f ms), the grid %.3f ms after the first note's point\n",
+        notes, seconds, byLoop, byTime, passesSpanned, tickMs, anchorMs);
     std::fprintf(out,
                  "  notes lost %zu, doubled %zu; skipped %zu (no note came within %.0f ms after "
                  "their point: a stall)\n",

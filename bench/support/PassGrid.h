@@ -9,7 +9,9 @@
 // How far notes lie from the melody player's pass deadlines: pass k is due k ticks after the
 // first pass seen, and a note made by a pass (with no delay of its own) should leave at the
 // deadline of the grid point it was meant for. Each note's deviation is its time minus that
-// deadline, however late it came.
+// deadline, however late it came. The grid lies at the first note, or before it at the
+// earliest notes when they came sooner (no note comes early); the first note's point is the
+// origin of its passes.
 //
 // Which point a note was meant for: a melody is a loop of notes, each told apart by its place
 // in the picture and its duration, and each followed by the same note the same number of
@@ -49,8 +51,8 @@ struct PassGrid {
     size_t skipped = 0;     // notes missed for points that fell catchUpMs or more before the next
     size_t lost = 0;        // notes missed for points that fell less than that before the next
     size_t doubled = 0;     // notes that came again for a point already played
-    long passesSpanned = 0; // from the first pass seen to the last, both counted
-    double anchorMs = 0;    // the first pass's time after the first note
+    long passesSpanned = 0; // from the first pass a note was meant for to the last, both counted
+    double anchorMs = 0;    // the grid's time after the first note's point, 0 or less
     double seconds = 0;     // from the first note to the last
     // Of the notes placed (the doubled left out):
     double medianAbsMs = 0, p99AbsMs = 0, maxAbsMs = 0;

@@ -23,6 +23,12 @@ public:
 
     // The note of the melody at that pass comes ms late.
     void late(int melody, long pass, double ms) { at(melody, pass)->atNs += nsOf(ms); }
+    // Every note from that pass on comes ms late.
+    void lateFrom(long pass, double ms) {
+        for (NoteOnArrival& note : notes)
+            if (note.atNs >= nsOf(pass * tickMs))
+                note.atNs += nsOf(ms);
+    }
     void drop(int melody, long pass) { notes.erase(at(melody, pass)); }
     // The note of the melody at that pass comes twice.
     void twice(int melody, long pass) {
@@ -115,6 +121,14 @@ TEST(PassGrid, MeasuresEachNoteAgainstItsOwnPointAndCountsMissingNotesApart) {
          0},
         {"a melody's last note a tick late, nothing after it to tell", 10,
          [](Played& p) { p.late(1, 399, 10); }, 0, 0, 0, 0},
+        {"every note after the first pass 4 ms late", 10, [](Played& p) { p.lateFrom(1, 4); }, 4, 0,
+         0, 0},
+        {"the first pass 3 ms late", 10,
+         [](Played& p) {
+             p.late(1, 0, 3);
+             p.late(2, 0, 3);
+         },
+         3, 0, 0, 0},
         {"a note lost", 10, [](Played& p) { p.drop(1, 200); }, 0, 1, 0, 0},
         {"a note doubled", 10, [](Played& p) { p.twice(2, 204); }, 0, 0, 0, 1},
         {"a note lost and another doubled", 10,
@@ -143,7 +157,6 @@ TEST(PassGrid, MeasuresEachNoteAgainstItsOwnPointAndCountsMissingNotesApart) {
         EXPECT_EQ(grid.doubled, c.doubled) << c.name;
         EXPECT_EQ(grid.byLoop + grid.byTime + grid.doubled, notes.size()) << c.name;
         EXPECT_EQ(grid.byTime, 2u) << c.name << ": only each melody's last note by its time alone";
-        EXPECT_NEAR(grid.anchorMs, 0, 1e-6) << c.name;
     }
 }
 
