@@ -115,6 +115,8 @@ PassGrid::PassGrid(const std::vector<NoteOnArrival>& arrivals, double tick) : ti
     std::map<int, std::vector<size_t>> byMelody;
     for (size_t i = 0; i < notes; ++i)
         byMelody[arrivals[i].melody].push_back(i);
+    // The most passes a note comes late by: played late by a pass itself up to a tick late.
+    const long latestPasses = std::lround(std::ceil(catchUpMs / tickMs)) + 1;
     auto sinceNs = [&](size_t i) { return double(arrivals[i].atNs - origin); };
     auto ownPoint = [&](size_t i) { return std::lround(sinceNs(i) / tickNs); };
     // How long after a point the first pass after it sounded: the first note-on at or after it.
@@ -149,11 +151,12 @@ PassGrid::PassGrid(const std::vector<NoteOnArrival>& arrivals, double tick) : ti
             size_t i = mine[n];
             long point = ownPoint(i);
             Path path;
+            long next = n + 1 < mine.size() ? pointOf[mine[n + 1]] : 0;
             if (n + 1 < mine.size())
-                path = pathOf(loop, keyOf(arrivals[i]), keyOf(arrivals[mine[n + 1]]),
-                              pointOf[mine[n + 1]] - point);
-            if (path.found) {
-                long next = pointOf[mine[n + 1]];
+                path = pathOf(loop, keyOf(arrivals[i]), keyOf(arrivals[mine[n + 1]]), next - point);
+            // A loop that would make the note later than a pass plays a missed point is not
+            // this melody's (a note of its picture twice in it): the note keeps its own point.
+            if (path.found && next - path.passes >= point - latestPasses) {
                 point = std::min(point, next - path.passes);
                 for (long passes : path.between) {
                     long missed = next - path.passes + passes;

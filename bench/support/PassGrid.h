@@ -21,8 +21,9 @@
 // and the one its loop puts it at, the passes to the melody's next note before that note's
 // point. So a note is never placed later than its time allows, nor later than the note after
 // it allows: a note a tick late, with the note after it on time, reads as a tick late. A note
-// with no known successor (the last of its melody, or one seen once) is placed by its own
-// point alone.
+// with no known successor (the last of its melody, or one seen once), or one its loop would
+// make later than catchUpMs and a tick (a note of the picture twice in the loop), is placed by
+// its own point alone.
 //
 // When a melody's next note is not the successor of its note before, the notes of the loop
 // between the two never came. One missed for a point that the first note-on of any melody at
