@@ -1,7 +1,9 @@
 #include "PassGrid.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -119,16 +121,10 @@ PassGrid::PassGrid(const std::vector<NoteOnArrival>& arrivals, double tick) : ti
     const long latestPasses = std::lround(std::ceil(catchUpMs / tickMs)) + 1;
     auto sinceNs = [&](size_t i) { return double(arrivals[i].atNs - origin); };
     auto ownPoint = [&](size_t i) { return std::lround(sinceNs(i) / tickNs); };
-    // How long after a point the first pass after it sounded: the first note-on at or after it.
-    auto passAfterNs = [&](long point) {
-        int64_t at = origin + std::llround(double(point) * tickNs);
-        auto first = std::lower_bound(arrivals.begin(), arrivals.end(), at,
-                                      [](const NoteOnArrival& a, int64_t t) { return a.atNs < t; });
-        return first == arrivals.end() ? 0.0 : double(first->atNs - at);
-    };
-
     // Each note's point, going back from each melody's last note; doubled notes have none.
+    // The points of the notes that never came.
     std::vector<long> pointOf(notes, 0);
+    std::vector<long> missed;
     std::vector<bool> placed(notes, false);
     for (const auto& melody : byMelody) {
         const Loop& loop = loops[melody.first];
@@ -158,10 +154,8 @@ PassGrid::PassGrid(const std::vector<NoteOnArrival>& arrivals, double tick) : ti
             // this melody's (a note of its picture twice in it): the note keeps its own point.
             if (path.found && next - path.passes >= point - latestPasses) {
                 point = std::min(point, next - path.passes);
-                for (long passes : path.between) {
-                    long missed = next - path.passes + passes;
-                    ++(passAfterNs(missed) >= catchUpMs * 1e6 ? skipped : lost);
-                }
+                for (long passes : path.between)
+                    missed.push_back(next - path.passes + passes);
                 ++byLoop;
             } else {
                 ++byTime;
@@ -169,6 +163,23 @@ PassGrid::PassGrid(const std::vector<NoteOnArrival>& arrivals, double tick) : ti
             pointOf[i] = point;
             placed[i] = true;
         }
+    }
+
+    // The first pass at or after a missed point sounded when the first note meant for that
+    // point or a later one came (a note of an earlier point sent late tells nothing of it).
+    std::vector<std::pair<long, int64_t>> sounded; // point, and the first note at it or after
+    for (size_t i = 0; i < notes; ++i)
+        if (placed[i])
+            sounded.push_back({pointOf[i], arrivals[i].atNs});
+    std::sort(sounded.begin(), sounded.end());
+    for (size_t k = sounded.size(); k-- > 1;)
+        sounded[k - 1].second = std::min(sounded[k - 1].second, sounded[k].second);
+    for (long point : missed) {
+        auto pass =
+            std::lower_bound(sounded.begin(), sounded.end(), std::make_pair(point, INT64_MIN));
+        double after =
+            pass == sounded.end() ? 0 : double(pass->second - origin) - double(point) * tickNs;
+        ++(after >= catchUpMs * 1e6 ? skipped : lost);
     }
 
     std::vector<double> at, deviation;
@@ -234,8 +245,8 @@ void PassGrid::print(std::FILE* out) const {
         "time alone; passes %ld (tick %.0f ms), the grid %.3f ms after the first note's point\n",
         notes, seconds, byLoop, byTime, passesSpanned, tickMs, anchorMs);
     std::fprintf(out,
-                 "  notes lost %zu, doubled %zu; skipped %zu (no note came within %.0f ms after "
-                 "their point: a stall)\n",
+                 "  notes lost %zu, doubled %zu; skipped %zu (no pass sounded within %.0f ms "
+                 "after their point: a stall)\n",
                  lost, doubled, skipped, catchUpMs);
     std::fprintf(out, "  |deviation from the pass deadline|, ms: median %.3f  p99 %.3f  max %.3f\n",
                  medianAbsMs, p99AbsMs, maxAbsMs);

@@ -26,9 +26,10 @@
 // its own point alone.
 //
 // When a melody's next note is not the successor of its note before, the notes of the loop
-// between the two never came. One missed for a point that the first note-on of any melody at
-// or after it came catchUpMs or more after was let go by a stall (skipped, by design); one
-// missed for a point that a note came less than that after is lost. A note that comes again
+// between the two never came. One missed for a point that the first pass at or after it
+// sounded catchUpMs or more after (the first note of any melody meant for that point or a
+// later one) was let go by a stall (skipped, by design); one whose point a pass sounded less
+// than that after is lost. A note that comes again
 // right after itself, sooner than its loop brings it round (or within a pass, when the loop is
 // not known), is doubled and left out.
 struct PassGrid {
@@ -47,10 +48,10 @@ struct PassGrid {
 
     double tickMs;
     size_t notes = 0;
-    size_t byLoop = 0;      // notes placed by their melody's loop
-    size_t byTime = 0;      // notes placed at the grid point nearest their time
-    size_t skipped = 0;     // notes missed for points that fell catchUpMs or more before the next
-    size_t lost = 0;        // notes missed for points that fell less than that before the next
+    size_t byLoop = 0;      // notes whose point their loop also gave
+    size_t byTime = 0;      // notes placed by their own point alone
+    size_t skipped = 0;     // notes missed for points no pass sounded within catchUpMs after
+    size_t lost = 0;        // notes missed for points a pass sounded less than that after
     size_t doubled = 0;     // notes that came again for a point already played
     long passesSpanned = 0; // from the first pass a note was meant for to the last, both counted
     double anchorMs = 0;    // the grid's time after the first note's point, 0 or less
