@@ -3,11 +3,15 @@
 // a grainy photograph (tests/support/BigPhoto) of 12 and of 48 megapixels, whose grain breaks
 // each threshold into hundreds of thousands of outlines: the median of some runs of each (3
 // unless told, as "analysis_bench [benchmark flags] [runs]"), and how many times the 12
-// megapixel time the 48 megapixel one takes. Aim: at most 6 times, for 4 times the pixels;
-// exits 1 when missed.
+// megapixel time the 48 megapixel one takes.
+// Aims: at each size the analysis takes at most 1.5 x the processor time of the bare work; the
+// 48 megapixel photograph at most 6 times the 12 megapixel one, for 4 times the pixels. Exits
+// with status 1 when one is missed.
 #include "engine/Analyzer.h"
 #include "platform/ofImage.h"
+#include "support/Aims.h"
 #include "support/BigPhoto.h"
+#include "support/KeptRuns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -146,15 +150,26 @@ BENCHMARK(bareOpenCv)->Args({1920, 1080})->Args({4000, 3000})->Unit(benchmark::k
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    KeptRuns runs;
+    benchmark::RunSpecifiedBenchmarks(&runs);
     benchmark::Shutdown();
+    Aims aims;
+    for (const char* size : {"1920/1080", "4000/3000"}) {
+        std::string analysed = std::string("analysis/") + size;
+        std::string bare = std::string("bareOpenCv/") + size;
+        if (!runs.has(analysed) || !runs.has(bare))
+            continue; // left out by a filter, or failed
+        double ratio = runs.cpuMs(analysed) / runs.cpuMs(bare);
+        aims.judge(ratio <= 1.5, "analysis of %s at most 1.5 x the bare work (%.2f x)", size,
+                   ratio);
+    }
 
-    int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    constexpr double aim = 6;
-    std::vector<double> ms = grainyPhotoTimes({{4000, 3000}, {8000, 6000}}, runs);
+    int photoRuns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    std::vector<double> ms = grainyPhotoTimes({{4000, 3000}, {8000, 6000}}, photoRuns);
     double ratio = ms[1] / ms[0];
-    std::printf("grainy photo: 12 MP %.0f ms, 48 MP %.0f ms (median of %d), 48 MP takes %.1f x "
-                "12 MP for 4 x the pixels (aim at most %.0f x)%s\n",
-                ms[0], ms[1], runs, ratio, aim, ratio <= aim ? "" : ": MISSED");
-    return ratio <= aim ? 0 : 1;
+    aims.judge(ratio <= 6,
+               "grainy photo: 12 MP %.0f ms, 48 MP %.0f ms (median of %d): 48 MP at most 6 x "
+               "12 MP for 4 x the pixels (%.1f x)",
+               ms[0], ms[1], photoRuns, ratio);
+    return aims.finish();
 }

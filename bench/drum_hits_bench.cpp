@@ -1,10 +1,12 @@
 // Drum hits of the drum player thread on the system clock: three melodies with eight hits a
 // beat each at 120 bpm, played for the given seconds (20 unless the first argument says
 // otherwise), first beside whatever else the machine runs, then beside busy loops one more than
-// the processors. Counts the hits fired against the hits the elapsed beats hold, and how late
-// each fired after the start of its slot; a hit whose pass comes 100 ms or more after it is
-// lost by design, so the lateness of a bare sleep_until meanwhile (the machine's floor) tells
-// such a machine from a fault.
+// the processors. Counts the hits fired against the hits the elapsed beats hold, which of those
+// due never fired and which fired twice, and how late each fired after the start of its slot; a
+// hit whose pass comes 100 ms or more after it is skipped by design, so the lateness of a bare
+// sleep_until meanwhile (the machine's floor) tells such a machine from a fault.
+// Aims: no hit lost or doubled in either run; beside the machine's own load, the 99th
+// percentile of the lateness within 1 ms of the floor's. Exits with status 1 when one is missed.
 //
 //   drum_hits_bench [seconds, 20]
 #include "engine/DrumInfo.h"
@@ -14,6 +16,7 @@
 #include "platform/ofClock.h"
 #include "playback/DrumPlayer.h"
 #include "playback/DrumTiming.h"
+#include "support/Aims.h"
 #include "support/MachineLoad.h"
 #include "support/SleepProbe.h"
 
@@ -21,15 +24,13 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <sys/wait.h>
+#include <set>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -42,13 +43,14 @@ public:
     float getDrumOffset() override { return 0; }
 };
 
-// Notes when each hit was due, on the program clock, and how late it fired after its slot
-// began on the envelope's beat, and sends nothing.
+// Notes which melody struck, when its hit was due (the latest start of its slot on the
+// envelope's beat) and when it fired, on the program clock, and sends nothing.
 class CountingKit : public DrumKit {
 public:
     struct Hit {
+        int melody;
         uint64_t dueMicros;
-        uint64_t lateMicros;
+        uint64_t firedMicros;
     };
     explicit CountingKit(uint64_t beatStartMs) : beatStartMs(beatStartMs) {}
     void drum(DrumEvent& slot, float, float, float) override {
@@ -57,24 +59,26 @@ public:
         uint64_t now = ofGetElapsedTimeMicros();
         uint64_t due = dueBefore(static_cast<int>(&slot - slots), now);
         std::lock_guard<std::mutex> guard(logged);
-        for (size_t i = 0; i < slot.size(); ++i)
-            hits.push_back({due, now - due});
+        for (Melody* m : slot)
+            hits.push_back({m->id, due, now});
     }
     std::vector<Hit> taken() {
         std::lock_guard<std::mutex> guard(logged);
         return hits;
     }
-    // The hits due from `from` to `to` (both included) on the envelope's beat.
-    long dueBetween(uint64_t from, uint64_t to) {
+    // The hits due from `from` to `to` (both included) on the envelope's beat: melody and
+    // time.
+    std::set<std::pair<int, uint64_t>> dueBetween(uint64_t from, uint64_t to) {
         MutexLock<Mutex> guard(mutex);
-        long count = 0;
+        std::set<std::pair<int, uint64_t>> due;
         for (uint64_t beatAt = beatStartMs * 1000; beatAt <= to; beatAt += beatMs * 1000)
             for (int s = 0; s < numSlots; ++s) {
-                uint64_t due = beatAt + uint64_t(slotStartMs(s, beatMs)) * 1000;
-                if (due >= from && due <= to)
-                    count += long(slots[s].size());
+                uint64_t at = beatAt + uint64_t(slotStartMs(s, beatMs)) * 1000;
+                if (at >= from && at <= to)
+                    for (Melody* m : slots[s])
+                        due.insert({m->id, at});
             }
-        return count;
+        return due;
     }
 
 private:
@@ -90,30 +94,37 @@ private:
     std::vector<Hit> hits;
 };
 
-// Processes that spin until killed, one more than the processors.
-std::vector<pid_t> startBusyLoops() {
-    long count = sysconf(_SC_NPROCESSORS_ONLN) + 1;
-    std::vector<pid_t> loops;
-    for (long i = 0; i < count; ++i) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            for (volatile unsigned long spin = 0;; spin = spin + 1) {
-            }
-        }
-        if (pid > 0)
-            loops.push_back(pid);
+// The hits of a run told apart: those due that never fired, skipped when no pass came within
+// the catch-up after their time (a stall, by design), else lost; and those that fired again.
+struct HitCount {
+    long due = 0, fired = 0, skipped = 0, lost = 0, doubled = 0;
+};
+
+HitCount countHits(const std::vector<CountingKit::Hit>& hits,
+                   const std::set<std::pair<int, uint64_t>>& due) {
+    HitCount count;
+    count.due = long(due.size());
+    count.fired = long(hits.size());
+    std::set<std::pair<int, uint64_t>> fired;
+    std::vector<uint64_t> passes;
+    for (const CountingKit::Hit& h : hits) {
+        count.doubled += !fired.insert({h.melody, h.dueMicros}).second;
+        passes.push_back(h.firedMicros);
     }
-    return loops;
+    std::sort(passes.begin(), passes.end());
+    for (const auto& hit : due) {
+        if (fired.count(hit))
+            continue;
+        auto pass = std::lower_bound(passes.begin(), passes.end(), hit.second);
+        bool stalled = pass == passes.end() || *pass - hit.second >= DrumPlayer::catchUp;
+        ++(stalled ? count.skipped : count.lost);
+    }
+    return count;
 }
 
-void stopBusyLoops(const std::vector<pid_t>& loops) {
-    for (pid_t pid : loops)
-        kill(pid, SIGKILL);
-    for (pid_t pid : loops)
-        waitpid(pid, nullptr, 0);
-}
-
-void run(const char* title, int seconds) {
+// Plays a run and judges it: no hit lost or doubled; beside the machine's own load only, the
+// hits no later in the 99th percentile than a bare sleep a millisecond more.
+void run(const char* title, int seconds, bool ownLoad, Aims& aims) {
     Envelope envelope; // the beat starts now
     uint64_t now = ofGetElapsedTimeMillis();
     CountingKit kit(now - uint64_t(envelope.getTimeInCycle(beatMs, now)));
@@ -145,8 +156,10 @@ void run(const char* title, int seconds) {
     std::printf("%s, %d s, load average %s\n", title, seconds, loadAverage().c_str());
     std::printf("  hits fired %zu of the %ld the run's beats hold (%+ld)\n", hits.size(), expected,
                 long(hits.size()) - expected);
-    if (hits.empty())
+    if (hits.empty()) {
+        aims.judge(false, "hits fired (none)");
         return;
+    }
     // The start and the stop of the thread, late on a busy machine, leave out hits at the
     // ends of the run; between its first hit and its last every one counts.
     uint64_t first = UINT64_MAX, last = 0;
@@ -154,16 +167,24 @@ void run(const char* title, int seconds) {
     for (const CountingKit::Hit& h : hits) {
         first = std::min(first, h.dueMicros);
         last = std::max(last, h.dueMicros);
-        lateMs.push_back(double(h.lateMicros) / 1000);
+        lateMs.push_back(double(h.firedMicros - h.dueMicros) / 1000);
     }
-    long due = kit.dueBetween(first, last);
-    std::printf("  between the first hit and the last: %zu fired of %ld due, %ld lost\n",
-                hits.size(), due, due - long(hits.size()));
+    HitCount count = countHits(hits, kit.dueBetween(first, last));
+    std::printf("  between the first hit and the last: %ld due, %ld fired; lost %ld, doubled %ld, "
+                "skipped %ld (no pass within %llu ms after their time: a stall)\n",
+                count.due, count.fired, count.lost, count.doubled, count.skipped,
+                static_cast<unsigned long long>(DrumPlayer::catchUp / 1000));
     std::sort(lateMs.begin(), lateMs.end());
     auto quantile = [&](double q) { return lateMs[size_t(q * double(lateMs.size() - 1))]; };
     std::printf("  fired after their slot began, ms: median %.3f, p99 %.3f, max %.3f\n",
                 quantile(0.5), quantile(0.99), lateMs.back());
     floor.print(stdout, "  the machine's floor meanwhile:");
+    aims.judge(count.lost == 0 && count.doubled == 0,
+               "no hit lost or doubled (%ld lost, %ld doubled)", count.lost, count.doubled);
+    if (ownLoad)
+        aims.judge(quantile(0.99) <= floor.p99Ms() + 1,
+                   "p99 after the slot began within 1 ms of the floor's p99 (%.3f ms, floor %.3f)",
+                   quantile(0.99), floor.p99Ms());
 }
 } // namespace
 
@@ -171,10 +192,12 @@ int main(int argc, char** argv) {
     int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     // The player thread prints that it started.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    run("beside the machine's own load", seconds);
-    std::vector<pid_t> loops = startBusyLoops();
-    std::printf("%zu busy loops\n", loops.size());
-    run("beside the busy loops", seconds);
-    stopBusyLoops(loops);
-    return 0;
+    Aims aims;
+    run("beside the machine's own load", seconds, true, aims);
+    {
+        BusyLoops loops(processors() + 1);
+        std::printf("%zu busy loops\n", loops.size());
+        run("beside the busy loops", seconds, false, aims);
+    }
+    return aims.finish();
 }

@@ -4,6 +4,9 @@
 // them, in the same run, a trivial frame: the window cleared and one picture drawn over all of
 // it, nothing else. Needs a display: run it under tools/with-testbench.sh from the build
 // folder, as "bench/frame_bench [data folder] [program]".
+// Aims: the 200-melody frame at most 2 x the trivial one; with the panels, the list overlay and
+// the staff view, each and all, at most 1.3 x the 200-melody frame; the idle program at most 6 %
+// of one core. A run that drew no frame misses its aim. Exits with status 1 when one is missed.
 #include "app/testApp.h"
 #include "engine/Melody.h"
 #include "platform/ofAppRunner.h"
@@ -11,6 +14,7 @@
 #include "platform/ofImage.h"
 #include "platform/ofKeys.h"
 #include "platform/ofxUIPanelList.h"
+#include "support/Aims.h"
 #include "support/BenchProgram.h"
 
 #include <GL/gl.h>
@@ -235,10 +239,14 @@ private:
     bool madeFolder = false;
 };
 
-void printRatio(const char* what, double ms, const char* against, double base, double aim) {
+void judgeRatio(Aims& aims, const char* what, double ms, const char* against, double base,
+                double aim) {
     if (ms > 0 && base > 0)
-        std::printf("%s: median %.2f ms, %.2f x %s (aim at most %.1f x)\n", what, ms, ms / base,
-                    against, aim);
+        aims.judge(ms / base <= aim, "%s: median %.2f ms, %.2f x %s, at most %.1f x", what, ms,
+                   ms / base, against, aim);
+    else
+        aims.judge(false, "%s: at most %.1f x %s (no frame drawn: median %.2f ms, against %.2f)",
+                   what, aim, against, ms, base);
 }
 } // namespace
 
@@ -274,12 +282,15 @@ int main(int argc, char** argv) {
     double idle = idleProcessor(program, folder);
 
     std::printf("\ntrivial frame: median %.2f ms\n", trivial);
-    printRatio("200 melodies", many, "the trivial frame", trivial, 2);
-    printRatio("panels shown", panels, "the 200-melody frame", many, 1.3);
-    printRatio("list overlay and staff view shown", overlay, "the 200-melody frame", many, 1.3);
-    printRatio("panels, list overlay and staff view shown", all, "the 200-melody frame", many, 1.3);
-    std::printf("idle program: %.1f %% of one core (aim at most 6 %%)\n", idle);
+    Aims aims;
+    judgeRatio(aims, "200 melodies", many, "the trivial frame", trivial, 2);
+    judgeRatio(aims, "panels shown", panels, "the 200-melody frame", many, 1.3);
+    judgeRatio(aims, "list overlay and staff view shown", overlay, "the 200-melody frame", many,
+               1.3);
+    judgeRatio(aims, "panels, list overlay and staff view shown", all, "the 200-melody frame", many,
+               1.3);
+    aims.judge(idle <= 6, "idle program: %.1f %% of one core, at most 6 %%", idle);
     std::error_code error;
     std::filesystem::remove_all(folder, error);
-    return 0;
+    return aims.finish();
 }

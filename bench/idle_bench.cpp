@@ -8,8 +8,12 @@
 // Several executables (say the program before and after a change) run in turn, round after
 // round, so that each meets the machine in the same state.
 //
+// Aims, for each executable's medians: no JACK MIDI port held by the program (it opens none),
+// and at most 6 % of one core. Exits with status 1 when one is missed.
+//
 //   idle_bench [--seconds N, 10] [--rounds N, 3] <data folder> <te executable>...
 
+#include "support/Aims.h"
 #include "support/BenchProgram.h"
 #include "support/ThreadTimes.h"
 
@@ -66,8 +70,8 @@ pid_t findServer() {
     return found;
 }
 
-// The MIDI ports of every client of the server (the bench has none of its own); -1 when the
-// server cannot be asked.
+// The MIDI ports of the program's client ("TE", or a name the server made from it); -1 when
+// the server cannot be asked.
 int midiPorts() {
     jack_status_t status;
     jack_client_t* client = jack_client_open("te-idle-bench", JackNoStartServer, &status);
@@ -76,7 +80,7 @@ int midiPorts() {
     int count = 0;
     const char** found = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
     for (const char** name = found; name && *name; ++name)
-        ++count;
+        count += std::strncmp(*name, "TE", 2) == 0;
     if (found)
         jack_free(found);
     jack_client_close(client);
@@ -180,6 +184,7 @@ int main(int argc, char** argv) {
             program.runs.push_back(run);
         }
     std::printf("\nmedians over %d runs of %.0f s each:\n", rounds, seconds);
+    Aims aims;
     for (const Program& program : programs) {
         std::vector<double> wakes, core, serverCore, ports, threads;
         for (const Run& run : program.runs) {
@@ -193,6 +198,9 @@ int main(int argc, char** argv) {
                     "%.2f %% of a core, JACK server %.2f %%\n",
                     program.path.c_str(), median(ports), median(threads), median(wakes),
                     median(core), median(serverCore));
+        aims.judge(median(ports) == 0, "the program holds no JACK MIDI port (%.0f)", median(ports));
+        aims.judge(median(core) <= 6, "the program takes at most 6 %% of a core (%.2f %%)",
+                   median(core));
     }
-    return 0;
+    return aims.finish();
 }

@@ -1,6 +1,10 @@
 // Loading a picture (ofImage::loadImage: decode, then red-first rows) against the bare decode
 // it wraps (cv::imread), on the bundled picture and on a 4000 x 3000 photo-sized JPEG.
+// Aim: each load takes at most 1.3 x the processor time of the bare decode. Exits with status 1
+// when it is missed.
 #include "platform/ofImage.h"
+#include "support/Aims.h"
+#include "support/KeptRuns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,4 +71,20 @@ void bareDecode(benchmark::State& state) {
 BENCHMARK(bareDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    KeptRuns runs;
+    benchmark::RunSpecifiedBenchmarks(&runs);
+    benchmark::Shutdown();
+    Aims aims;
+    for (const char* picture : {"0", "1"}) {
+        std::string loaded = std::string("loadImage/") + picture;
+        std::string bare = std::string("bareDecode/") + picture;
+        if (!runs.has(loaded) || !runs.has(bare))
+            continue; // left out by a filter, or failed
+        double ratio = runs.cpuMs(loaded) / runs.cpuMs(bare);
+        aims.judge(ratio <= 1.3, "load of picture %s at most 1.3 x the bare decode (%.2f x)",
+                   picture, ratio);
+    }
+    return aims.finish();
+}

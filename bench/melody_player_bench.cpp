@@ -8,9 +8,14 @@
 //
 // Two views of the passes. The note-ons: every pass's notes have no delay of their own, so
 // their arrival at the port, against pass k's deadline (k ticks after the first pass seen),
-// shows the pass timing through the scheduler whatever way the player sleeps. The sleeps: a
-// pass begins when the player's sleep through the program clock ends, so that clock stamps
-// every return from a sleep (only the melody player sleeps through it here).
+// shows the pass timing through the scheduler whatever way the player sleeps; each note is
+// measured against the pass it was meant for, and the notes lost, doubled and skipped are
+// counted (PassGrid), beside the points the player itself says it played late or skipped. The
+// sleeps: a pass begins when the player's sleep through the program clock ends, so that clock
+// stamps every return from a sleep (only the melody player sleeps through it here).
+//
+// Aims, every run: no note lost or doubled, a median |deviation| within 0.5 ms, a p99 within
+// 2 ms and a drift of at most 1 ms over 10 minutes. Exits with status 1 when one is missed.
 #include "engine/Analyzer.h"
 #include "engine/Controller.h"
 #include "engine/Envelope.h"
@@ -19,6 +24,7 @@
 #include "playback/MidiPlayer.h"
 #include "playback/NoteMaster.h"
 #include "playback/OscSender.h"
+#include "support/Aims.h"
 #include "support/MachineLoad.h"
 #include "support/NoteOnReceiver.h"
 #include "support/PassGrid.h"
@@ -130,7 +136,7 @@ void printSleeps(const std::vector<Steady::time_point>& starts, Steady::time_poi
 }
 
 void run(StampingClock& clock, int tick, int melodies, int seconds, OscSender& osc,
-         NoteOnReceiver& receiver) {
+         NoteOnReceiver& receiver, Aims& aims) {
     clock.clear();
     receiver.clear();
     Analyzer analyzer;
@@ -155,8 +161,14 @@ void run(StampingClock& clock, int tick, int melodies, int seconds, OscSender& o
     std::printf("\ntick %d ms, %d melodies, %.1f s, load average %s\n", tick, melodies,
                 msSince(begin, end) / 1000, loadAverage().c_str());
     std::printf("  note-ons against the pass deadlines:\n");
-    PassGrid(notes, tick).print(stdout);
+    PassGrid grid(notes, tick);
+    grid.print(stdout);
+    std::printf("  the player's own count: points played late %llu, skipped %llu\n",
+                static_cast<unsigned long long>(player->caughtUpPoints.load()),
+                static_cast<unsigned long long>(player->skippedPoints.load()));
     printSleeps(starts, begin, end, tick);
+    grid.judgeNotes(aims);
+    grid.judgeTiming(aims);
     std::printf("  mean pass length as the player reports it, ms: ");
     std::fflush(stdout);
     player.reset();
@@ -174,15 +186,16 @@ int main(int argc, char** argv) {
     // Installed for the whole run: the scheduler thread reads it too.
     static StampingClock clock;
     ofSetClock(&clock);
+    Aims aims;
     if (onlyTick > 0) {
-        run(clock, onlyTick, 40, seconds, osc, receiver);
+        run(clock, onlyTick, 40, seconds, osc, receiver, aims);
     } else {
-        run(clock, 200, 1, seconds, osc, receiver);
-        run(clock, 200, 40, seconds, osc, receiver);
-        run(clock, 20, 40, seconds, osc, receiver);
+        run(clock, 200, 1, seconds, osc, receiver, aims);
+        run(clock, 200, 40, seconds, osc, receiver, aims);
+        run(clock, 20, 40, seconds, osc, receiver, aims);
     }
     // Let the scheduler send what is left before the sender goes.
     while (master.getCount() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return 0;
+    return aims.finish();
 }

@@ -6,11 +6,14 @@
 // after the flood has been handed on (the input may drop messages, but none should be a
 // note-off that ends a note), the note-ons handed on and how long the dispatch took to catch
 // up. The ports' and the queue's drop reports appear between the runs' lines.
+// Aim: in every run the marker handed on and no pitch left sounding. Exits with status 1 when it
+// is missed.
 //
 //   midi_flood_bench [runs, 4] [rounds, 60] [messages a second, 20000] [dispatch us, 100]
 
 #include "app/MidiInputThread.h"
 #include "platform/ofxMidiIn.h"
+#include "support/Aims.h"
 #include "support/JackTestSender.h"
 #include "support/NoteFlood.h"
 
@@ -67,6 +70,8 @@ int main(int argc, char** argv) {
                     target.noteOns(), sent / 2, catchUpMs);
         std::fflush(stdout);
     }
-    std::printf("runs with a pitch left sounding (or the marker lost): %d of %d\n", failed, runs);
-    return 0;
+    Aims aims;
+    aims.judge(failed == 0, "no run with a pitch left sounding or the marker lost (%d of %d)",
+               failed, runs);
+    return aims.finish();
 }

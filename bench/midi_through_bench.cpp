@@ -10,9 +10,12 @@
 // client and again for the cycle of the program's output client. As the floor, a bare
 // pass-through in this process (a JACK input client whose callback sends each message at once
 // on an output client of its own) gets the same note-ons meanwhile and is measured alike.
+// Aim: the MIDI note-on's and note-off's p99 within 1 ms of the floor's. Exits with status 1
+// when it is missed.
 //
 //   midi_through_bench <te executable> [notes, 500]
 
+#include "support/Aims.h"
 #include "support/BenchProgram.h"
 #include "support/JackNoteStamper.h"
 #include "support/MachineLoad.h"
@@ -251,11 +254,10 @@ int main(int argc, char** argv) {
     std::printf("  the floor meanwhile (bare pass-through, two JACK clients):\n");
     floorOn.print("note-on", periodMs);
     floorOff.print("note-on of velocity 0", periodMs);
-    bool met = midiOn.p99() <= floorOn.p99() + 1 && midiOff.p99() <= floorOff.p99() + 1;
-    std::printf("  aim: MIDI p99 within 1 ms of the floor's (note-on %+.2f ms, note-off %+.2f ms) "
-                "%s\n",
-                midiOn.p99() - floorOn.p99(), midiOff.p99() - floorOff.p99(),
-                met ? "met" : "missed");
+    Aims aims;
+    aims.judge(midiOn.p99() <= floorOn.p99() + 1 && midiOff.p99() <= floorOff.p99() + 1,
+               "MIDI p99 within 1 ms of the floor's (note-on %+.2f ms, note-off %+.2f ms)",
+               midiOn.p99() - floorOn.p99(), midiOff.p99() - floorOff.p99());
     std::filesystem::remove_all(folder);
-    return 0;
+    return aims.finish();
 }

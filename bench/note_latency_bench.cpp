@@ -4,10 +4,13 @@
 // load of 40 melodies beside them. Beside each, the lateness of a bare sleep_until on this
 // machine at that moment (the floor any sleeping thread meets) and the processor share of the
 // scheduler thread, the thread started during static initialisation.
+// Aims, in both measurements: no note lost or doubled, and the lateness's p99 within 1 ms of the
+// floor's. Exits with status 1 when one is missed.
 
 #include "playback/NoteMaster.h"
 #include "playback/NotePlayer.h"
 #include "playback/OscSender.h"
+#include "support/Aims.h"
 #include "support/MachineLoad.h"
 #include "support/NoteOnReceiver.h"
 #include "support/SleepProbe.h"
@@ -50,14 +53,16 @@ Spread spreadOf(std::vector<double> values) {
     return s;
 }
 
-// The floor: how late a bare sleep_until wakes here, over about as long as a measurement.
-void measureFloor(const char* title) {
+// The floor: how late a bare sleep_until wakes here, over about as long as a measurement; its
+// p99 in ms.
+double measureFloor(const char* title) {
     SleepProbe probe;
     std::this_thread::sleep_for(std::chrono::seconds(6));
     probe.stop();
     char label[64];
     std::snprintf(label, sizeof label, "%-28s", title);
     probe.print(stdout, label);
+    return probe.p99Ms();
 }
 
 // The scheduler thread's share of one core while fn runs.
@@ -99,7 +104,8 @@ void makeLoad(SenderSet senders, const std::atomic<bool>& running) {
     }
 }
 
-void measure(const char* title, NoteOnReceiver& receiver, SenderSet senders) {
+void measure(const char* title, NoteOnReceiver& receiver, SenderSet senders, double floorP99,
+             Aims& aims) {
     receiver.clear();
     std::vector<int64_t> due(measuredNotes);
     for (int i = 0; i < measuredNotes; ++i) {
@@ -112,9 +118,14 @@ void measure(const char* title, NoteOnReceiver& receiver, SenderSet senders) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
     std::vector<int64_t> arrived(measuredNotes, 0);
-    for (const NoteOnArrival& a : receiver.taken())
-        if (a.melody >= 0 && a.melody < measuredNotes && arrived[a.melody] == 0)
+    int doubled = 0;
+    for (const NoteOnArrival& a : receiver.taken()) {
+        if (a.melody < 0 || a.melody >= measuredNotes)
+            continue;
+        doubled += arrived[a.melody] != 0;
+        if (arrived[a.melody] == 0)
             arrived[a.melody] = a.atNs;
+    }
     std::vector<double> lateness;
     int lost = 0;
     for (int i = 0; i < measuredNotes; ++i) {
@@ -124,13 +135,17 @@ void measure(const char* title, NoteOnReceiver& receiver, SenderSet senders) {
             lateness.push_back((arrived[i] - due[i]) / 1e6);
     }
     if (lateness.empty()) {
-        std::printf("%s: no note arrived\n", title);
+        aims.judge(false, "%s: notes arrived (none)", title);
         return;
     }
     Spread s = spreadOf(lateness);
-    std::printf(
-        "%-28s notes %zu (lost %d)  median %.3f ms  p99 %.3f ms  max %.3f ms  min %.3f ms\n", title,
-        s.n, lost, s.median, s.p99, s.max, s.min);
+    std::printf("%-28s notes %zu (lost %d, doubled %d)  median %.3f ms  p99 %.3f ms  max %.3f ms  "
+                "min %.3f ms\n",
+                title, s.n, lost, doubled, s.median, s.p99, s.max, s.min);
+    aims.judge(lost == 0 && doubled == 0, "%s: no note lost (%d) or doubled (%d)", title, lost,
+               doubled);
+    aims.judge(s.p99 <= floorP99 + 1, "%s: p99 within 1 ms of the floor's (%.3f ms, floor %.3f)",
+               title, s.p99, floorP99);
 }
 } // namespace
 
@@ -146,21 +161,23 @@ int main() {
 
     std::printf("load average at start %s\nidle (no notes)\n", loadAverage().c_str());
     withSchedulerShare(scheduler, [] { std::this_thread::sleep_for(std::chrono::seconds(2)); });
-    measureFloor("alone");
-    withSchedulerShare(scheduler, [&] { measure("alone", receiver, senders); });
+    Aims aims;
+    double floorP99 = measureFloor("alone");
+    withSchedulerShare(scheduler, [&] { measure("alone", receiver, senders, floorP99, aims); });
     std::fflush(stdout);
 
     std::atomic<bool> loading{true};
     std::thread load([&] { makeLoad(senders, loading); });
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::printf("scheduled notes under load: about %d\n", master.getCount());
-    measureFloor("with 40 melodies of load");
+    floorP99 = measureFloor("with 40 melodies of load");
     std::fflush(stdout);
-    withSchedulerShare(scheduler, [&] { measure("with 40 melodies of load", receiver, senders); });
+    withSchedulerShare(
+        scheduler, [&] { measure("with 40 melodies of load", receiver, senders, floorP99, aims); });
     loading = false;
     load.join();
     while (master.getCount() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::printf("load average at end %s\n", loadAverage().c_str());
-    return 0;
+    return aims.finish();
 }

@@ -14,11 +14,15 @@
 // For each phase: the keys sent, how many took effect (the melody switched on within 3 s), the
 // key-to-note times, the grid of the 35 melodies no key touches (their notes against the
 // melody player's pass deadlines; how many notes they play changes over a run whatever comes
-// in, so the counts of the phases differ) and the program's peak resident memory above its
-// resident memory at the phase's start (the peak is reset then through /proc/<pid>/clear_refs).
+// in, so the counts of the phases differ; and the notes they lost, doubled and skipped) and
+// the program's peak resident memory above its resident memory at the phase's start (the peak
+// is reset then through /proc/<pid>/clear_refs).
+// Aims: under each flood a peak growth of at most 64 MB, and every key taking effect. Exits with
+// status 1 when one is missed.
 //
 //   osc_flood_bench <te executable> [seconds per phase, 15]
 
+#include "support/Aims.h"
 #include "support/BenchProgram.h"
 #include "support/MachineLoad.h"
 #include "support/NoteOnReceiver.h"
@@ -365,6 +369,11 @@ int main(int argc, char** argv) {
                       grid.maxAbsMs);
         return std::string(text);
     });
+    row("grid notes lost/doubled/skipped", [](const Phase& p) {
+        PassGrid grid(p.otherNotes, tickMs);
+        return std::to_string(grid.lost) + " / " + std::to_string(grid.doubled) + " / " +
+               std::to_string(grid.skipped);
+    });
     row("notes of the untouched melodies",
         [](const Phase& p) { return std::to_string(p.otherNotes.size()); });
     row("phase, s", [&](const Phase& p) { return number(p.seconds, "%.1f"); });
@@ -377,9 +386,9 @@ int main(int argc, char** argv) {
         small = small && phases[i].peakKb - phases[i].residentKb <= 64 * 1024;
         taken = taken && phases[i].tookEffect == phases[i].keys && phases[i].notPaused == 0;
     }
-    std::printf("aims: peak growth under each flood at most 64 MB: %s; every key takes effect: "
-                "%s\n",
-                small ? "met" : "missed", taken ? "met" : "missed");
+    Aims aims;
+    aims.judge(small, "peak growth under each flood at most 64 MB");
+    aims.judge(taken, "every key takes effect under each flood");
     std::filesystem::remove_all(folder);
-    return 0;
+    return aims.finish();
 }

@@ -164,8 +164,15 @@ int main(int argc, char** argv) {
     writeShapesPicture(folder + "/shapes.png");
     writeBigPhoto(folder + "/photo.jpg");
     std::vector<double> during, before, load, afterRatio;
+    int failed = 0;
     for (int i = 0; i < runs; ++i) {
         RunResult r = runOnce(folder);
+        // A failed run has no figures: it is counted, never taken into the medians.
+        if (r.during < 0) {
+            std::printf("run %d failed\n", i + 1);
+            ++failed;
+            continue;
+        }
         std::printf("run %d: longest gap during the load %.0f ms (before it %.0f ms), load %.0f "
                     "ms; longest update %.0f ms, drawing %.0f ms\n",
                     i + 1, r.during, r.before, r.load, r.update, r.draw);
@@ -180,14 +187,16 @@ int main(int argc, char** argv) {
                         r.afterDrawing);
         }
     }
-    std::printf("median of %d: longest gap during the load %.0f ms (before it %.0f ms), load %.0f "
+    std::printf("median of %zu: longest gap during the load %.0f ms (before it %.0f ms), load %.0f "
                 "ms\n",
-                runs, median(during), median(before), median(load));
-    bool afterMet =
-        afterRatio.size() == static_cast<size_t>(runs) && median(afterRatio) <= afterLoadAim;
+                during.size(), median(during), median(before), median(load));
+    std::printf("runs failed: %d of %d\n", failed, runs);
+    bool afterMet = !afterRatio.empty() && afterRatio.size() == during.size() &&
+                    median(afterRatio) <= afterLoadAim;
     std::printf("median of %zu: longest gap after the load %.1f x the median frame before it "
                 "(aim at most %.0f x)%s\n",
-                afterRatio.size(), median(afterRatio), afterLoadAim, afterMet ? "" : ": MISSED");
+                afterRatio.size(), afterRatio.empty() ? 0.0 : median(afterRatio), afterLoadAim,
+                afterMet ? "" : ": MISSED");
     std::string clean = "rm -rf '" + folder + "'";
-    return std::system(clean.c_str()) == 0 && afterMet ? 0 : 1;
+    return std::system(clean.c_str()) == 0 && failed == 0 && afterMet ? 0 : 1;
 }

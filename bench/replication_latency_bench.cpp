@@ -13,13 +13,15 @@
 // its next note. So each delay is split at that track switch and at the pass's first note-on:
 // the frame's leg (datagram to the switch: waiting for the frame's poll, 10 frames a second),
 // the pass wait (the switch to the first note-on of the pass that played the melody) and the
-// note's place in its pass. The aim holds for the delay without the pass wait. The frame share
+// note's place in its pass. The aim holds for the delay without the pass wait: its p99 within a
+// tick and 2 ms (the benchmark exits with status 1 when it is missed). The frame share
 // is the median frame leg above the fastest one: the time spent waiting for the poll.
 // The keys come at a random phase to the frames, each to the next melody in turn, so every
 // melody is paused for about half a second once in a while.
 //
 //   replication_latency_bench <te executable> [probes, 200]
 
+#include "support/Aims.h"
 #include "support/BenchProgram.h"
 #include "support/MachineLoad.h"
 #include "support/NoteOnReceiver.h"
@@ -285,7 +287,9 @@ int main(int argc, char** argv) {
                 "median without the pass wait, %.0f%% of the whole median\n",
                 waiting, 100 * waiting / percentile(withoutPass, 0.5),
                 100 * waiting / percentile(total, 0.5));
-    std::printf("aim: p99 without the pass wait within %d ms: %s\n", tickMs + 2,
-                percentile(withoutPass, 0.99) <= tickMs + 2 ? "met" : "missed");
-    return 0;
+    Aims aims;
+    aims.judge(percentile(withoutPass, 0.99) <= tickMs + 2,
+               "p99 without the pass wait within %d ms (%.2f)", tickMs + 2,
+               percentile(withoutPass, 0.99));
+    return aims.finish();
 }

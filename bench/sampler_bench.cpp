@@ -1,7 +1,8 @@
 // The sample player's cost and latency.
 // 1. BM_Mix: mixing 256 frames of 64 sounding voices at speeds spread over 0.5..2 (each
 //    interpolated), as the audio callback does; core_pct is the share of one core this takes
-//    in real time at 48 kHz (aim: under 5%).
+//    in real time at 48 kHz (aim: under 5% of its processor time; the benchmark exits with
+//    status 1 when it is missed).
 // 2. Then the live output: what SDL grants for 48 kHz and 256 frames (rate, buffer, the
 //    latency of one buffer) with the driver SDL_AUDIODRIVER names (SDL's choice when unset;
 //    the disk driver to /dev/null when there is no sound device), and the processor share of
@@ -10,6 +11,8 @@
 #include "platform/ofSoundMix.h"
 #include "platform/ofSoundOutput.h"
 #include "platform/ofSoundPlayer.h"
+#include "support/Aims.h"
+#include "support/KeptRuns.h"
 #include "support/ThreadTimes.h"
 
 #include <benchmark/benchmark.h>
@@ -141,8 +144,14 @@ void liveOutput() {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    KeptRuns runs;
+    benchmark::RunSpecifiedBenchmarks(&runs);
     benchmark::Shutdown();
     liveOutput();
-    return 0;
+    Aims aims;
+    if (runs.has("BM_Mix"))
+        aims.judge(runs.counter("BM_Mix", "core_pct_cpu") < 5,
+                   "mixing 64 voices takes under 5 %% of a core (%.2f %%)",
+                   runs.counter("BM_Mix", "core_pct_cpu"));
+    return aims.finish();
 }

@@ -9,13 +9,15 @@
 // Each is given at most 10 s; the first row is the normal case, no stall and no backlog. The
 // input reads come every 50 ms and the byte comes at a random moment of that cycle, so an
 // input time is 0..50 ms when nothing holds the reader.
-// Aim: both within 100 ms whatever the backlog.
+// Aim: both within 100 ms whatever the backlog, in every run. Exits with status 1 when it is
+// missed.
 //
 //   serial_stall_bench [runs per row, 5]
 
 #include "engine/Conditions.h"
 #include "platform/ofxIniSettings.h"
 #include "playback/SerialSender.h"
+#include "support/Aims.h"
 #include "support/PseudoTerminal.h"
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -151,6 +154,7 @@ int main(int argc, char** argv) {
     std::printf("%d runs a row; times in ms\n", runs);
     std::printf("%-34s %10s %10s %10s %10s\n", "device", "input med", "input max", "stop med",
                 "stop max");
+    std::vector<std::pair<const Row*, double>> worst;
     for (const Row& row : rows) {
         std::vector<double> input, stop;
         for (int run = 0; run < runs; ++run) {
@@ -158,6 +162,12 @@ int main(int argc, char** argv) {
             stop.push_back(stopMs(row));
         }
         printRow(row, input, stop);
+        worst.push_back({&row, std::max(*std::max_element(input.begin(), input.end()),
+                                        *std::max_element(stop.begin(), stop.end()))});
     }
-    return 0;
+    Aims aims;
+    for (const auto& row : worst)
+        aims.judge(row.second <= 100, "%s: input and stop within 100 ms (longest %s ms)",
+                   row.first->name, figure(row.second).c_str());
+    return aims.finish();
 }

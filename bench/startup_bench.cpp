@@ -10,8 +10,13 @@
 // Several executables (say the program before and after a change) are started in turn, run
 // after run, so that each meets the machine in the same state.
 //
+// Aims, for each executable: every run plays a note, and in the median the first note comes at
+// most a tick and 2 ms after the melodies are set playing (the melody player's next pass).
+// Exits with status 1 when one is missed.
+//
 //   startup_bench [--runs N, 10] [--tick ms, as bundled] <te executable>...
 
+#include "support/Aims.h"
 #include "support/BenchProgram.h"
 #include "support/MachineLoad.h"
 #include "support/NoteOnReceiver.h"
@@ -47,6 +52,14 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
         text.replace(at, from.size(), to);
     return text;
+}
+
+// The value of the whole line key=value, or fallback.
+int intKey(const std::string& text, const std::string& key, int fallback) {
+    for (size_t at = 0; (at = text.find(key + "=", at)) != std::string::npos; at += key.size())
+        if (at == 0 || text[at - 1] == '\n')
+            return std::atoi(text.c_str() + at + key.size() + 1);
+    return fallback;
 }
 
 struct Run {
@@ -163,18 +176,29 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r)
         for (Program& p : programs)
             p.runs.push_back(startOnce(p.path, config, stored, receiver));
+    int playedTick = intKey(config, "tick", 0);
+    Aims aims;
     for (const Program& p : programs) {
-        std::vector<double> playing, note;
+        std::vector<double> playing, note, wait;
         for (const Run& run : p.runs) {
             if (run.playingMs >= 0)
                 playing.push_back(run.playingMs);
             if (run.noteMs >= 0)
                 note.push_back(run.noteMs);
+            if (run.playingMs >= 0 && run.noteMs >= 0)
+                wait.push_back(run.noteMs - run.playingMs);
         }
         std::printf("program %s\n", p.path.c_str());
         report("melodies set playing:", playing);
         report("first note:", note);
+        report("from the one to the other:", wait);
+        aims.judge(note.size() == p.runs.size(), "every run plays a note (%zu of %zu)", note.size(),
+                   p.runs.size());
+        aims.judge(!wait.empty() && median(wait) <= playedTick + 2,
+                   "the first note at most a tick and 2 ms after the melodies are set playing "
+                   "(median %.1f ms, tick %d ms)",
+                   median(wait), playedTick);
     }
     std::printf("load average at end %s\n", loadAverage().c_str());
-    return 0;
+    return aims.finish();
 }

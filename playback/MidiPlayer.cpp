@@ -1,6 +1,5 @@
 #include "MidiPlayer.h"
 
-#include "PassPacer.h"
 #include "engine/Analyzer.h"
 #include "engine/Controller.h"
 #include "engine/Envelope.h"
@@ -50,9 +49,9 @@ void MidiPlayer::threadedFunction() {
     std::cout << "MidiPlayer thread started" << std::endl;
     wakeOnTime();
     runRealtime();
-    PassPacer pacer(ofGetElapsedTimeMicros());
+    PassPacer pacer(ofGetElapsedTimeMicros(), catchUp);
     while (isThreadRunning()) {
-        uint64_t missed = pacer.start(ofGetElapsedTimeMicros());
+        PassPacer::Missed missed = pacer.start(ofGetElapsedTimeMicros());
         // A tick of 0 or below would divide by 0 and run the passes back to back.
         int tickMs = std::max(tick->load(), 1);
         runPass(tickMs, {missed, pacer.step(), pacer.point()});
@@ -61,28 +60,32 @@ void MidiPlayer::threadedFunction() {
     }
 }
 
-void MidiPlayer::runPass(int tickMs, const SkippedSteps& skipped) {
+void MidiPlayer::runPass(int tickMs, const MissedPoints& points) {
     ++loopCount;
     int beat = std::max(period->load(), 1);
-    int synchLevel = getSynchLevel(now(), beat);
     float envelopeValue = envelope->getValue(beat);
     if (!paused->load()) {
         // Console lines of the step (a printed serial control byte) wait until appLock is
         // released, so a slow terminal never holds up the other timing threads.
         ofDeferredConsole console;
         std::lock_guard<RecursiveMutex> guard(*lock);
-        countSkippedSteps(skipped, beat);
-        skippedPoints += skipped.count;
-        stepMelodies(envelopeValue, tickMs, synchLevel);
+        countSilentSteps(points, beat);
+        skippedPoints += points.missed.silent;
+        // The recent points missed, then the pass's own, each weighed by its own moment.
+        for (uint64_t k = points.missed.late + 1; k-- > 0;) {
+            long at = static_cast<long>(points.before(k) / 1000);
+            stepMelodies(envelopeValue, tickMs, getSynchLevel(at, beat));
+        }
+        caughtUpPoints += points.missed.late;
     }
 }
 
-void MidiPlayer::countSkippedSteps(const SkippedSteps& skipped, int beat) {
+void MidiPlayer::countSilentSteps(const MissedPoints& points, int beat) {
     // A machine suspended for long is not caught up step by step under appLock.
-    uint64_t count = std::min<uint64_t>(skipped.count, longestCatchUp);
+    uint64_t count = std::min<uint64_t>(points.missed.silent, mostCounted);
     for (uint64_t k = count; k > 0; --k) {
-        uint64_t at = skipped.passPoint - k * skipped.step;
-        int synchLevel = getSynchLevel(static_cast<long>(at / 1000), beat);
+        long at = static_cast<long>(points.before(points.missed.late + k) / 1000);
+        int synchLevel = getSynchLevel(at, beat);
         if (Melody* solo = controller->solo) {
             countStep(solo, synchLevel);
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Mutex.h"
+#include "PassPacer.h"
 #include "platform/ofThread.h"
 
 #include <atomic>
@@ -16,10 +17,14 @@ class Melody;
 // position's weight. It only makes scheduled notes; the scheduler sends them.
 //
 // The passes keep to a grid of absolute deadlines one tick apart (the tick read afresh for
-// every pass), so the melodies do not drift from the clock or from the drums. A stall never
-// moves that grid: the grid points it let pass are not played late; the next pass counts
-// their steps without a sound and plays the step due at its own point, so every melody goes
-// on where the elapsed ticks put it, in step with the drums' beat.
+// every pass), so the melodies do not drift from the clock or from the drums. A pass that
+// starts late first plays, in order and once each, the grid points it missed that fell less
+// than catchUp before it, then its own: a busy machine delays notes but loses none. Their
+// notes are handed to the scheduler with no delay of their own, and a note's delay counts
+// from its hand-over, so they start at once. A stall never moves the grid: the points it let
+// pass catchUp or more before the pass are not played late; the pass counts their steps
+// without a sound, so every melody goes on where the elapsed ticks put it, in step with the
+// drums' beat, and a stall brings no more than catchUp's worth of points at once.
 //
 // Threads: constructed, started and destroyed on the main thread; the pass runs on the
 // player thread, realtime where the system allows it. The melodies and the controller's solo are read and stepped under *lock
@@ -50,27 +55,36 @@ public:
     std::atomic<bool>* paused;
     int startTime;                 // ms since program start at construction
     std::atomic<int> loopCount{1}; // read by tests while the player runs
-    // Grid points that stalls let pass, stepped without a sound; read by tests.
+    // Grid points that stalls let pass, stepped without a sound, and grid points a late pass
+    // played late; read by tests.
     std::atomic<uint64_t> skippedPoints{0};
+    std::atomic<uint64_t> caughtUpPoints{0};
+
+    // A late pass still plays the grid points it missed less than this long ago; microseconds,
+    // as long as the drum player's.
+    static constexpr uint64_t catchUp = 100 * 1000;
 
 protected:
     void threadedFunction() override;
 
 private:
-    // The grid points a stall let pass before a pass: how many, the step between them and
-    // the point the pass stands for (microseconds), one step after the last of them.
-    struct SkippedSteps {
-        uint64_t count = 0;
+    // The grid points before a pass that went by without one, the step between them and the
+    // point the pass stands for (microseconds), one step after the last of them.
+    struct MissedPoints {
+        PassPacer::Missed missed;
         uint64_t step = 0;
         uint64_t passPoint = 0;
+        // The point k steps before the pass's own.
+        uint64_t before(uint64_t k) const { return passPoint - k * step; }
     };
-    // Skipped steps counted at most; a longer stall (a suspended machine) is not caught up.
-    static constexpr uint64_t longestCatchUp = 1000;
+    // Silent steps counted at most; a longer stall (a suspended machine) is not caught up.
+    static constexpr uint64_t mostCounted = 1000;
 
     // One pass without its wait.
-    void runPass(int tickMs, const SkippedSteps& skipped);
-    // The steps of the skipped points, each weighed by its own moment, that sound nothing.
-    void countSkippedSteps(const SkippedSteps& skipped, int beat);
+    void runPass(int tickMs, const MissedPoints& points);
+    // The steps of the points missed long ago, each weighed by its own moment, that sound
+    // nothing.
+    void countSilentSteps(const MissedPoints& points, int beat);
     static void countStep(Melody* m, int synchLevel);
     void stepMelodies(float envelopeValue, int tickMs, int synchLevel);
 };

@@ -29,6 +29,7 @@ struct Reading {
     enum { other, noteOn, track } kind = other;
     int melody = 0;
     float duration = 0; // a note-on's
+    float x = 0, y = 0; // a note-on's
     bool on = false;    // a track switch's
 };
 
@@ -45,8 +46,8 @@ Reading readMessage(const char* data, size_t size) {
         if (address == "/te/note/on") {
             // id, channel, x, y, note, velocity, duration
             osc::int32 channel, note;
-            float x, y, velocity;
-            args >> id >> channel >> x >> y >> note >> velocity >> reading.duration;
+            float velocity;
+            args >> id >> channel >> reading.x >> reading.y >> note >> velocity >> reading.duration;
             reading.kind = Reading::noteOn;
         } else if (address == "/te/track/on" || address == "/te/track/off") {
             args >> id;
@@ -132,7 +133,7 @@ void NoteOnReceiver::run() {
         Reading reading = readMessage(buffer, static_cast<size_t>(size));
         std::lock_guard<std::mutex> guard(mutex);
         if (reading.kind == Reading::noteOn)
-            arrivals.push_back({at, reading.melody, reading.duration});
+            arrivals.push_back({at, reading.melody, reading.duration, reading.x, reading.y});
         else if (reading.kind == Reading::track)
             switches.push_back({at, reading.melody, reading.on});
     }

@@ -8,9 +8,10 @@
 
 // One "/te/note/on" as it reached the socket.
 struct NoteOnArrival {
-    int64_t atNs;     // steady clock, ns
-    int melody;       // first argument: the melody id
-    float durationMs; // last argument
+    int64_t atNs;       // steady clock, ns
+    int melody;         // first argument: the melody id
+    float durationMs;   // last argument
+    float x = 0, y = 0; // the note's place in the picture, fractions of its width and height
 };
 
 // One "/te/track/on" or "/te/track/off": a melody set playing or paused.

@@ -34,6 +34,13 @@ void SleepProbe::print(std::FILE* out, const char* title) const {
     std::sort(sorted.begin(), sorted.end());
     size_t n = sorted.size();
     std::fprintf(out, "%s sleep_until %zu  median %.3f ms  p99 %.3f ms  max %.3f ms\n", title, n,
-                 sorted[n / 2], sorted[static_cast<size_t>(std::ceil(0.99 * n)) - 1],
-                 sorted.back());
+                 sorted[n / 2], p99Ms(), sorted.back());
+}
+
+double SleepProbe::p99Ms() const {
+    if (lateMs.empty())
+        return 0;
+    std::vector<double> sorted = lateMs;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[static_cast<size_t>(std::ceil(0.99 * sorted.size())) - 1];
 }

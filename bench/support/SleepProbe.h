@@ -22,6 +22,8 @@ public:
     void stop();
     // "<title> sleep_until <count>  median ..  p99 ..  max .." in ms, after stop.
     void print(std::FILE* out, const char* title) const;
+    // The 99th percentile of how late the probe woke, in ms, after stop; 0 without a wake-up.
+    double p99Ms() const;
 
 private:
     std::atomic<bool> running{true};

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -324,6 +325,69 @@ TEST_F(TimingThreads, MelodyPlayerKeepsItsGridThroughAStall) {
     }
 }
 
+// A playing melody of count notes of one pass each, note i at x = i on a picture count wide:
+// a note's place in the picture tells which grid point played it.
+Melody* numberedMelody(int count) {
+    Melody* m = melody(1, 0, 0);
+    for (int i = 0; i < count; ++i)
+        m->notes.push_back(new Note(ofVec3f(float(i), 50), 60, 100, 0, 0));
+    m->current = m->notes.begin();
+    m->width = count;
+    return m;
+}
+
+// The melody player at a 10 ms tick on a clock whose fifth sleep, due for point 5, overruns:
+// the pass after it plays the points it missed that fell less than 100 ms before it, in order
+// and once each, then its own, all their notes handed over at once with no delay of their own;
+// the older points are stepped through without a sound. Every other note falls on its point.
+TEST_F(TimingThreads, MelodyPlayerPlaysThePointsALatePassMissedWithin100Ms) {
+    struct Case {
+        std::string name;
+        uint64_t lateMs;
+        uint64_t skipped, caughtUp;
+    };
+    std::vector<Case> cases = {{"3 ms late", 3, 0, 0},
+                               {"99 ms late", 99, 0, 9},
+                               {"100 ms late", 100, 1, 9},
+                               {"150 ms late", 150, 6, 9}};
+    for (uint64_t k = 1; k <= 9; ++k)
+        cases.push_back({std::to_string(k) + " ticks and 5 ms late", 10 * k + 5, 0, k});
+    tick = 10;
+    const int count = 10000; // more points than a run reaches
+    const uint64_t stalled = 5, looked = 40;
+    for (const Case& c : cases) {
+        StallingClock stalling(start);
+        stalling.stallAtSleep = int(stalled);
+        stalling.stallMs = c.lateMs;
+        ofSetClock(&stalling);
+        clearMelodies();
+        analyzer.melodies.push_back(numberedMelody(count));
+        auto player = melodyPlayer();
+        runFor(*player, 10 * looked, stalling);
+        ofSetClock(&clock);
+
+        const uint64_t lateAt = (start + stalled * tick + c.lateMs) * 1000;
+        std::vector<uint64_t> points, expected;
+        for (uint64_t point = 0; point < looked; ++point)
+            if (point < stalled || point >= stalled + c.skipped)
+                expected.push_back(point);
+        for (NotePlayer* note : capture.notes()) {
+            uint64_t point = uint64_t(std::llround(note->pos.x * count));
+            if (point >= looked)
+                break;
+            points.push_back(point);
+            uint64_t due = (start + point * tick) * 1000;
+            uint64_t at = point >= stalled && due <= lateAt ? lateAt : due;
+            EXPECT_EQ(uint64_t(note->startTime), at) << c.name << ": point " << point;
+            EXPECT_EQ(note->delay, 0) << c.name << ": point " << point;
+        }
+        EXPECT_EQ(points, expected) << c.name;
+        EXPECT_EQ(player->skippedPoints, c.skipped) << c.name;
+        EXPECT_EQ(player->caughtUpPoints, c.caughtUp) << c.name;
+        capture.clear();
+    }
+}
+
 // Each pass is due one step after the point of the previous one. A pass that starts late
 // stands for the latest point already due, and after one that ends past the next deadline
 // the next is due at the first point not yet past: the grid stays where it was, and the
@@ -366,12 +430,63 @@ TEST(PassPacing, DeadlinesKeepTheirGridThroughStalls) {
           {next, 250, 1610, 1850, 0}}},
     };
     for (const auto& c : cases) {
-        PassPacer pacer(1000);
+        PassPacer pacer(1000, 0); // no point is played late
         for (const Step& s : c.steps) {
             if (s.call == next) {
                 EXPECT_EQ(pacer.next(s.step, s.now), s.due) << c.name << ", next at " << s.now;
             } else {
-                EXPECT_EQ(pacer.start(s.now), s.missed) << c.name << ", start at " << s.now;
+                PassPacer::Missed missed = pacer.start(s.now);
+                EXPECT_EQ(missed.silent, s.missed) << c.name << ", start at " << s.now;
+                EXPECT_EQ(missed.late, 0u) << c.name << ", start at " << s.now;
+                EXPECT_EQ(pacer.point(), s.due) << c.name << ", start at " << s.now;
+            }
+        }
+    }
+}
+
+// With a catch-up time of 250, a pass is told which of the points it missed fell less than
+// 250 before it (to be played late) and which fell longer ago (to be counted silently); after
+// a pass that ends past the next deadline the next is due at once when the latest point gone
+// by fell less than 250 ago, else at the first point not yet past.
+TEST(PassPacing, PointsMissedLessThanTheCatchUpAgoArePlayedLate) {
+    enum Call { start, next };
+    struct Step {
+        Call call;
+        uint64_t step, now;
+        uint64_t due;          // what next returns, or the point start moves to
+        uint64_t silent, late; // what start returns
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"late within a step", {{next, 100, 1010, 1100, 0, 0}, {start, 0, 1199, 1100, 0, 0}}},
+        {"1.5 steps late", {{next, 100, 1010, 1100, 0, 0}, {start, 0, 1250, 1200, 0, 1}}},
+        {"2.5 steps late, the oldest point 249 ago",
+         {{next, 100, 1010, 1100, 0, 0}, {start, 0, 1349, 1300, 0, 2}}},
+        {"the oldest point exactly 250 ago",
+         {{next, 100, 1010, 1100, 0, 0}, {start, 0, 1350, 1300, 1, 1}}},
+        {"a stall of 10 steps", {{next, 100, 1010, 1100, 0, 0}, {start, 0, 2130, 2100, 8, 2}}},
+        {"a pass ending half a step past the next deadline is followed at once",
+         {{next, 100, 1150, 1100, 0, 0}, {start, 0, 1151, 1100, 0, 0}}},
+        {"a pass ending 2.2 steps past the next deadline is followed at once",
+         {{next, 100, 1420, 1100, 0, 0}, {start, 0, 1421, 1400, 1, 2}}},
+        {"a step longer than the catch-up, a pass ending 240 past a point",
+         {{next, 400, 1640, 1400, 0, 0}, {start, 0, 1641, 1400, 0, 0}}},
+        {"a step longer than the catch-up, a pass ending 250 past a point",
+         {{next, 400, 1650, 1800, 0, 0}, {start, 0, 1800, 1800, 1, 0}}},
+        {"a stall of 10 steps in a pass",
+         {{next, 100, 2130, 1100, 0, 0}, {start, 0, 2131, 2100, 8, 2}}},
+    };
+    for (const auto& c : cases) {
+        PassPacer pacer(1000, 250);
+        for (const Step& s : c.steps) {
+            if (s.call == next) {
+                EXPECT_EQ(pacer.next(s.step, s.now), s.due) << c.name << ", next at " << s.now;
+            } else {
+                PassPacer::Missed missed = pacer.start(s.now);
+                EXPECT_EQ(missed.silent, s.silent) << c.name << ", start at " << s.now;
+                EXPECT_EQ(missed.late, s.late) << c.name << ", start at " << s.now;
                 EXPECT_EQ(pacer.point(), s.due) << c.name << ", start at " << s.now;
             }
         }
