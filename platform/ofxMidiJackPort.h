@@ -38,7 +38,8 @@ public:
     void* context = nullptr;
 
     ofxMidiRing ring;
-    ofxMidiSoundingNotes sounding{ofxMidiRing::recordBytes(3)};
+    // Half the ring at most: however many notes are left on for good, new ones find room.
+    ofxMidiSoundingNotes sounding{ofxMidiRing::recordBytes(3), ringBytes / 2};
     std::atomic<uint64_t> dropped{0};
     DropReport drops;
     uint32_t lastFrame = 0;

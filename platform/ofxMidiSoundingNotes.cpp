@@ -2,6 +2,8 @@
 
 #include "ofxMidiMessage.h"
 
+#include <algorithm>
+
 bool ofxMidiSoundingNotes::admit(const unsigned char* message, size_t size, size_t bytes,
                                  size_t free) {
     if (bytes > free)
@@ -36,7 +38,7 @@ bool ofxMidiSoundingNotes::admit(const unsigned char* message, size_t size, size
 
 size_t ofxMidiSoundingNotes::reserve(bool starting, size_t channel) const {
     size_t allOffs = channels - ended.count() + (starting && ended[channel] ? 1 : 0);
-    return (total + (starting ? 1 : 0) + allOffs) * endingBytes;
+    return std::min((total + (starting ? 1 : 0) + allOffs) * endingBytes, maxReserve);
 }
 
 void ofxMidiSoundingNotes::endChannel(size_t channel) {

@@ -19,6 +19,10 @@
 // room is left after it; a note-off that ends a sounding note, or an all-notes-off that may end
 // any, uses the room, so it always fits.
 //
+// The room kept is bounded (maxReserve): notes a device never ends (one that sends no
+// note-offs) would otherwise take more and more of the queue, until no note could start. Beyond
+// that bound, as many sounding notes as it has room for can still be ended at once.
+//
 // Threads: not locked; the queue's one producer calls it (the producers of a port take turns
 // under its owner's lock). The queue's consumer only ever frees room, so room read before the
 // call is never more than there is.
@@ -28,8 +32,10 @@ public:
     static constexpr size_t pitches = 128;
     static constexpr unsigned char allNotesOff = 123;
 
-    // endingBytes: the queue room a note-off or an all-notes-off takes.
-    explicit ofxMidiSoundingNotes(size_t endingBytes) : endingBytes(endingBytes) {}
+    // endingBytes: the queue room a note-off or an all-notes-off takes; maxReserve: the most
+    // room kept for them.
+    ofxMidiSoundingNotes(size_t endingBytes, size_t maxReserve)
+        : endingBytes(endingBytes), maxReserve(maxReserve) {}
 
     // Whether a message (its bytes), which takes `bytes` of the queue's room of which `free`
     // is left, may be written; when it may, it counts as written.
@@ -44,8 +50,9 @@ private:
     void endChannel(size_t channel);
 
     const size_t endingBytes;
+    const size_t maxReserve;
     // Per channel and pitch (channel * pitches + pitch): note-ons not yet ended.
-    std::array<uint16_t, channels * pitches> notes{};
+    std::array<uint32_t, channels * pitches> notes{};
     std::array<size_t, channels> soundingOn{};
     size_t total = 0;
     // Channels whose all-notes-off was written, with no note-on since: no room is kept for

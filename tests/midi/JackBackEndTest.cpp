@@ -440,6 +440,34 @@ TEST(JackBackEnd, FullQueueNeverDropsWhatEndsANote) {
     }
 }
 
+// A device that sends no note-offs leaves its notes sounding for good. The room the queue keeps
+// for ending them is bounded, so that new notes still go out, one after another, when far more
+// are left on than it could end.
+TEST(JackBackEnd, NotesNeverEndedLeaveRoomForNewOnes) {
+    JackTestPort heard("heard");
+    ofxMidiOut out("unended");
+    ASSERT_TRUE(out.openPort(indexOf(out.getPortList(), heard.name())));
+    const int notes = 1500;
+    std::vector<MidiBytes> arrived;
+    auto arrivedBy = [&](size_t count) {
+        return waitFor(
+            [&] {
+                std::vector<MidiBytes> more = heard.received();
+                arrived.insert(arrived.end(), more.begin(), more.end());
+                return arrived.size() >= count;
+            },
+            3000ms);
+    };
+    for (int i = 0; i < notes; ++i) {
+        out.sendNoteOn(i % 16 + 1, i / 16, 100);
+        // Never a flood: the queue is empty before the next hundred.
+        if ((i + 1) % 100 == 0) {
+            ASSERT_TRUE(arrivedBy(i + 1)) << arrived.size() << " of " << i + 1 << " arrived";
+        }
+    }
+    EXPECT_EQ(notesLeftOn(arrived), notes);
+}
+
 // Under load an ordinary thread can wait for a processor for longer than a period. When the
 // server runs its clients realtime, the thread that names itself the input thread (the one that
 // takes the deliveries) runs realtime one step below the cycle; otherwise it is left as it was.
