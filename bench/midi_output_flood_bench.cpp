@@ -2,15 +2,15 @@
 // window (under tools/with-testbench.sh) with 80 melodies playing (the 40 of a picture of 40
 // shapes and a copy of each, restored from a melodies file at start), its MIDI input and output
 // connected to JACK ports of this benchmark. A JACK port of the benchmark floods the input each
-// period with note-on/note-off pairs (and controllers), which the program plays through to its
-// JACK output; in some rows a photograph is loaded a second into the flood (by a controller
-// mapped to the command that loads it, sent among the flood), so that the input waits in the
-// command queue until the melodies are made and then runs in one frame. Each row starts the program
-// afresh, floods for some seconds (and on until the photograph is in), waits until the through
-// notes have stopped and ends the program (its exit ends the melodies' notes), then counts the
-// notes left on among all the program sent to the benchmark's JACK input: the flood's (pitches
-// below 64, through the selected melody's channel) and the melodies' own (64 and above). The drops
-// the program reported are summed beside them.
+// period with note-on/note-off pairs and controllers (the period's note-ons, its controllers,
+// then its note-offs), which the program plays through to its JACK output; in some rows a
+// photograph is loaded a second into the flood (by a controller mapped to the command that loads
+// it, sent among the flood), so that the input waits in the command queue until the melodies are
+// made and then runs in one frame. Each row starts the program afresh, floods for some seconds (and
+// on until the photograph is in), waits until the through notes have stopped and ends the program
+// (its exit ends the melodies' notes), then counts the notes left on among all the program sent to
+// the benchmark's JACK input: the flood's (pitches below 64, through the selected melody's channel)
+// and the melodies' own (64 and above). The drops the program reported are summed beside them.
 //
 // Aim: no note left on in any row; the benchmark exits with status 1 when a row leaves one.
 //
@@ -144,7 +144,8 @@ int loadControl(int megapixels) {
 }
 
 // Sends one period's worth of the flood into the program's input each period of the sender's
-// client, no more after a late step; counts the messages sent.
+// client, no more after a late step: its note-ons, its controllers, then the note-offs of those
+// notes. Counts the messages sent.
 class Flood {
 public:
     Flood(JackTestClient& keys, const Row& row) : keys(keys), row(row) {
@@ -165,7 +166,7 @@ private:
     void run() {
         began = Clock::now();
         uint64_t cycle = keys.cycleCount();
-        int pitch = 0;
+        int first = 0;
         while (running) {
             std::this_thread::sleep_for(1ms);
             uint64_t now = keys.cycleCount();
@@ -174,18 +175,18 @@ private:
             cycle = now;
             if (int control = extraControl.exchange(-1); control >= 0)
                 write(0xB0, static_cast<unsigned char>(control), 127);
-            for (int i = 0; i < std::max(row.pairs, row.controls); ++i) {
-                auto p = static_cast<unsigned char>(pitch);
-                if (i < row.pairs)
-                    write(0x90, p, 100);
-                if (i < row.controls)
-                    write(0xB0, floodControl, static_cast<unsigned char>(i));
-                if (i < row.pairs)
-                    write(0x80, p, 0);
-                pitch = (pitch + 1) % lowestMelodyPitch;
-            }
+            for (int i = 0; i < row.pairs; ++i)
+                write(0x90, pitchOf(first + i), 100);
+            for (int i = 0; i < row.controls; ++i)
+                write(0xB0, floodControl, static_cast<unsigned char>(i));
+            for (int i = 0; i < row.pairs; ++i)
+                write(0x80, pitchOf(first + i), 0);
+            first += row.pairs;
         }
         ended = Clock::now();
+    }
+    static unsigned char pitchOf(int note) {
+        return static_cast<unsigned char>(note % lowestMelodyPitch);
     }
     void write(unsigned char status, unsigned char data1, unsigned char data2) {
         const unsigned char message[] = {status, data1, data2};

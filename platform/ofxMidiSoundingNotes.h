@@ -40,8 +40,6 @@ public:
     // Whether a message (its bytes), which takes `bytes` of the queue's room of which `free`
     // is left, may be written; when it may, it counts as written.
     bool admit(const unsigned char* message, size_t size, size_t bytes, size_t free);
-    // Notes sounding, over all channels.
-    size_t sounding() const { return total; }
 
 private:
     // The room kept for ending everything, after a message on channel that starts a note or

@@ -408,8 +408,6 @@ TEST(JackBackEnd, FullQueueNeverDropsWhatEndsANote) {
         ofxMidiOut out("filled");
         ASSERT_TRUE(out.openPort(indexOf(out.getPortList(), heard.name())));
         heard.received();
-        std::vector<MidiBytes> arrived;
-        std::string printed;
         {
             HoldEnd holdEnd;
             cycleHold.begin(heard.name());
@@ -418,18 +416,12 @@ TEST(JackBackEnd, FullQueueNeverDropsWhatEndsANote) {
             for (const MidiBytes& m : c.flood)
                 sendTo(out, m);
         }
-        // The report of the drops after the first comes a second after it.
-        uint64_t dropped = 0;
-        for (auto until = Clock::now() + 10s;;) {
-            std::this_thread::sleep_for(500ms);
-            printed += testing::internal::GetCapturedStdout();
-            std::vector<MidiBytes> more = heard.received();
-            arrived.insert(arrived.end(), more.begin(), more.end());
-            dropped = countsSaid(printed, report);
-            if (dropped + arrived.size() >= c.flood.size() || Clock::now() > until)
-                break;
-            testing::internal::CaptureStdout();
-        }
+        // The queue empties in a few cycles; the drops after the first are reported a second
+        // after it.
+        std::this_thread::sleep_for(3s);
+        std::string printed = testing::internal::GetCapturedStdout();
+        std::vector<MidiBytes> arrived = heard.received();
+        uint64_t dropped = countsSaid(printed, report);
         EXPECT_EQ(notesLeftOn(arrived), 0);
         EXPECT_GT(dropped, 0u) << printed;
         EXPECT_EQ(dropped + arrived.size(), c.flood.size()) << printed;
