@@ -3,9 +3,9 @@ TSAN_BUILD ?= build-tsan
 ASAN_BUILD ?= build-asan
 CLANG_BUILD ?= build-clang
 JOBS ?= $(shell nproc)
-# The JACK tests run under AddressSanitizer too (both deliveries of the flood test, and the
-# held cycle).
-ASAN_JACK_TESTS = '^JackBackEnd(/PortsClose\.UnderFloodsAndTheirLastMessageLeaves/.+|\.AClosingPortOutlivesTheCycleThatTookIt)$$'
+# The JACK tests run under AddressSanitizer too: ports closed under floods (both deliveries) and
+# while a cycle holds them, and a full output queue that keeps what ends a note.
+ASAN_JACK_TESTS = '^JackBackEnd(/PortsClose\.UnderFloodsAndTheirLastMessageLeaves/.+|\.AClosingPortOutlivesTheCycleThatTookIt|\.FullQueueNeverDropsWhatEndsANote)$$'
 
 .PHONY: deps configure build run tsan asan clang-check test clean
 
@@ -46,7 +46,7 @@ clang-check: deps
 # The lock contracts checked by Clang, every test, then the unit tests again under
 # ThreadSanitizer and under AddressSanitizer with UndefinedBehaviorSanitizer, and there also the
 # JACK ports closed under floods and while a cycle holds them (a port freed too early is used
-# after it is freed).
+# after it is freed), and an output's queue filled while a cycle holds it.
 test: clang-check build tsan asan
 	tools/with-testbench.sh ctest --test-dir $(BUILD) -LE jack --output-on-failure -j $(JOBS)
 	tools/with-testbench.sh ctest --test-dir $(BUILD) -L jack --output-on-failure -j $(JOBS)

@@ -433,8 +433,10 @@ void ofxMidiJack::send(ofxMidiJackPort* port, const unsigned char* bytes, size_t
     // The loss of the server has been reported; what is sent since goes nowhere.
     if (jack->gone.load(std::memory_order_relaxed))
         return;
-    if (!port->ring.write(bytes, size) &&
-        port->dropped.fetch_add(1, std::memory_order_relaxed) == 0)
+    bool written =
+        port->sounding.admit(bytes, size, ofxMidiRing::recordBytes(size), port->ring.space()) &&
+        port->ring.write(bytes, size);
+    if (!written && port->dropped.fetch_add(1, std::memory_order_relaxed) == 0)
         jack->wake.raise();
 }
 

@@ -74,8 +74,10 @@ public:
     // cycle, waits for the cycle to pass, then disconnects it and frees its ring. Null does
     // nothing.
     void close(ofxMidiJackPort* port);
-    // Queues one whole message on an output port; a full ring drops it and counts the drop.
-    // Called by one thread at a time per port; takes no lock.
+    // Queues one whole message on an output port. The ring keeps room for ending the notes
+    // the port sounds (ofxMidiSoundingNotes): when it fills, note-ons and the other messages
+    // are dropped and the drops counted, never one that ends a sounding note (a note-off or
+    // an all-notes-off). Called by one thread at a time per port; takes no lock.
     static void send(ofxMidiJackPort* port, const unsigned char* bytes, size_t size);
     // Gives a thread that carries incoming messages on from the process cycle realtime
     // scheduling one step below the cycle's own, when the client runs realtime: under load an

@@ -3,6 +3,7 @@
 #include "DropReport.h"
 #include "ofxMidiJack.h"
 #include "ofxMidiRing.h"
+#include "ofxMidiSoundingNotes.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,12 +16,14 @@
 //
 // Threads: the fields set at opening do not change while the port is in the process cycle's
 // table. `dropped` is counted by the ring's producer and taken by the delivery thread, which
-// alone uses `drops`; `lastFrame` and `stamped` are used by whoever delivers: the delivery
-// thread under the client's mutex, or the thread that took the deliveries.
+// alone uses `drops`; `sounding` is an output's producer's alone (its sends take turns);
+// `lastFrame` and `stamped` are used by whoever delivers: the delivery thread under the client's
+// mutex, or the thread that took the deliveries.
 class ofxMidiJackPort {
 public:
     // Room for about a thousand short messages: a few cycles' worth of what a JACK port
-    // carries, so a flood is dropped rather than heard late.
+    // carries, so a flood is dropped rather than heard late. An output keeps part of it for
+    // ending the notes it sounds (`sounding`).
     static constexpr size_t ringBytes = 1 << 13;
 
     ofxMidiJackPort(bool input, std::string other);
@@ -35,6 +38,8 @@ public:
     void* context = nullptr;
 
     ofxMidiRing ring;
+    // Half the ring at most: however many notes are left on for good, new ones find room.
+    ofxMidiSoundingNotes sounding{ofxMidiRing::recordBytes(3), ringBytes / 2};
     std::atomic<uint64_t> dropped{0};
     DropReport drops;
     uint32_t lastFrame = 0;

@@ -16,8 +16,9 @@ class ofxMidiJackPort;
 // nothing.
 //
 // Threads: not synchronised; the owner serialises every call on one object. The MIDI client is
-// made on first use. On JACK a send only queues the message for the next process cycle, and
-// closing lets the messages queued before it leave first.
+// made on first use. On JACK a send only queues the message for the next process cycle (a full
+// queue drops note-ons and controllers, never what ends a sounding note), and closing lets the
+// messages queued before it leave first.
 class ofxMidiOut {
 public:
     explicit ofxMidiOut(const std::string& clientName = "ofxMidiOut Client");

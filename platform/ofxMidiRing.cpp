@@ -13,14 +13,14 @@ ofxMidiRing::~ofxMidiRing() {
 }
 
 bool ofxMidiRing::write(const unsigned char* bytes, size_t size, uint32_t frame) {
-    if (size == 0 || size > maxMessage || jack_ringbuffer_write_space(ring) < header + size)
+    if (size == 0 || size > maxMessage || jack_ringbuffer_write_space(ring) < recordBytes(size))
         return false;
     // One write: the reader never sees a length without its bytes.
     char record[header + maxMessage];
     record[0] = static_cast<char>(size);
     std::memcpy(record + 1, &frame, sizeof frame);
     std::memcpy(record + header, bytes, size);
-    jack_ringbuffer_write(ring, record, header + size);
+    jack_ringbuffer_write(ring, record, recordBytes(size));
     return true;
 }
 
@@ -53,4 +53,8 @@ bool ofxMidiRing::read(Message& message) {
 
 bool ofxMidiRing::empty() const {
     return jack_ringbuffer_read_space(ring) == 0;
+}
+
+size_t ofxMidiRing::space() const {
+    return jack_ringbuffer_write_space(ring);
 }

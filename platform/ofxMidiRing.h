@@ -14,6 +14,8 @@
 class ofxMidiRing {
 public:
     static constexpr size_t maxMessage = 255;
+    // What a message of size bytes takes of the ring's room: its bytes and a header.
+    static constexpr size_t recordBytes(size_t size) { return header + size; }
 
     struct Message {
         size_t size = 0;
@@ -38,6 +40,8 @@ public:
     // Consumer: peek and pop.
     bool read(Message& message);
     bool empty() const;
+    // Producer: the room left for writing, in bytes (only grows while the producer waits).
+    size_t space() const;
 
 private:
     static constexpr size_t header = 1 + sizeof(uint32_t);

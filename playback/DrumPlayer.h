@@ -18,10 +18,11 @@ class Envelope;
 // changes or the beat restarts, so that it plans its next wake-up anew.
 //
 // Threads: constructed, started and destroyed on the main thread; the pass runs on the
-// player thread (realtime where the system allows it) and does its work on the kit under *lock (appLock), the envelope level read
-// inside it; the plan of the next wake-up reads the envelope's beat and the kit's slots under
-// their own mutexes. *period and *paused belong to the application; they are atomic and read
-// afresh in every pass. Destroying the player wakes it from its sleep at once.
+// player thread (realtime where the system allows it) and does its work on the kit under *lock
+// (appLock), the envelope level read inside it; the plan of the next wake-up reads the envelope's
+// beat and the kit's slots under their own mutexes. *period and *paused belong to the application;
+// they are atomic and read afresh in every pass. Destroying the player wakes it from its sleep at
+// once.
 class DrumPlayer : public ofThread {
 public:
     // Registers with the kit as the thread its changes wake.

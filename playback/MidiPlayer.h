@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Mutex.h"
 #include "PassPacer.h"
+#include "platform/Mutex.h"
 #include "platform/ofThread.h"
 
 #include <atomic>
@@ -27,10 +27,10 @@ class Melody;
 // drums' beat, and a stall brings no more than catchUp's worth of points at once.
 //
 // Threads: constructed, started and destroyed on the main thread; the pass runs on the
-// player thread, realtime where the system allows it. The melodies and the controller's solo are read and stepped under *lock
-// (appLock); the envelope is read before taking it. *period, *tick and *paused belong to the
-// application; they are atomic and read afresh in every pass. Destroying the player wakes it
-// from its sleep at once.
+// player thread, realtime where the system allows it. The melodies and the controller's solo are
+// read and stepped under *lock (appLock); the envelope is read before taking it. *period, *tick and
+// *paused belong to the application; they are atomic and read afresh in every pass. Destroying the
+// player wakes it from its sleep at once.
 class MidiPlayer : public ofThread {
 public:
     MidiPlayer(Analyzer* analyzer, Envelope* envelope, Controller* controller, RecursiveMutex* lock,

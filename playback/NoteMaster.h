@@ -14,12 +14,11 @@ class NotePlayer;
 // a note due sooner.
 //
 // Threads: the scheduler thread (realtime where the system allows it) runs every pass, and so
-// every tick and stop of a note and their output. play is called by the note producers (the melody and drum player threads,
-// inside appLock); getCount and stopAll by the main thread.
-// Locks: the base mutex (the list lock) guards `players`, `plannedWake` and
-// `handedOverDuringPass`, and is held only
-// to look at or change the list, never while a note is sent, so a producer never waits on an
-// output. `passLock` is held by a pass from the moment it picks the due notes until it has put
+// every tick and stop of a note and their output. play is called by the note producers (the melody
+// and drum player threads, inside appLock); getCount and stopAll by the main thread. Locks: the
+// base mutex (the list lock) guards `players`, `plannedWake` and `handedOverDuringPass`, and is
+// held only to look at or change the list, never while a note is sent, so a producer never waits on
+// an output. `passLock` is held by a pass from the moment it picks the due notes until it has put
 // the list right again, and by stopAll, so the notes a pass is sending are never stopped or
 // deleted under it. Order: passLock, then the list lock, then a MIDI port's mutex; appLock and
 // the drum kit's mutex come before the list lock. The scheduler thread never takes appLock.

@@ -42,5 +42,5 @@ expect "test builds the unit tests and the JACK tests there" \
 expect "test runs the unit tests under the address sanitizer" \
     "tools/with-testbench.sh ctest --test-dir asan -L unit --output-on-failure -j 3" "$test"
 expect "test runs the JACK stress tests under the address sanitizer" \
-    "tools/with-testbench.sh ctest --test-dir asan -R '^JackBackEnd(/PortsClose\.UnderFloodsAndTheirLastMessageLeaves/.+|\.AClosingPortOutlivesTheCycleThatTookIt)\$' --output-on-failure" "$test"
+    "tools/with-testbench.sh ctest --test-dir asan -R '^JackBackEnd(/PortsClose\.UnderFloodsAndTheirLastMessageLeaves/.+|\.AClosingPortOutlivesTheCycleThatTookIt|\.FullQueueNeverDropsWhatEndsANote)\$' --output-on-failure" "$test"
 exit $failed

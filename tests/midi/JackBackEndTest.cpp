@@ -3,6 +3,7 @@
 #include "platform/ofxMidiJackPort.h"
 #include "platform/ofxMidiOut.h"
 #include "support/ChildProcess.h"
+#include "support/HeardNotes.h"
 #include "support/JackPortChurner.h"
 #include "support/JackServerProgram.h"
 #include "support/JackTestPort.h"
@@ -321,6 +322,141 @@ TEST(JackBackEnd, FullQueueDropsAndReportsAtMostOnceASecond) {
     EXPECT_GE(reports, 2) << printed;
     EXPECT_LE(reports, 4) << printed;
     EXPECT_GT(heard.received().size(), 0u);
+}
+
+// Messages of a flood, on a port whose queue a held cycle keeps from emptying.
+using Flood = std::vector<MidiBytes>;
+
+// count notes struck, note i on channel i % channels + 1 and pitch i / channels (modulo 128;
+// 60 for all when onePitch), each followed by a controller.
+Flood strikes(int count, int channels, bool onePitch = false) {
+    Flood flood;
+    for (int i = 0; i < count; ++i) {
+        auto channel = static_cast<unsigned char>(i % channels);
+        auto pitch = static_cast<unsigned char>(onePitch ? 60 : i / channels % 128);
+        flood.push_back({static_cast<unsigned char>(0x90 | channel), pitch, 100});
+        flood.push_back({static_cast<unsigned char>(0xB0 | channel), 74, pitch});
+    }
+    return flood;
+}
+
+// The endings of the notes that flood struck: status 0x80 (a note-off) or 0x90 (a note-on
+// of velocity 0), in the order struck.
+Flood endings(const Flood& flood, unsigned char status) {
+    Flood ends;
+    for (const MidiBytes& m : flood)
+        if ((m[0] & 0xF0) == 0x90)
+            ends.push_back({static_cast<unsigned char>(status | (m[0] & 0x0F)), m[1], 0});
+    return ends;
+}
+
+// An all-notes-off on each channel from first to last (1..16), rounds times over.
+Flood allNotesOff(int first, int last, int rounds = 1) {
+    Flood flood;
+    for (int round = 0; round < rounds; ++round)
+        for (int channel = first; channel <= last; ++channel)
+            flood.push_back({static_cast<unsigned char>(0xB0 | (channel - 1)), 123, 0});
+    return flood;
+}
+
+Flood operator+(Flood a, const Flood& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void sendTo(ofxMidiOut& out, const MidiBytes& m) {
+    int channel = (m[0] & 0x0F) + 1;
+    switch (m[0] & 0xF0) {
+    case 0x80:
+        out.sendNoteOff(channel, m[1], m[2]);
+        break;
+    case 0x90:
+        out.sendNoteOn(channel, m[1], m[2]);
+        break;
+    default:
+        out.sendControlChange(channel, m[1], m[2]);
+    }
+}
+
+struct FullQueueCase {
+    const char* what;
+    Flood flood;
+};
+
+// The queue of an output fills while a held cycle keeps it from emptying: notes struck, each
+// with a controller, far beyond its room, then their endings. Once the cycles run again, no
+// note the port sounded is left on, and every message that did not arrive was dropped,
+// counted and reported.
+TEST(JackBackEnd, FullQueueNeverDropsWhatEndsANote) {
+    JackTestPort heard("heard");
+    const int notes = 1500;
+    Flood distinct = strikes(notes, 16);
+    Flood onePitch = strikes(notes, 1, true);
+    Flood lowChannels = strikes(notes, 8);
+    const FullQueueCase cases[] = {
+        {"notes ended by note-offs", distinct + endings(distinct, 0x80)},
+        {"notes ended by note-ons of velocity 0", distinct + endings(distinct, 0x90)},
+        {"one pitch struck again and again", onePitch + endings(onePitch, 0x80)},
+        {"notes ended by an all-notes-off a channel", distinct + allNotesOff(1, 16)},
+        {"all-notes-offs again and again on silent channels, then note-offs",
+         lowChannels + allNotesOff(9, 16, 100) + endings(lowChannels, 0x80)},
+    };
+    const std::string report = "MIDI out " + heard.name() + ": queue full, messages dropped: ";
+    for (const FullQueueCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ofxMidiOut out("filled");
+        ASSERT_TRUE(out.openPort(indexOf(out.getPortList(), heard.name())));
+        heard.received();
+        {
+            HoldEnd holdEnd;
+            cycleHold.begin(heard.name());
+            ASSERT_TRUE(waitFor([] { return cycleHold.isHolding(); }, 3000ms));
+            testing::internal::CaptureStdout();
+            for (const MidiBytes& m : c.flood)
+                sendTo(out, m);
+        }
+        // The queue empties in a few cycles; the drops after the first are reported a second
+        // after it.
+        std::this_thread::sleep_for(3s);
+        std::string printed = testing::internal::GetCapturedStdout();
+        std::vector<MidiBytes> arrived = heard.received();
+        uint64_t dropped = countsSaid(printed, report);
+        EXPECT_EQ(notesLeftOn(arrived), 0);
+        EXPECT_GT(dropped, 0u) << printed;
+        EXPECT_EQ(dropped + arrived.size(), c.flood.size()) << printed;
+        size_t struck = std::count_if(arrived.begin(), arrived.end(), [](const MidiBytes& m) {
+            return (m[0] & 0xF0) == 0x90 && m[2] > 0;
+        });
+        EXPECT_GT(struck, 0u);
+    }
+}
+
+// A device that sends no note-offs leaves its notes sounding for good. The room the queue keeps
+// for ending them is bounded, so that new notes still go out, one after another, when far more
+// are left on than it could end.
+TEST(JackBackEnd, NotesNeverEndedLeaveRoomForNewOnes) {
+    JackTestPort heard("heard");
+    ofxMidiOut out("unended");
+    ASSERT_TRUE(out.openPort(indexOf(out.getPortList(), heard.name())));
+    const int notes = 1500;
+    std::vector<MidiBytes> arrived;
+    auto arrivedBy = [&](size_t count) {
+        return waitFor(
+            [&] {
+                std::vector<MidiBytes> more = heard.received();
+                arrived.insert(arrived.end(), more.begin(), more.end());
+                return arrived.size() >= count;
+            },
+            3000ms);
+    };
+    for (int i = 0; i < notes; ++i) {
+        out.sendNoteOn(i % 16 + 1, i / 16, 100);
+        // Never a flood: the queue is empty before the next hundred.
+        if ((i + 1) % 100 == 0) {
+            ASSERT_TRUE(arrivedBy(i + 1)) << arrived.size() << " of " << i + 1 << " arrived";
+        }
+    }
+    EXPECT_EQ(notesLeftOn(arrived), notes);
 }
 
 // Under load an ordinary thread can wait for a processor for longer than a period. When the
