@@ -68,12 +68,6 @@ const ValueRange valueRanges[] = {
 static_assert(sizeof valueRanges / sizeof valueRanges[0] == positionXId + 1,
               "one range for each value id");
 
-// A MIDI channel is 1..16 in the low byte (0 for OSC); the sample player takes any low byte
-// as its folder, so its melodies reach folders past 16.
-bool isChannelNumber(int c, const Melody& melody) {
-    return c == -1 || (c >= 0 && (melody.dest == Melody::DEST_AUDIO || (c & 0xFF) <= 16));
-}
-
 // The ids that setValue applies; the others (the texts, unknown ids) are only passed on.
 bool isNumericValue(int id) {
     return id >= tickId && id <= positionXId && id != destId && id != chordId && id != deviceId;
@@ -172,7 +166,7 @@ bool testApp::applyValue(int id, float x, Melody* melody) {
         melody->setDynamic(x);
         return true;
     case channelId:
-        if (!isChannelNumber(n, *melody))
+        if (!melody->takesChannel(n))
             return false;
         melody->instrument = n;
         return true;

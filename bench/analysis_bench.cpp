@@ -154,15 +154,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&runs);
     benchmark::Shutdown();
     Aims aims;
-    for (const char* size : {"1920/1080", "4000/3000"}) {
-        std::string analysed = std::string("analysis/") + size;
-        std::string bare = std::string("bareOpenCv/") + size;
-        if (!runs.has(analysed) || !runs.has(bare))
-            continue; // left out by a filter, or failed
-        double ratio = runs.cpuMs(analysed) / runs.cpuMs(bare);
-        aims.judge(ratio <= 1.5, "analysis of %s at most 1.5 x the bare work (%.2f x)", size,
-                   ratio);
-    }
+    runs.judgeAgainstBare(aims, "analysis", "bareOpenCv", {"1920/1080", "4000/3000"}, 1.5,
+                          "analysis of");
 
     int photoRuns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::vector<double> ms = grainyPhotoTimes({{4000, 3000}, {8000, 6000}}, photoRuns);

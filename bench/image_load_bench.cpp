@@ -77,14 +77,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&runs);
     benchmark::Shutdown();
     Aims aims;
-    for (const char* picture : {"0", "1"}) {
-        std::string loaded = std::string("loadImage/") + picture;
-        std::string bare = std::string("bareDecode/") + picture;
-        if (!runs.has(loaded) || !runs.has(bare))
-            continue; // left out by a filter, or failed
-        double ratio = runs.cpuMs(loaded) / runs.cpuMs(bare);
-        aims.judge(ratio <= 1.3, "load of picture %s at most 1.3 x the bare decode (%.2f x)",
-                   picture, ratio);
-    }
+    runs.judgeAgainstBare(aims, "loadImage", "bareDecode", {"0", "1"}, 1.3, "load of picture");
     return aims.finish();
 }

@@ -486,6 +486,10 @@ int Melody::getPlayingState() {
     return (playing ? 1 : 0) | (isDrumming() ? 2 : 0) | (marked ? 4 : 0);
 }
 
+bool Melody::takesChannel(int c) const {
+    return c == -1 || (c >= 0 && (dest == DEST_AUDIO || (c & 0xFF) <= 16));
+}
+
 bool Melody::isDrumming() {
     return drumState && drumState->hits != 0;
 }

@@ -126,6 +126,9 @@ public:
     bool control(int key);
     // A drum part with at least one hit per cycle.
     bool isDrumming();
+    // Whether c is a channel number this melody can take: -1 (none), or a MIDI channel 1..16
+    // (0 for OSC) in the low byte; the sample player takes any low byte as its folder.
+    bool takesChannel(int c) const;
     // Appends the key to the history when history is on and the key is one that is stored.
     void storeKey(int key);
     // Position of the current note in the list; the note count when there is none.

@@ -192,7 +192,21 @@ void MelodyRestorer::applySettings(const MelodyLine& line) {
     setState(line.id, &Melody::modWheel, modWheel, ':');
     // Which channel numbers a melody takes depends on its destination, written after it.
     if (!channel.empty())
-        app.setValue(channelId, static_cast<float>(ofToInt(channel)), line.id, true);
+        setChannel(line.id, ofToInt(channel));
+}
+
+void MelodyRestorer::setChannel(int id, int channel) {
+    {
+        // Set directly, as the controller flags are: neither mirrored nor recorded.
+        AppLockGuard guard(&app.getAppLock());
+        Melody* m = controller.getMelody(id);
+        if (!m || m->takesChannel(channel)) {
+            if (m)
+                m->instrument = channel;
+            return;
+        }
+    }
+    ofConsoleOut() << "ignored ch=" << channel << std::endl;
 }
 
 void MelodyRestorer::applyItem(int id, const std::string& key, const std::string& value) {
@@ -231,8 +245,12 @@ void MelodyRestorer::applyItem(int id, const std::string& key, const std::string
 void MelodyRestorer::applyNumbers(const MelodyLine& line) {
     if (line.valuesRead == 0)
         return;
-    app.setValue(volumeId, static_cast<float>(line.values[0]), line.id, true);
-    app.setValue(channelId, static_cast<float>(line.values[1]), line.id, true);
+    {
+        AppLockGuard guard(&app.getAppLock());
+        if (Melody* m = controller.getMelody(line.id))
+            m->veloOffset = line.values[0];
+    }
+    setChannel(line.id, line.values[1]);
     if (line.valuesRead >= 3) {
         // The key cycles the drum types and the count stops at its most: more presses than
         // those change nothing further.

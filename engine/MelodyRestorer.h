@@ -41,6 +41,8 @@ private:
     void applySettings(const MelodyLine& line);
     void applyItem(int id, const std::string& key, const std::string& value);
     void applyNumbers(const MelodyLine& line);
+    // Gives the melody the channel number when it can take it; else says so on the console.
+    void setChannel(int id, int channel);
     // Presses the key when the flag of the melody (its playing bit for null) is not wanted.
     void setState(int id, bool Melody::*flag, bool wanted, int key);
     void press(int key);

@@ -34,3 +34,17 @@ double KeptRuns::counter(const std::string& name, const std::string& counterName
     auto value = run->second.counters.find(counterName);
     return value == run->second.counters.end() ? 0 : double(value->second);
 }
+
+void KeptRuns::judgeAgainstBare(Aims& aims, const std::string& measured, const std::string& bare,
+                                const std::vector<std::string>& arguments, double aim,
+                                const char* what) const {
+    for (const std::string& argument : arguments) {
+        std::string measuredRun = measured + "/" + argument;
+        std::string bareRun = bare + "/" + argument;
+        if (!has(measuredRun) || !has(bareRun))
+            continue;
+        double ratio = cpuMs(measuredRun) / cpuMs(bareRun);
+        aims.judge(ratio <= aim, "%s %s at most %.1f x the bare work (%.2f x)", what,
+                   argument.c_str(), aim, ratio);
+    }
+}

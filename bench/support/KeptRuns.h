@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Aims.h"
+
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -21,6 +23,12 @@ public:
     double cpuMs(const std::string& name) const;
     // Its counter of that name; 0 when either is missing.
     double counter(const std::string& name, const std::string& counterName) const;
+    // For each argument text ("1920/1080"), judges that "<measured>/<argument>" took at most
+    // aim times the processor time of "<bare>/<argument>" (runs left out by a filter, or
+    // failed, are not judged); what names the measured work.
+    void judgeAgainstBare(Aims& aims, const std::string& measured, const std::string& bare,
+                          const std::vector<std::string>& arguments, double aim,
+                          const char* what) const;
 
 private:
     // The library's own, which it keeps.

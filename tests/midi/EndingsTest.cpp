@@ -102,6 +102,20 @@ struct Ending {
     const char* said; // a line it prints on the way out, besides "closing... " and "bye"
 };
 
+// A folder where the program plays the shapes picture to the receiver and the port, short notes
+// at a quick tick, starting with the command file start.txt; more adds settings.
+std::string playingFolder(const OscTestReceiver& receiver, const JackTestPort& out,
+                          const std::string& more) {
+    std::string folder =
+        makeTempFolder("image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) +
+                       "\nmidiout=" + out.name() +
+                       "\ntick=50\navar=0\nbpm=240\nmaxNoteDuration=8\nmaxPauseDuration=1\n"
+                       "play=start.txt\n" +
+                       more);
+    writeShapesPicture(folder + "/shapes.png");
+    return folder;
+}
+
 bool needsPrivateDisplay(Way way) {
     return way == Way::displayServerEnded || way == Way::signalWhileDisplayStopped;
 }
@@ -158,12 +172,8 @@ TEST(Endings, EveryWayOutEndsEveryNoteOnOscAndMidi) {
         ASSERT_TRUE(display.ready()) << "Xvfb did not start";
         OscTestReceiver receiver;
         JackTestPort out("endings" + std::to_string(row++));
-        std::string folder = makeTempFolder(
-            "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) +
-            "\nmidiout=" + out.name() +
-            "\ntick=50\navar=0\nbpm=240\nmaxNoteDuration=8\nmaxPauseDuration=1\n"
-            "play=start.txt\nscale=steps.scl\nlowest=20\nhighest=45\n");
-        writeShapesPicture(folder + "/shapes.png");
+        std::string folder =
+            playingFolder(receiver, out, "scale=steps.scl\nlowest=20\nhighest=45\n");
         // Seven equal steps an octave: every step but the first lies between two MIDI notes.
         std::ofstream(folder + "/steps.scl")
             << "! steps.scl\nSeven equal steps\n7\n171.43\n342.86\n"
@@ -251,12 +261,7 @@ TEST(Endings, AWayOutDuringALongAnalysisDoesNotWaitForIt) {
         SCOPED_TRACE(way.name);
         OscTestReceiver receiver;
         JackTestPort out("analysis" + std::to_string(row++));
-        std::string folder = makeTempFolder(
-            "image=shapes.png\noscHosts=127.0.0.1:" + std::to_string(receiver.port()) +
-            "\nmidiout=" + out.name() +
-            "\ntick=50\navar=0\nbpm=240\nmaxNoteDuration=8\nmaxPauseDuration=1\n"
-            "play=start.txt\n");
-        writeShapesPicture(folder + "/shapes.png");
+        std::string folder = playingFolder(receiver, out, "");
         writeBigPhoto(folder + "/photo.jpg", 8000, 6000);
         // Two melodies play to OSC and MIDI; a second later the photograph begins to load.
         std::ofstream(folder + "/start.txt") << "0 K 84\n0 K 84\n0 K 112\n0 K 359\n0 K 84\n"

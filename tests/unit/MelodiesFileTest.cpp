@@ -275,8 +275,8 @@ TEST_F(StoredLines, OlderFormSetsVolumeChannelAndDrums) {
     }
 }
 
-// A channel goes through the value interface once the line's destination is set: one the
-// destination cannot take is reported and leaves the channel as it was.
+// A channel is set once the line's destination is: one the destination cannot take is reported
+// and leaves the channel as it was.
 TEST_F(StoredLines, ChannelsAreTakenForTheDestinationOfTheirLine) {
     struct Case {
         const char* settings;
@@ -287,7 +287,7 @@ TEST_F(StoredLines, ChannelsAreTakenForTheDestinationOfTheirLine) {
         {"=?ch=17;dest=AUDIO;", 17, nullptr},
         {"=?ch=258;dest=MIDI;", 258, nullptr},
         {"=?ch=17;dest=MIDI;", 5, "ignored ch=17\n"},
-        {"=?ch=-2147483648;dest=AUDIO;", 5, "ignored ch=-2.14748e+09\n"},
+        {"=?ch=-2147483648;dest=AUDIO;", 5, "ignored ch=-2147483648\n"},
         {"=|3|-7", 5, "ignored ch=-7\n"},
     };
     int id = app->controller.getCurrentMelody()->id;
