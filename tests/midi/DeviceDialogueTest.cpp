@@ -2,14 +2,17 @@
 #include "platform/ofxMidiOut.h"
 #include "playback/MidiOut.h"
 #include "support/ChildProcess.h"
+#include "support/JackServerProgram.h"
 #include "support/JackTestPort.h"
 #include "support/ProcessStatics.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
@@ -125,25 +128,24 @@ TEST_F(DeviceDialogue, AnswersThatEndTheProgram) {
         {"no number, then end of input", 2, "midiout=NOTDEFINED\n", "abc\n", 3},
         {"device not found, no", 1, "midiout=nosuchdevice\n", "n\n", 2},
     };
+    // Each case is a program started afresh, which makes its own ports, on a JACK server of
+    // the test's own: a child forked from this process would share libjack's state with the
+    // JACK client that the tests before have left open here, and the bench's server lists
+    // that client's ports as devices.
+    const std::string server = "te-dialogue-" + std::to_string(getpid());
+    std::unique_ptr<JackServerProgram> jackd = startJackd(server, folder + "/jackd.txt");
+    ASSERT_TRUE(jackd) << "jackd did not start";
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.name);
         writeConfig(c.config);
-        // The ports are made in the child: no MIDI client crosses the fork.
-        ChildResult r = runInChild([&] {
-            std::vector<std::unique_ptr<JackTestPort>> ports;
-            for (int i = 0; i < c.ports; ++i)
-                ports.push_back(std::make_unique<JackTestPort>("p" + std::to_string(i)));
-            ofxIniSettings childSettings;
-            childSettings.load("config.ini");
-            std::istringstream childAnswers(c.answers);
-            MidiOut midiOut;
-            midiOut.console = &childAnswers;
-            midiOut.init(childSettings);
-        });
+        ChildResult r = runProgram(
+            {TE_DEVICE_DIALOGUE_RUN, server, std::to_string(c.ports), c.answers}, folder, 30000);
         ASSERT_TRUE(r.exited) << r.output;
         EXPECT_EQ(r.status, c.status) << r.output;
         EXPECT_EQ(readConfig(), c.config) << "nothing saved";
     }
+    // Ended cleanly, it gives its place in JACK's registry of servers back.
+    jackd->stop(SIGTERM);
 }
 
 TEST_F(DeviceDialogue, PortNameWithALineBreakIsUsedButNeverWritten) {
