@@ -68,9 +68,10 @@ const ValueRange valueRanges[] = {
 static_assert(sizeof valueRanges / sizeof valueRanges[0] == positionXId + 1,
               "one range for each value id");
 
-// The ids that setValue applies; the others (the texts, unknown ids) are only passed on.
+// The ids that setValue applies, those with a range; the others (the texts, unknown ids) are
+// only passed on.
 bool isNumericValue(int id) {
-    return id >= tickId && id <= positionXId && id != destId && id != chordId && id != deviceId;
+    return id >= tickId && id <= positionXId && valueRanges[id].lowest <= valueRanges[id].highest;
 }
 
 bool isMelodyValue(int id) {

@@ -622,7 +622,7 @@ float textX(float x) {
 }
 
 int textWidth(const std::string& text) {
-    return 8 * static_cast<int>(text.size());
+    return InfoLineLayout::charWidth * static_cast<int>(text.size());
 }
 
 const char* const pausedText = "PAUSED - PRESS F5 TO CONTINUE";

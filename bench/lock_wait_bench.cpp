@@ -503,7 +503,11 @@ void LoadedApp::report() {
                     double(h.longestNs.load()) / 1e6);
     }
     reportDrums(receiver.taken());
-    aimMet = longestAppLockMs <= aimMs;
+    // Without passes of both players seen taking the lock, nothing was measured.
+    bool measured = !passes["MidiPlayer"].empty() && !passes["DrumPlayer"].empty();
+    if (!measured)
+        std::printf("  no passes of the melody and drum players were seen: nothing measured\n");
+    aimMet = measured && longestAppLockMs <= aimMs;
     std::printf("  longest wait of a timing thread for another lock held by another thread: "
                 "%.3f ms\n",
                 longestOtherMs);

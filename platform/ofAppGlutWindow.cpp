@@ -2,6 +2,7 @@
 
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
+#include "ofExitWatch.h"
 #include "ofGraphics.h"
 #include "ofKeys.h"
 #include "ofxUIPanelList.h"
@@ -68,6 +69,7 @@ size_t droppedEvents = 0;
 int pressedButton = 0;
 
 void deliver(const InputEvent& event) {
+    ofExitWatch::InApplication inApplication;
     window->keyModifiers = event.modifiers;
     ofMouseEventArgs mouse;
     mouse.x = event.x;
@@ -182,7 +184,10 @@ void frameTimer(int) {
         return;
     }
     ofBeginFrame();
-    app->update();
+    {
+        ofExitWatch::InApplication inApplication;
+        app->update();
+    }
     releaseHeldEvents();
     ++window->frameNum;
     glutPostRedisplay();
@@ -268,13 +273,6 @@ void markOwnerProcess() {
     XFlush(display);
 }
 
-// Called as the window is destroyed: by the window system's close button, or as the loop the
-// program left ends.
-void closed() {
-    if (!leftByProgram)
-        window->closedByWindowSystem = true;
-}
-
 // The frame updates after the window system closed the window, for an application that ends
 // itself through them; nothing is drawn.
 [[noreturn]] void updateWithoutWindow() {
@@ -282,7 +280,10 @@ void closed() {
     for (;;) {
         if (ofExitRequested())
             ofExit(ofRequestedExitStatus());
-        app->update();
+        {
+            ofExitWatch::InApplication inApplication;
+            app->update();
+        }
         std::this_thread::sleep_for(period);
     }
 }
@@ -348,14 +349,16 @@ void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* application) {
     glutMotionFunc(motion);
     glutPassiveMotionFunc(passiveMotion);
     glutEntryFunc(entry);
-    glutCloseFunc(closed);
     leftByProgram = false;
-    closedByWindowSystem = false;
-    app->setup();
+    {
+        ofExitWatch::InApplication inApplication;
+        app->setup();
+    }
     nextFrame = std::chrono::steady_clock::now();
     glutTimerFunc(0, frameTimer, 0);
     glutMainLoop();
-    if (closedByWindowSystem) {
+    // The loop ends by the program's leaving or by the window system's close button.
+    if (!leftByProgram) {
         open = false;
         if (app->windowClosed())
             updateWithoutWindow();

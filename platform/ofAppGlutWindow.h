@@ -33,6 +33,4 @@ public:
     // Whether the window may be used: false once it is closed or gone, and from the moment the
     // exit hook begins (on whatever thread).
     std::atomic<bool> open{false};
-    // The window system closed the window (its close button): not the program's own leaving.
-    bool closedByWindowSystem = false;
 };

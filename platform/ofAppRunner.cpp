@@ -31,18 +31,6 @@ void onSignal(int signal) {
     ofExitWatch::signalled();
 }
 
-// Flushes what the program printed and ends the process. The destructors of static objects
-// do not run when they may free what is still in use: by a worker let go on its way out (see
-// ofThread::waitForThreadWithin), or by the window system's library, inside whose call the
-// display was lost.
-[[noreturn]] void endProcess(int status, bool withoutStatics = false) {
-    std::cout.flush();
-    std::fflush(nullptr);
-    if (withoutStatics || ofThread::anyLetGo())
-        std::quick_exit(status);
-    std::exit(status);
-}
-
 // Another thread runs, or ran, the exit hook and ends the process: this one waits for that.
 [[noreturn]] void waitForTheEnd() {
     for (;;)
@@ -79,6 +67,20 @@ int ofRequestedExitStatus() {
     return 128 + signal;
 }
 
+void ofEndProcess(int status, bool withoutStatics) {
+    std::cout.flush();
+    std::fflush(nullptr);
+    if (withoutStatics || ofThread::anyLetGo())
+        std::quick_exit(status);
+    std::exit(status);
+}
+
+void ofEndProcessNow(int status) {
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 bool ofRunExitHook() {
     if (exitHookRan.exchange(true))
         return false;
@@ -110,38 +112,33 @@ void ofRunApp(ofBaseApp* app) {
     std::unique_ptr<ofBaseApp> owned(app);
     runningApp = app;
     if (currentWindow) {
+        // Leaving the loop has closed the window and shut the window system down; the exit
+        // hook marks the window closed before it begins.
         currentWindow->runAppViaInfiniteLoop(app);
-        // Leaving the loop has already closed the window and shut the window system down, so
-        // the exit hook must not reach for it.
-        currentWindow->open = false;
     }
     if (!ofRunExitHook() && !hookRanOnThisThread())
         waitForTheEnd();
     // The application may not be destroyed under a worker that still uses it.
     if (ofThread::anyLetGo())
-        endProcess(0);
+        ofEndProcess(0);
     runningApp = nullptr;
 }
 
 void ofExit(int status) {
     if (!ofRunExitHook() && !hookRanOnThisThread())
         waitForTheEnd();
-    endProcess(status);
+    ofEndProcess(status);
 }
 
 void ofExitWithoutWindow(int status) {
-    if (currentWindow)
-        currentWindow->open = false;
     if (!ofRunExitHook()) {
         if (!hookRanOnThisThread())
             waitForTheEnd();
         // The process is already on its way out by another road on this thread, and it is
         // this road that has lost the display: it may not begin a second exit.
-        std::cout.flush();
-        std::fflush(nullptr);
-        std::_Exit(status);
+        ofEndProcessNow(status);
     }
-    endProcess(status, true);
+    ofEndProcess(status, true);
 }
 
 void ofSetFrameRate(int fps) {

@@ -42,6 +42,12 @@ bool ofExitRequested();
 // 0 after Ctrl+C or a termination signal (the usual ways to end the program), 128 + the
 // signal's number after a hang-up or quit signal.
 int ofRequestedExitStatus();
+// Flushes what the program printed and ends the process with status: withoutStatics, or once
+// a worker was let go on its way out (ofThread::waitForThreadWithin), without the destructors of
+// static objects (std::quick_exit: its handlers, which close the JACK client, still run).
+[[noreturn]] void ofEndProcess(int status, bool withoutStatics = false);
+// The same at once, without any exit handler: for a closing that may itself be stuck.
+[[noreturn]] void ofEndProcessNow(int status);
 // Runs the application's exit hook if it has not yet run; true when this call ran it. The
 // hook never reaches for the window. When another thread runs it, ofExit and the end of
 // ofRunApp wait for that thread to end the process.

@@ -20,11 +20,11 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<int> wakeFd{-1};
 std::atomic<pid_t> watchingProcess{0};
+std::atomic<bool> inApplication{false};
 
-void endNow(int status) {
-    std::cout.flush();
-    std::fflush(nullptr);
-    std::quick_exit(status);
+bool mayTakeOver(Clock::time_point takeOver, Clock::time_point end) {
+    auto now = Clock::now();
+    return now >= end || (now >= takeOver && !inApplication.load());
 }
 
 void watch(int readFd) {
@@ -42,15 +42,17 @@ void watch(int readFd) {
     }
     auto signalled = Clock::now();
     auto takeOver = signalled + std::chrono::milliseconds(ofExitWatch::takeOverMs);
-    while (!ofExitHookBegun() && Clock::now() < takeOver)
+    auto end = signalled + std::chrono::milliseconds(ofExitWatch::endMs);
+    while (!ofExitHookBegun() && !mayTakeOver(takeOver, end))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (ofRunExitHook()) {
-        std::cout << "the window did not answer; closed without it" << std::endl;
-        endNow(ofRequestedExitStatus());
+        std::cout << "the main thread did not answer; closed without it" << std::endl;
+        ofEndProcess(ofRequestedExitStatus(), true);
     }
-    std::this_thread::sleep_until(signalled + std::chrono::milliseconds(ofExitWatch::endMs));
+    std::this_thread::sleep_until(end);
     std::cout << "the closing did not end in time; ending now" << std::endl;
-    endNow(ofRequestedExitStatus());
+    // Nothing more that could wait: the closing may hold what an exit handler would take.
+    ofEndProcessNow(ofRequestedExitStatus());
 }
 } // namespace
 
@@ -68,6 +70,13 @@ void ofExitWatch::start() {
     int old = wakeFd.exchange(fds[1]);
     if (old >= 0)
         close(old);
+}
+
+ofExitWatch::InApplication::InApplication() : outer(!inApplication.exchange(true)) {}
+
+ofExitWatch::InApplication::~InApplication() {
+    if (outer)
+        inApplication = false;
 }
 
 void ofExitWatch::signalled() {

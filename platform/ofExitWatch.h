@@ -8,8 +8,11 @@
 // Threads: start runs on the thread that installs the signal handlers; signalled runs in a
 // signal handler (it only writes to a pipe). The watch thread waits on that pipe with the exit
 // signals blocked. When the exit hook has not begun on another thread within takeOverMs of a
-// signal, the watch thread runs it itself (ending every note) and ends the process; when it
-// began but the process still lives endMs after the signal, the watch thread ends the process.
+// signal while the main thread is outside the application's own code (held up in the window
+// system), the watch thread runs it itself (ending every note) and ends the process. A main
+// thread busy in the application's code (a long start-up) gets until endMs to begin the hook:
+// only then is it run here, a last resort. A hook begun elsewhere that has not ended the
+// process endMs after the signal is cut short.
 class ofExitWatch {
 public:
     static constexpr int takeOverMs = 800;
@@ -19,4 +22,17 @@ public:
     static void start();
     // Async-signal-safe: wakes the watch thread.
     static void signalled();
+
+    // Marks, on the main thread, the application's own code running (setup, a frame update,
+    // an input event), as against the window system's.
+    class InApplication {
+    public:
+        InApplication();
+        ~InApplication();
+        InApplication(const InApplication&) = delete;
+        InApplication& operator=(const InApplication&) = delete;
+
+    private:
+        bool outer;
+    };
 };

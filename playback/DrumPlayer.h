@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PassPacer.h"
 #include "platform/Mutex.h"
 #include "platform/ofThread.h"
 
@@ -41,9 +42,8 @@ public:
     std::atomic<int>* period; // beat period, ms
     std::atomic<bool>* paused;
 
-    // A late pass still fires the hits whose time passed less than this long ago;
-    // microseconds.
-    static constexpr uint64_t catchUp = 100 * 1000;
+    // A late pass still fires the hits whose time passed less than this long ago.
+    static constexpr uint64_t catchUp = timingCatchUp;
 
     // One pass at the present moment with the beat period read for it: the player thread's,
     // or a test's while the thread is not started. Once the time planned by the previous pass

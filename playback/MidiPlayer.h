@@ -60,9 +60,8 @@ public:
     std::atomic<uint64_t> skippedPoints{0};
     std::atomic<uint64_t> caughtUpPoints{0};
 
-    // A late pass still plays the grid points it missed less than this long ago; microseconds,
-    // as long as the drum player's.
-    static constexpr uint64_t catchUp = 100 * 1000;
+    // A late pass still plays the grid points it missed less than this long ago.
+    static constexpr uint64_t catchUp = timingCatchUp;
 
 protected:
     void threadedFunction() override;

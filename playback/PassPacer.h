@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+// How long after its moment a timing thread that woke late still plays a point or a drum hit
+// it missed, in microseconds: older ones (a stall, a suspend) are passed over, never played
+// all at once. The same for the melodies and the drums, so that they stay together.
+constexpr uint64_t timingCatchUp = 100 * 1000;
+
 // Paces the passes of a timing thread on a grid of absolute deadlines one step apart, so that
 // a pass that starts late does not move the ones after it and the passes never drift from
 // the clock. A pass that starts late stands for the latest point already due, and is told of

@@ -140,7 +140,8 @@ TEST_F(DeviceDialogue, AnswersThatEndTheProgram) {
         writeConfig(c.config);
         ChildResult r = runProgram(
             {TE_DEVICE_DIALOGUE_RUN, server, std::to_string(c.ports), c.answers}, folder, 30000);
-        ASSERT_TRUE(r.exited) << r.output;
+        // Not an assertion: the server below must be stopped whatever a case did.
+        EXPECT_TRUE(r.exited) << r.output;
         EXPECT_EQ(r.status, c.status) << r.output;
         EXPECT_EQ(readConfig(), c.config) << "nothing saved";
     }

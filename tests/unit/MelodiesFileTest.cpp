@@ -295,7 +295,13 @@ TEST_F(StoredLines, ChannelsAreTakenForTheDestinationOfTheirLine) {
         Melody* m = app->controller.getMelody(id);
         m->setDest("MIDI");
         m->instrument = 5;
+        mirrored.calls.clear();
+        recorded.peers.calls.clear();
         std::string output = restore(std::to_string(id) + c.settings + "\n");
+        // Set directly: no value 16 goes to the peers or into a recording.
+        for (const std::vector<std::string>* calls : {&mirrored.calls, &recorded.peers.calls})
+            for (const std::string& call : *calls)
+                EXPECT_NE(call.rfind("value 16 ", 0), 0u) << c.settings << ": " << call;
         m = app->controller.getMelody(id);
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->instrument, c.channel) << c.settings;

@@ -1,4 +1,5 @@
 #include "support/ChildProcess.h"
+#include "support/DisplayForPrograms.h"
 #include "support/OscTestReceiver.h"
 #include "support/TempFolder.h"
 #include "support/WindowKeys.h"
@@ -8,13 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -36,51 +33,13 @@ void waitUntilCatching(int pid, int signal) {
     }
 }
 
-// A display server that takes connections and never answers them, on a display number of its
-// own.
-class SilentDisplay {
-public:
-    SilentDisplay() {
-        for (int number = 900; number < 1000 && listener < 0; ++number) {
-            std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (access(path.c_str(), F_OK) == 0)
-                continue;
-            mkdir("/tmp/.X11-unix", 01777);
-            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-            if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                listen(fd, 8) == 0) {
-                listener = fd;
-                socketPath = path;
-                display = ":" + std::to_string(number);
-            } else {
-                close(fd);
-            }
-        }
-    }
-    ~SilentDisplay() {
-        if (listener >= 0) {
-            close(listener);
-            unlink(socketPath.c_str());
-        }
-    }
-    const std::string& name() const { return display; }
-
-private:
-    int listener = -1;
-    std::string socketPath;
-    std::string display;
-};
-
 TEST(Program, TerminationSignalsEndItWhileTheDisplayNeverAnswers) {
-    SilentDisplay silent;
-    ASSERT_FALSE(silent.name().empty());
+    // A display server that takes connections and never answers them.
+    DisplayForPrograms display(true);
+    ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+    display.silence();
     std::string folder = makeTempFolder("image=shapes.png\n");
     writeShapesPicture(folder + "/shapes.png");
-    std::string ownDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    setenv("DISPLAY", silent.name().c_str(), 1);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         bool runningBefore = false;
@@ -95,7 +54,6 @@ TEST(Program, TerminationSignalsEndItWhileTheDisplayNeverAnswers) {
         EXPECT_TRUE(r.exited) << r.output;
         EXPECT_EQ(r.status, signal == SIGHUP ? 128 + SIGHUP : 0) << r.output;
     }
-    setenv("DISPLAY", ownDisplay.c_str(), 1);
 }
 
 TEST(Program, OverlongImageNameIsRefusedNotCut) {
